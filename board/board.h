@@ -1,0 +1,201 @@
+// The one position of the engine: shared types, piece codes, square arithmetic and the game state.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+// Piece codes: white odd, black even; every colour test uses the parity.
+constexpr int OFF_BOARD = 0, W_PAWN = 1, B_PAWN = 2, W_KNIGHT = 3, B_KNIGHT = 4, W_KING = 5,
+              B_KING = 6, W_ROOK = 7, B_ROOK = 8, W_QUEEN = 9, B_QUEEN = 10, W_BISHOP = 11,
+              B_BISHOP = 12, EMPTY = 13;
+
+// Variants, as the "variant" command numbers them.
+constexpr int CRAZYHOUSE = 0, BUGHOUSE = 1, NORMAL = 2, SUICIDE = 3, LOSERS = 4;
+
+// Squares of the 12 x 12 mailbox: a two-square frame around the 64 playing squares.
+constexpr int BOARD_SIZE = 144;
+constexpr int square_of(int file, int rank) { return 26 + 12 * rank + file; }
+static_assert(square_of(0, 0) == 26 && square_of(7, 7) == 117);
+constexpr int A1 = 26, B1 = 27, C1 = 28, D1 = 29, E1 = 30, F1 = 31, G1 = 32, H1 = 33;
+constexpr int A8 = 110, B8 = 111, C8 = 112, D8 = 113, E8 = 114, F8 = 115, G8 = 116, H8 = 117;
+
+// Coordinate text to square: a lower-case file letter and a rank digit ("e3" gives 54).
+constexpr int text_square(char file, char rank) { return 12 * rank + file - 659; }
+static_assert(text_square('e', '3') == 54);
+
+// Direction steps on the mailbox.
+inline constexpr int DIAGONAL_STEPS[4] = {11, -11, 13, -13};
+inline constexpr int ORTHOGONAL_STEPS[4] = {12, -12, 1, -1};
+inline constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+
+// Line tables: 0 on the frame. Two squares share a line when one table gives both the same value.
+inline constexpr auto FILE_OF = [] {
+    struct { int v[BOARD_SIZE]; } t{};
+    for (int r = 0; r < 8; r++)
+        for (int f = 0; f < 8; f++) t.v[square_of(f, r)] = f + 1;
+    return t;
+}();
+inline constexpr auto RANK_OF = [] {
+    struct { int v[BOARD_SIZE]; } t{};
+    for (int r = 0; r < 8; r++)
+        for (int f = 0; f < 8; f++) t.v[square_of(f, r)] = r + 1;
+    return t;
+}();
+// DIAG_OF is constant along the +13 direction (a1..h1 carry 1..8, a2 9, a8 15).
+inline constexpr auto DIAG_OF = [] {
+    struct { int v[BOARD_SIZE]; } t{};
+    for (int r = 0; r < 8; r++)
+        for (int f = 0; f < 8; f++) t.v[square_of(f, r)] = f >= r ? f - r + 1 : 8 + r - f;
+    return t;
+}();
+// ANTIDIAG_OF is constant along the +11 direction (a1 carries 1, h8 carries 15).
+inline constexpr auto ANTIDIAG_OF = [] {
+    struct { int v[BOARD_SIZE]; } t{};
+    for (int r = 0; r < 8; r++)
+        for (int f = 0; f < 8; f++) t.v[square_of(f, r)] = f + r + 1;
+    return t;
+}();
+
+// Scores and table sentinels.
+constexpr int MATE = 1000000;
+constexpr int MATE_BOUND = 999500;     // scores beyond it are mate scores
+constexpr int NO_MOVE = 500;           // "no best move" as a move-list index
+constexpr int MOVE_LIST_SIZE = 512;    // room in every caller-owned move array
+constexpr int UNDO_STACK_SIZE = 300;   // plies of make without unmake, game move included
+constexpr int MAX_GAME_LENGTH = 2000;  // half-moves the game record holds
+constexpr int HASH_HISTORY_SIZE = MAX_GAME_LENGTH + UNDO_STACK_SIZE + 2;
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+// A move: drops have from = 0 and the dropped code in promoted; castling has castled 1..4;
+// en passant has ep = 1. Move{} is the empty move.
+struct Move {
+    int32_t from, target, captured, promoted, castled, ep;
+};
+
+// What make_move saves so that unmake_move can restore it.
+struct UndoRecord {
+    int32_t captured_number, captured_was_promoted, ep_square, fifty;
+};
+
+// A wall-clock stamp: whole seconds and milliseconds.
+struct Stamp {
+    int64_t seconds;
+    int millis;
+};
+
+// ---------------------------------------------------------------------------
+// Variables (defined in position.cpp)
+// ---------------------------------------------------------------------------
+
+extern int board[BOARD_SIZE];        // piece code per square, OFF_BOARD on the frame
+extern int piece_list[62];           // square of each piece number, 0 when the slot is free
+extern int piece_number[BOARD_SIZE]; // piece number standing on each square, 0 for none
+extern int piece_count;              // pieces on the board (not the highest number in use)
+extern int was_promoted[62];         // 1 when that piece number is a promoted pawn
+
+extern int white_to_move;                 // 1 White to move, 0 Black
+extern int white_king_sq, black_king_sq;  // king squares, kept by make and unmake
+extern int moved_count[BOARD_SIZE];       // moves from or to each square (castling rights)
+extern int white_castled, black_castled;  // 0 not castled; White 1 short 2 long, Black 3 / 4
+extern int ep_square;                     // square passed over by the last double step, or 0
+extern int fifty;                         // half-moves since the last capture or pawn move
+
+extern int ply;                                    // next free undo entry; 1 at a search root
+extern UndoRecord undo_stack[UNDO_STACK_SIZE];     // one record per move made
+
+extern int holdings[2][16];          // pieces in hand by side (0 White) and code
+extern int hand_count[2];            // total pieces in each hand
+extern int hand_value[14];           // value of a piece in hand by code, White positive
+extern int white_hand_value, black_hand_value;  // running sums over each hand
+
+extern int piece_value[14];          // value by code for the current variant, White positive
+extern int material;                 // board (and, in the drop variants, hand) material
+
+extern uint32_t zobrist[17][BOARD_SIZE];  // random keys by code and square (or count in hand)
+extern uint32_t hash_key;                 // board key
+extern uint32_t hold_hash;                // pieces-in-hand key
+extern uint32_t hash_history[HASH_HISTORY_SIZE];  // board key before every half-move
+
+extern Move game_moves[MAX_GAME_LENGTH];        // the game's half-moves
+extern UndoRecord game_undo[MAX_GAME_LENGTH];   // what each of them saved
+extern int game_length;                         // half-moves played
+extern int game_result;   // 0 going on, 1 draw, 2 Black mates, 3 White mates, 4 fifty, 5 repetition
+
+extern char book_line[256];   // coordinate texts of the game's first moves, no separator
+extern int book_line_moves;   // half-moves in book_line; 50 closes it after a set-up
+
+extern int phase;    // 0 opening, 1 middlegame, 2 endgame
+extern int variant;  // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
+extern int giveaway_mode;  // 1 when variant 3 was chosen as "giveaway" (castling allowed)
+extern int book_learn_count;  // positions counted by book learning this game
+
+// ---------------------------------------------------------------------------
+// Constant tables
+// ---------------------------------------------------------------------------
+
+inline constexpr int DEFAULT_HAND_VALUE[14] = {0,   100, -100, 210, -210, 0,    0,
+                                               250, -250, 450, -450, 230, -230, 0};
+// Value tables by code: pawn, knight, king, rook, queen, bishop (black the negatives).
+inline constexpr int PIECE_VALUES_NORMAL[14] = {0,   100, -100, 312, -312, 4000, -4000,
+                                                500, -500, 900, -900, 325, -325, 0};
+inline constexpr int PIECE_VALUES_DROP[14] = {0,   100, -100, 210, -210, 4000, -4000,
+                                              250, -250, 450, -450, 230, -230, 0};
+inline constexpr int PIECE_VALUES_SUICIDE[14] = {0,   15,  -15, 150, -150, 500, -500,
+                                                 150, -150, 50, -50, 0,   0,    0};
+inline constexpr int PIECE_VALUES_LOSERS[14] = {0,   80,  -80, 320, -320, 1000, -1000,
+                                                350, -350, 400, -400, 270, -270, 0};
+
+// Letters by piece code.
+inline constexpr char PIECE_LETTERS[] = "fppnnkkrrqqbbe";
+inline constexpr char PIECE_LETTERS_UPPER[] = "FPPNNKKRRQQBBE";
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+constexpr bool is_white(int code) { return code & 1; }
+// colour_swap: the same kind of piece in the other colour (1<->2, 3<->4, ...).
+constexpr int colour_swap(int code) { return is_white(code) ? code + 1 : code - 1; }
+
+// position.cpp
+void init_zobrist();
+void init_game();
+void clear_board();
+void rebuild_piece_list();
+void compute_hash();
+void compute_phase();
+void load_piece_values(int which_variant);
+uint32_t compute_hold_hash();
+bool board_is_ok();
+Stamp get_stamp();
+long elapsed_centis(const Stamp& later, const Stamp& earlier);
+
+// fen.cpp
+bool set_board_fen(const char* text);
+bool set_holdings_text(const char* text, bool lone_group_by_case);
+void print_board(FILE* stream, int white_at_bottom);
+
+// make.cpp
+void make_move(const Move* moves, int i);
+void unmake_move(const Move* moves, int i);
+
+// draw.cpp
+int is_repetition();
+void game_draw_check();
+
+// notation.cpp
+int looks_like_move(const char* text);
+void move_to_coord(const Move& move, char* text);
+int parse_move(const char* text, Move& move);
+void move_to_san(const Move& move, char* text);
+
+// perft.cpp
+extern uint64_t perft_nodes;
+void perft(int depth);

@@ -1,0 +1,210 @@
+// set_board_fen and print_board: positions from FEN text, the hands from bracket groups, and the diagram.
+#include <cctype>
+#include <cstring>
+#include <initializer_list>
+
+#include "board.h"
+
+namespace {
+
+constexpr int ROW_START[8] = {110, 98, 86, 74, 62, 50, 38, 26};  // a8, a7, ..., a1
+constexpr const char* DIAGRAM_CELL[14] = {"",   " P", "*P", " N", "*N", " K", "*K",
+                                          " R", "*R", " Q", "*Q", " B", "*B", "  "};
+constexpr const char* DIAGRAM_RULE = "+----+----+----+----+----+----+----+----+";
+
+int code_of_letter(char c) {
+    switch (c) {
+        case 'P': return W_PAWN;
+        case 'N': return W_KNIGHT;
+        case 'K': return W_KING;
+        case 'R': return W_ROOK;
+        case 'Q': return W_QUEEN;
+        case 'B': return W_BISHOP;
+        case 'p': return B_PAWN;
+        case 'n': return B_KNIGHT;
+        case 'k': return B_KING;
+        case 'r': return B_ROOK;
+        case 'q': return B_QUEEN;
+        case 'b': return B_BISHOP;
+        default: return 0;
+    }
+}
+
+const char* skip_blanks(const char* p) {
+    while (*p == ' ' || *p == '\t') p++;
+    return p;
+}
+
+// A parsed placement, kept apart until the whole text has proved sound.
+struct Placement {
+    int code[BOARD_SIZE];
+    bool promoted[BOARD_SIZE];
+};
+
+// read_placement: fills the 64 squares from the placement field; false unless it is exactly
+// eight rows of eight squares. Leaves p after the field (and after a bracket group of hands).
+bool read_placement(const char*& p, Placement& out, const char*& hands) {
+    for (int& c : out.code) c = OFF_BOARD;
+    for (bool& b : out.promoted) b = false;
+    hands = nullptr;
+    int row = 0, column = 0, last_square = 0;
+    for (; *p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r'; p++) {
+        char c = *p;
+        if (c == '[') {  // the hands follow the placement directly
+            hands = p;
+            while (*p && *p != ']') p++;
+            if (*p != ']') return false;
+            continue;
+        }
+        if (hands) return false;  // nothing may follow the hands within the field
+        if (c >= '1' && c <= '8') {
+            int n = c - '0';
+            if (column + n > 8) return false;
+            for (int k = 0; k < n; k++) out.code[ROW_START[row] + column + k] = EMPTY;
+            column += n;
+        } else if (c == '/') {
+            if (column != 8 || row == 7) return false;
+            row++;
+            column = 0;
+        } else if (c == '~') {
+            if (!last_square) return false;
+            out.promoted[last_square] = true;
+            last_square = 0;
+        } else if (int code = code_of_letter(c)) {
+            if (column >= 8) return false;
+            last_square = ROW_START[row] + column;
+            out.code[last_square] = code;
+            column++;
+            continue;
+        } else {
+            return false;
+        }
+        last_square = 0;
+    }
+    return row == 7 && column == 8;
+}
+
+// read_hand: adds the pieces of one bracket group's letters to the hands; false on a bad letter.
+bool read_hand_group(const char*& p, bool by_case, int side) {
+    for (; *p && *p != ']'; p++) {
+        char c = *p;
+        if (c == '-') continue;
+        int code = code_of_letter(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        if (code == 0 || code == W_KING) return false;
+        int s = by_case ? (std::isupper(static_cast<unsigned char>(c)) ? 0 : 1) : side;
+        if (s == 1) code++;
+        if (holdings[s][code] >= 30) continue;  // no real hand holds more
+        hand_count[s]++;
+        holdings[s][code]++;
+        hold_hash ^= zobrist[code][holdings[s][code]];
+    }
+    return *p == ']';
+}
+
+void clear_hands() {
+    std::memset(holdings, 0, sizeof(holdings));
+    hold_hash = 0xc0ffee00;
+    white_hand_value = black_hand_value = 0;
+    hand_count[0] = hand_count[1] = 0;
+}
+
+}  // namespace
+
+// set_holdings_text: empties both hands, then fills them from "[White's pieces] [Black's pieces]".
+// A lone group is White's, or with `lone_group_by_case` both hands, upper case White's (the form
+// that follows a FEN placement). Letters read before a bad one stay; false on a bad one.
+bool set_holdings_text(const char* text, bool lone_group_by_case) {
+    clear_hands();
+    const char* p = std::strchr(text, '[');
+    if (!p) return true;
+    p++;
+    const char* second = nullptr;
+    {
+        const char* close = std::strchr(p, ']');
+        if (close) second = std::strchr(close, '[');
+    }
+    if (!second) return read_hand_group(p, lone_group_by_case, 0);
+    if (!read_hand_group(p, false, 0)) return false;
+    p = second + 1;
+    return read_hand_group(p, false, 1);
+}
+
+// set_board_fen: replaces the position with a FEN one. Refuses (false, position unchanged)
+// a placement that is not eight rows of eight squares or, outside suicide, lacks a king.
+bool set_board_fen(const char* text) {
+    const char* p = skip_blanks(text);
+    Placement placed;
+    const char* hands = nullptr;
+    if (!read_placement(p, placed, hands)) return false;
+    int white_kings = 0, black_kings = 0, white_king = 0, black_king = 0;
+    for (int sq = A1; sq <= H8; sq++) {
+        if (placed.code[sq] == W_KING) white_kings++, white_king = sq;
+        if (placed.code[sq] == B_KING) black_kings++, black_king = sq;
+    }
+    if (variant != SUICIDE && (white_kings != 1 || black_kings != 1)) return false;
+
+    // 1. The board.
+    std::memcpy(board, placed.code, sizeof(board));
+    book_line_moves = 50;
+    white_castled = black_castled = 0;
+    white_king_sq = white_king;
+    black_king_sq = black_king;
+    // Promoted marks ride on the piece list into the rebuild.
+    std::memset(piece_list, 0, sizeof(piece_list));
+    std::memset(was_promoted, 0, sizeof(was_promoted));
+    for (int sq = A1, n = 1; sq <= H8 && n < 62; sq++)
+        if (placed.promoted[sq]) piece_list[n] = sq, was_promoted[n++] = 1;
+    piece_count = 61;
+
+    // 2. Side to move.
+    p = skip_blanks(p);
+    if (*p) {
+        white_to_move = (*p == 'w');
+        while (*p && *p != ' ' && *p != '\t') p++;
+    }
+    // 3. Castling rights: none, then those the field grants.
+    p = skip_blanks(p);
+    if (*p) {
+        for (int sq : {E1, H1, A1, E8, H8, A8}) moved_count[sq] = 1;
+        for (; *p && *p != ' ' && *p != '\t'; p++) {
+            if (*p == 'K') moved_count[H1] = moved_count[E1] = 0;
+            if (*p == 'Q') moved_count[A1] = moved_count[E1] = 0;
+            if (*p == 'k') moved_count[H8] = moved_count[E8] = 0;
+            if (*p == 'q') moved_count[A8] = moved_count[E8] = 0;
+        }
+    }
+    // 4. En passant: kept only when a pawn really just passed over that square.
+    p = skip_blanks(p);
+    if (*p) {
+        ep_square = 0;
+        if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
+            int sq = text_square(p[0], p[1]);
+            if (white_to_move && RANK_OF.v[sq] == 6 && board[sq] == EMPTY && board[sq - 12] == B_PAWN)
+                ep_square = sq;
+            if (!white_to_move && RANK_OF.v[sq] == 3 && board[sq] == EMPTY && board[sq + 12] == W_PAWN)
+                ep_square = sq;
+        }
+    }
+    // 5. Numbers, keys and the hands of a bracket group.
+    rebuild_piece_list();
+    compute_hash();
+    if (hands) set_holdings_text(hands, true);
+    return true;
+}
+
+// print_board: the diagram, rank 8 first with files a..h when White is at the bottom.
+void print_board(FILE* stream, int white_at_bottom) {
+    std::fprintf(stream, "  %s\n", DIAGRAM_RULE);
+    for (int row = 0; row < 8; row++) {
+        int rank = white_at_bottom ? 7 - row : row;
+        std::fprintf(stream, "%d |", rank + 1);
+        for (int column = 0; column < 8; column++) {
+            int file = white_at_bottom ? column : 7 - column;
+            int code = board[square_of(file, rank)];
+            std::fprintf(stream, " %s |", (code >= W_PAWN && code <= EMPTY) ? DIAGRAM_CELL[code] : "  ");
+        }
+        std::fprintf(stream, "\n  %s\n", DIAGRAM_RULE);
+    }
+    std::fprintf(stream, white_at_bottom ? "\n     a    b    c    d    e    f    g    h\n\n"
+                                         : "\n     h    g    f    e    d    c    b    a\n\n");
+}

@@ -1,0 +1,278 @@
+// The position and the game state: their storage, the Zobrist keys, new-game set-up and the rebuilds.
+#include <sys/time.h>
+
+#include <cstring>
+
+#include "board.h"
+
+// The board and its piece lists.
+int board[BOARD_SIZE];         // piece code per square
+int piece_list[62];            // square of each piece number
+int piece_number[BOARD_SIZE];  // piece number per square
+int piece_count;               // pieces on the board
+int was_promoted[62];          // promoted-pawn flag per piece number
+
+// Side to move, kings, castling, en passant and the fifty-move counter.
+int white_to_move = 1;
+int white_king_sq = E1, black_king_sq = E8;
+int moved_count[BOARD_SIZE];
+int white_castled, black_castled;
+int ep_square;
+int fifty;
+
+// The undo stack of the current line.
+int ply;
+UndoRecord undo_stack[UNDO_STACK_SIZE];
+
+// Pieces in hand.
+int holdings[2][16];
+int hand_count[2];
+int hand_value[14];
+int white_hand_value, black_hand_value;
+
+// Values and material.
+int piece_value[14];
+int material;
+
+// Keys.
+uint32_t zobrist[17][BOARD_SIZE];
+uint32_t hash_key;
+uint32_t hold_hash;
+uint32_t hash_history[HASH_HISTORY_SIZE];
+
+// The game record.
+Move game_moves[MAX_GAME_LENGTH];
+UndoRecord game_undo[MAX_GAME_LENGTH];
+int game_length;
+int game_result;
+char book_line[256];
+int book_line_moves;
+int phase;
+int variant = NORMAL;
+int giveaway_mode;
+int book_learn_count;
+
+constexpr uint32_t BOARD_KEY_START = 0xdeadbeef;
+constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
+
+namespace {
+
+// The key generator: MT19937 with the 1998 seeding (each word 69069 times the one before).
+constexpr int MT_N = 624, MT_M = 397;
+uint32_t mt_state[MT_N];
+int mt_left = -1;  // words left before the next reload; -1 before seeding
+int mt_next;
+
+void mt_seed(uint32_t seed) {
+    uint32_t x = seed | 1U;
+    mt_state[0] = x;
+    for (int i = 1; i < MT_N; i++) mt_state[i] = x *= 69069U;
+    mt_left = 0;
+}
+
+void mt_reload() {
+    if (mt_left < 0) mt_seed(4357U);
+    for (int i = 0; i < MT_N; i++) {
+        uint32_t y = (mt_state[i] & 0x80000000U) | (mt_state[(i + 1) % MT_N] & 0x7fffffffU);
+        mt_state[i] = mt_state[(i + MT_M) % MT_N] ^ (y >> 1) ^ ((y & 1U) ? 0x9908b0dfU : 0U);
+    }
+    mt_left = MT_N;
+    mt_next = 0;
+}
+
+uint32_t mt_random() {
+    if (mt_left <= 0) mt_reload();
+    mt_left--;
+    uint32_t y = mt_state[mt_next++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9d2c5680U;
+    y ^= (y << 15) & 0xefc60000U;
+    y ^= y >> 18;
+    return y;
+}
+
+constexpr int START_RANK[8] = {W_ROOK, W_KNIGHT, W_BISHOP, W_QUEEN,
+                               W_KING, W_BISHOP, W_KNIGHT, W_ROOK};
+
+}  // namespace
+
+// init_zobrist: fills the key table from the fixed seed and sets hash_key to its start value.
+void init_zobrist() {
+    mt_seed(31657U);
+    for (auto& row : zobrist)
+        for (uint32_t& key : row) key = mt_random();
+    hash_key = BOARD_KEY_START;
+}
+
+// load_piece_values: copies the value table of a variant into piece_value.
+void load_piece_values(int which_variant) {
+    const int* table = PIECE_VALUES_NORMAL;
+    if (which_variant == CRAZYHOUSE || which_variant == BUGHOUSE) table = PIECE_VALUES_DROP;
+    if (which_variant == SUICIDE) table = PIECE_VALUES_SUICIDE;
+    if (which_variant == LOSERS) table = PIECE_VALUES_LOSERS;
+    std::memcpy(piece_value, table, sizeof(piece_value));
+}
+
+// init_game: the standard start position with a fresh game state.
+void init_game() {
+    // 1. The start position, frame included.
+    for (int& sq : board) sq = OFF_BOARD;
+    for (int file = 0; file < 8; file++) {
+        board[square_of(file, 0)] = START_RANK[file];
+        board[square_of(file, 1)] = W_PAWN;
+        for (int rank = 2; rank < 6; rank++) board[square_of(file, rank)] = EMPTY;
+        board[square_of(file, 6)] = B_PAWN;
+        board[square_of(file, 7)] = START_RANK[file] + 1;
+    }
+    // 2. Fresh state.
+    std::memset(moved_count, 0, sizeof(moved_count));
+    white_to_move = 1;
+    ep_square = 0;
+    white_king_sq = E1;
+    black_king_sq = E8;
+    white_castled = black_castled = 0;
+    game_result = 0;
+    material = 0;
+    std::memset(was_promoted, 0, sizeof(was_promoted));
+    std::memset(holdings, 0, sizeof(holdings));
+    white_hand_value = black_hand_value = 0;
+    // 3. Number the pieces.
+    rebuild_piece_list();
+    // 4. The book line and counters.
+    book_learn_count = 0;
+    book_line_moves = 0;
+    book_line[0] = '\0';
+    fifty = 0;
+    ply = 0;
+    phase = 0;
+}
+
+// clear_board: an empty board with fresh counters (every castling right open once pieces return).
+void clear_board() {
+    for (int& sq : board) sq = OFF_BOARD;
+    for (int rank = 0; rank < 8; rank++)
+        for (int file = 0; file < 8; file++) board[square_of(file, rank)] = EMPTY;
+    std::memset(moved_count, 0, sizeof(moved_count));
+    ep_square = 0;
+    piece_count = 0;
+    material = 0;
+    std::memset(was_promoted, 0, sizeof(was_promoted));
+    std::memset(holdings, 0, sizeof(holdings));
+    white_hand_value = black_hand_value = 0;
+    book_learn_count = 0;
+    fifty = 0;
+    rebuild_piece_list();
+}
+
+// rebuild_piece_list: renumbers the pieces in square order and recomputes board material.
+void rebuild_piece_list() {
+    // 1. Remember which squares hold promoted pieces.
+    bool promoted_on[BOARD_SIZE] = {};
+    for (int n = 1; n < 62; n++)
+        if (piece_list[n] && was_promoted[n]) promoted_on[piece_list[n]] = true;
+    // 2. Start afresh.
+    material = 0;
+    piece_count = 0;
+    std::memset(piece_list, 0, sizeof(piece_list));
+    std::memset(was_promoted, 0, sizeof(was_promoted));
+    // 3. Number the pieces a1, b1, ..., h8.
+    for (int sq = 0; sq < BOARD_SIZE; sq++) {
+        int code = board[sq];
+        if (sq < A1 || sq > H8 || code < W_PAWN || code > B_BISHOP || piece_count >= 61) {
+            piece_number[sq] = 0;
+            continue;
+        }
+        material += piece_value[code];
+        piece_count++;
+        piece_list[piece_count] = sq;
+        piece_number[sq] = piece_count;
+        if (promoted_on[sq]) was_promoted[piece_count] = 1;
+    }
+}
+
+// compute_hash: recomputes hash_key from the board and resets hold_hash.
+void compute_hash() {
+    uint32_t key = BOARD_KEY_START;
+    for (int sq = 0; sq < BOARD_SIZE; sq++)
+        if (board[sq] != OFF_BOARD && board[sq] != EMPTY) key ^= zobrist[board[sq]][sq];
+    hash_key = key;
+    hold_hash = HOLD_KEY_START;
+}
+
+// compute_hold_hash: the hold key recomputed from the hands.
+uint32_t compute_hold_hash() {
+    uint32_t key = HOLD_KEY_START;
+    for (int side = 0; side < 2; side++)
+        for (int code = W_PAWN; code <= B_BISHOP; code++)
+            for (int k = 1; k <= holdings[side][code] && k < BOARD_SIZE; k++) key ^= zobrist[code][k];
+    return key;
+}
+
+// compute_phase: 0 opening, 1 middlegame, 2 endgame, from the pieces other than pawns.
+void compute_phase() {
+    int pieces = 0;
+    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
+        if (!piece_list[n]) continue;
+        seen++;
+        int code = board[piece_list[n]];
+        if (code != W_PAWN && code != B_PAWN && code != EMPTY) pieces++;
+    }
+    if (pieces <= 6)
+        phase = 2;
+    else if (pieces >= 12)
+        phase = ((white_castled == 0 || black_castled == 0) &&
+                 (white_king_sq == E1 || black_king_sq == E8))
+                    ? 0
+                    : 1;
+    else
+        phase = 1;
+}
+
+// board_is_ok: cross-checks the piece lists, king squares, material and keys with a recomputation.
+bool board_is_ok() {
+    int seen = 0, board_material = 0;
+    uint32_t key = BOARD_KEY_START;
+    for (int sq = 0; sq < BOARD_SIZE; sq++) {
+        int code = board[sq];
+        bool playing = FILE_OF.v[sq] != 0;
+        if (!playing) {
+            if (code != OFF_BOARD) return false;
+            continue;
+        }
+        if (code < W_PAWN || code > EMPTY) return false;
+        if (code == EMPTY) {
+            if (piece_number[sq] != 0) return false;
+            continue;
+        }
+        seen++;
+        key ^= zobrist[code][sq];
+        board_material += piece_value[code];
+        int n = piece_number[sq];
+        if (n <= 0 || n >= 62 || piece_list[n] != sq) return false;
+        if (code == W_KING && variant != SUICIDE && white_king_sq != sq) return false;
+        if (code == B_KING && variant != SUICIDE && black_king_sq != sq) return false;
+    }
+    int listed = 0;
+    for (int n = 1; n < 62; n++)
+        if (piece_list[n]) {
+            listed++;
+            if (board[piece_list[n]] == EMPTY || board[piece_list[n]] == OFF_BOARD) return false;
+        }
+    if (seen != piece_count || listed != piece_count || key != hash_key) return false;
+    // In the drop variants material also counts what captures put in hand.
+    if (variant != CRAZYHOUSE && variant != BUGHOUSE && board_material != material) return false;
+    return true;
+}
+
+// get_stamp: the wall clock in whole seconds and milliseconds.
+Stamp get_stamp() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return Stamp{static_cast<int64_t>(tv.tv_sec), static_cast<int>(tv.tv_usec / 1000)};
+}
+
+// elapsed_centis: centiseconds from one stamp to a later one.
+long elapsed_centis(const Stamp& later, const Stamp& earlier) {
+    return static_cast<long>((later.seconds - earlier.seconds) * 100 +
+                             (later.millis - earlier.millis) / 10);
+}

@@ -1,0 +1,35 @@
+// The front end: start-up, the command loop, the protocol, input polling and the bughouse partner state.
+#pragma once
+
+#include "../board/board.h"
+
+constexpr const char* ENGINE_NAME = "Vekna 11.2SE QZ";
+constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the terminator
+
+// Modes and flags shared with the search.
+extern int xboard_mode;      // 0 interactive, 1 after "xboard", 2 after "protover"
+extern int computer_side;    // the value of white_to_move for which the engine moves
+extern int ponder_enabled;   // "hard" 1, "easy" 0
+extern int pondering;        // a search runs on the opponent's time or in analysis
+extern int analyzing;        // analysis mode
+extern int show_thinking;    // "post" / "nopost"
+extern int moves_left_counter;
+extern int pn_root_side;     // side index of the game's side to move
+
+// Bughouse partner state.
+extern int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely;
+extern int no_virtual_hand;
+extern char last_holding_text[201];
+
+// Configuration.
+extern char config_signature[16];
+extern int learning_on;
+
+// input.cpp
+int input_pending();
+void print_status();
+int read_line(char* line);
+
+// commands.cpp
+void apply_holding(const char* line);
+void shutdown_engine();

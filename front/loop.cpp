@@ -1,0 +1,3 @@
+// Placeholder until the loop lands.
+int run_engine();
+int run_engine() { return 0; }

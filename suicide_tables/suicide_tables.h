@@ -1,0 +1,9 @@
+// Suicide endgame tables: loading and probing.
+#pragma once
+
+#include "../board/board.h"
+
+extern int tables_loaded;             // the two-piece tables are in memory
+extern uint32_t egtb_hits, egtb_probes;
+
+int load_two_piece_tables();
