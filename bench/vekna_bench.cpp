@@ -1,7 +1,12 @@
-// vekna_bench: perft leaves per second and fixed-depth search signatures.
+// vekna_bench: "perft" measures leaves per second, "search" prints the fixed-depth signature.
 #include <cstdio>
+#include <cstring>
 
-int main() {
-    std::printf("Nodes searched: 0\n");
-    return 0;
+#include "bench.h"
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "perft") == 0) return perft_bench(argc - 1, argv + 1);
+    if (argc < 2 || std::strcmp(argv[1], "search") == 0) return search_bench(argc - 1, argv + 1);
+    std::fprintf(stderr, "usage: vekna_bench [search|perft] [options]\n");
+    return 2;
 }

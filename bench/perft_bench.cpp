@@ -1,0 +1,4 @@
+// Perft speed over a list of positions (placeholder).
+#include "bench.h"
+
+int perft_bench(int, char**) { return 0; }
