@@ -67,6 +67,7 @@ constexpr int NO_MOVE = 500;           // "no best move" as a move-list index
 constexpr int MOVE_LIST_SIZE = 512;    // room in every caller-owned move array
 constexpr int UNDO_STACK_SIZE = 300;   // plies of make without unmake, game move included
 constexpr int MAX_GAME_LENGTH = 2000;  // half-moves the game record holds
+constexpr int MAX_SEARCH_DEPTH = 200;  // deepest "sd" accepted; the search also caps its plies
 constexpr int HASH_HISTORY_SIZE = MAX_GAME_LENGTH + UNDO_STACK_SIZE + 2;
 
 // ---------------------------------------------------------------------------
@@ -199,3 +200,4 @@ void move_to_san(const Move& move, char* text);
 // perft.cpp
 extern uint64_t perft_nodes;
 void perft(int depth);
+void perft_command(const char* line, int* perft_depth);

@@ -135,6 +135,7 @@ void init_game() {
     material = 0;
     std::memset(was_promoted, 0, sizeof(was_promoted));
     std::memset(holdings, 0, sizeof(holdings));
+    hand_count[0] = hand_count[1] = 0;
     white_hand_value = black_hand_value = 0;
     // 3. Number the pieces.
     rebuild_piece_list();
@@ -196,7 +197,7 @@ void compute_hash() {
     for (int sq = 0; sq < BOARD_SIZE; sq++)
         if (board[sq] != OFF_BOARD && board[sq] != EMPTY) key ^= zobrist[board[sq]][sq];
     hash_key = key;
-    hold_hash = HOLD_KEY_START;
+    hold_hash = compute_hold_hash();  // the start value when the hands are empty
 }
 
 // compute_hold_hash: the hold key recomputed from the hands.

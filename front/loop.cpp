@@ -1,3 +1,256 @@
-// Placeholder until the loop lands.
-int run_engine();
-int run_engine() { return 0; }
+// Start-up, the command loop, the engine's move step with its statistics, and shutdown.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../eval/eval.h"
+#include "../movegen/movegen.h"
+#include "../search/search.h"
+#include "../suicide_tables/suicide_tables.h"
+#include "front.h"
+#include "loop.h"
+
+// Modes and flags shared with the search.
+int xboard_mode;
+int computer_side;
+int ponder_enabled = 1;
+int pondering;
+int analyzing;
+int show_thinking;
+int moves_left_counter = 1;
+int pn_root_side;
+
+// Bughouse partner state.
+int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely = 1;
+int no_virtual_hand;
+char last_holding_text[201];
+
+// The loop's own state.
+LoopState loop;
+
+// print_search_counters: the cache, table, pruning and ordering lines of the statistics.
+void print_search_counters() {
+    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", static_cast<long>(ecache_probes),
+                static_cast<long>(ecache_hits), ecache_hits / (ecache_probes + 1.0) * 100);
+    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(tt_stores),
+                static_cast<long>(tt_probes), static_cast<long>(tt_hits), tt_hits / (tt_probes + 1.0) * 100);
+    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", static_cast<int>(null_tries),
+                static_cast<int>(null_cuts), null_cuts * 100 / (null_tries + 1.0),
+                static_cast<int>(threat_extensions));
+    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
+                static_cast<long>(check_extensions), static_cast<long>(razor_drop_count),
+                static_cast<long>(razor_material_count));
+    std::printf("EGTB Hits: %d  EGTB Probes: %d  Efficiency: %3.1f%%\n", static_cast<int>(egtb_hits),
+                static_cast<int>(egtb_probes), egtb_hits * 100 / (egtb_probes + 1.0));
+    std::printf("Move ordering : %f%%\n", first_move_cutoffs * 100 / (all_cutoffs + 1.0));
+}
+
+namespace {
+
+// print_statistics: the block printed after every move the engine plays.
+void print_statistics(long millis) {
+    double qshare = nodes ? 100.0 * qnodes / nodes : 0.0;
+    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qshare);
+    if (millis > 0)
+        std::printf("NPS: %ld\n", static_cast<long>(nodes / (millis / 1000.0)));
+    else
+        std::printf("NPS: N/A\n");
+    print_search_counters();
+    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
+                evaluate(), white_hand_value, black_hand_value);
+    std::printf("Hash : %X  HoldHash : %X\n", hash_key, hold_hash);
+}
+
+// append_book_line: extends the game's opening line with one more move text.
+void append_book_line(const char* text) {
+    if (book_line_moves < 40) {
+        if (book_line_moves == 0) book_line[0] = '\0';
+        size_t used = std::strlen(book_line);
+        std::snprintf(book_line + used, sizeof(book_line) - used, "%s", text);
+    }
+    book_line_moves++;
+}
+
+// print_result: the line announcing a game result code.
+void print_result(int code) {
+    switch (code) {
+        case 2: std::printf("0-1 {Black Mates}\n"); break;
+        case 3: std::printf("1-0 {White Mates}\n"); break;
+        case 4: std::printf("1/2-1/2 {Fifty move rule}\n"); break;
+        case 5: std::printf("1/2-1/2 {3 fold repetition}\n"); break;
+        default: std::printf("1/2-1/2 {Draw}\n"); break;
+    }
+}
+
+// think_step: when it is the engine's turn, search, play the move and report it.
+void think_step() {
+    // 1. Nothing to do unless the engine is to move.
+    if (loop.edit_mode || analyzing || (computer_side != white_to_move && !loop.auto_mode) || loop.force_mode ||
+        sit_mode || game_result != 0)
+        return;
+    if (game_length >= MAX_GAME_LENGTH - 1) {
+        std::printf("Game record full: the engine stops moving.\n");
+        loop.auto_mode = 0;
+        return;
+    }
+    // 2. Search.
+    pondering = 0;
+    Move best{};
+    Stamp start = get_stamp();
+    think(&best);
+    Stamp end = get_stamp();
+    ply = 0;
+    long millis = (end.seconds - start.seconds) * 1000 + (end.millis - start.millis);
+    // 3. The partner asked us to sit while we searched.
+    if (sit_mode && moves_left_counter == 0) return;
+    // 4. Results found before any move was played.
+    if (game_result != 0) {
+        bool announce = true;
+        if (variant != SUICIDE && variant != LOSERS && (game_result == 2 || game_result == 3))
+            announce = (game_result == 2 && computer_side == 1) || (game_result == 3 && computer_side == 0);
+        if (announce) print_result(game_result);
+        loop.auto_mode = 0;
+        return;
+    }
+    if (best.from == 0 && best.target == 0) {
+        loop.auto_mode = 0;
+        return;
+    }
+    // 5. Play the move.
+    char text[16];
+    move_to_coord(best, text);
+    hash_history[game_length] = hash_key;
+    game_moves[game_length] = best;
+    ply = 0;
+    make_move(game_moves, game_length);
+    ply = 0;
+    no_virtual_hand = 0;
+    game_undo[game_length] = undo_stack[0];
+    moves_left_counter--;
+    game_length++;
+    // 6. Draws by the rules.
+    if (fifty >= 4) {
+        ply = 1;
+        game_draw_check();
+        ply = 0;
+    }
+    // 7. Bookkeeping.
+    pn_root_side ^= 1;
+    rebuild_piece_list();
+    append_book_line(text);
+    // 8. Statistics.
+    print_statistics(millis);
+    // 9-10. The move, and the result it brought.
+    if (xboard_mode)
+        std::printf("move %s\n", text);
+    else
+        std::printf("\n%s\n", text);
+    if (game_result != 0) {
+        print_result(game_result);
+        loop.auto_mode = 0;
+    } else if (xboard_mode && variant == BUGHOUSE) {
+        drop_threat_check(0);
+    }
+}
+
+void ponder_step() {
+    if (game_result != 0 || loop.auto_mode) return;
+    pondering = 1;
+    Move ignored{};
+    think(&ignored);
+    pondering = 0;
+    ply = 0;
+}
+
+}  // namespace
+
+// play_user_move: the move step for a line shaped like a move.
+void play_user_move(const char* line) {
+    Move move{};
+    if (!parse_move(line, move)) {
+        std::printf("Illegal move: %s\n", line);
+        return;
+    }
+    if (game_length >= MAX_GAME_LENGTH - 1) {
+        std::printf("Game record full: no more moves can be played.\n");
+        return;
+    }
+    game_moves[game_length] = move;
+    hash_history[game_length] = hash_key;
+    ply = 0;
+    make_move(game_moves, game_length);
+    ply = 0;
+    game_undo[game_length] = undo_stack[0];
+    game_length++;
+    rebuild_piece_list();
+    pn_root_side ^= 1;
+    append_book_line(line);
+    if (!xboard_mode && loop.diagram_on) {
+        std::printf("\n");
+        print_board(stdout, 1 - computer_side);
+    }
+}
+
+// shutdown_engine: frees the tables and ends the program with status 0.
+void shutdown_engine() {
+    std::fflush(stdout);
+    free_hash_tables();
+    free_eval_cache();
+    std::exit(0);
+}
+
+// run_engine: start-up, then the command loop until "quit" or the end of input.
+int run_engine() {
+    // 1-2. Configuration and tables.
+    loop.perft_depth = 4;
+    read_config();
+    // 3-4. Keys and the variant.
+    init_zobrist();
+    variant = NORMAL;
+    load_piece_values(NORMAL);
+    // 5. Opening book.
+    std::printf("No .OPN opening book found.\n");
+    // 7. Banner.
+    std::printf("%s\n", ENGINE_NAME);
+    std::printf("Copyright (C) 2026 the Vekna developers. MIT license: type \"warranty\" or \"distribution\".\n");
+    // 8. The start position and empty tables.
+    init_game();
+    compute_hash();
+    clear_hash_tables();
+    tables_loaded = load_two_piece_tables();
+    // 9. Defaults.
+    std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
+    ply = 0;
+    game_length = 0;
+    hash_history[0] = hash_key;
+    loop.diagram_on = 1;
+    // 10. Unbuffered streams.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    char line[INPUT_LINE_SIZE] = "";
+    for (;;) {
+        // 1. Prompt, diagram and reading (or pondering first).
+        if (!xboard_mode) {
+            if (loop.diagram_on) {
+                std::printf("\n");
+                print_board(stdout, 1 - computer_side);
+            }
+            if (!loop.auto_mode) {
+                std::printf("Vekna:");
+                if (!read_line(line)) shutdown_engine();
+            }
+        } else {
+            if (sit_mode || analyzing ||
+                (ponder_enabled && !loop.edit_mode && !loop.force_mode && game_length > 0))
+                ponder_step();
+            if (!loop.auto_mode && !read_line(line)) shutdown_engine();
+        }
+        // 2. Dispatch as a move or a command, then give the engine its turn.
+        if (!loop.edit_mode && looks_like_move(line))
+            play_user_move(line);
+        else
+            dispatch_command(line);
+        think_step();
+    }
+}

@@ -1,0 +1,482 @@
+// The command table: matching a line against the command words, and the handlers of the commands.
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../eval/eval.h"
+#include "../movegen/movegen.h"
+#include "../search/search.h"
+#include "front.h"
+#include "loop.h"
+
+namespace {
+
+constexpr const char* HELP_RULE = "-------------------------------------------------";
+constexpr const char* HELP_LINES[] = {
+    "diagram/d:       toggle diagram display",
+    "exit/quit:       terminate Vekna",
+    "go:              make Vekna play the side to move",
+    "new:             start a new game",
+    "level <x>:       the xboard style command to set time",
+    "<x> should be in the form: <a> <b> <c> where:",
+    "a -> moves to TC (0 if using an ICS style TC)",
+    "b -> minutes per game",
+    "c -> increment in seconds",
+    "nodes:           outputs the number of nodes searched",
+    "nps:             outputs Vekna's NPS in search",
+    "perft <x>:       compute raw nodes to depth x",
+    "post:            toggles thinking output",
+    "xboard:          put Vekna into xboard mode",
+    "test:            run an EPD testsuite",
+    "speed:           test movegen and evaluation speed",
+    "warranty:        show warranty details",
+    "distribution:    show distribution details",
+    "proof:           try to prove or disprove the current pos",
+    "sd <x>:          limit thinking to depth x",
+    "st <x>:          limit thinking to x centiseconds",
+    "setboard <FEN>:  set board to a specified FEN string",
+    "undo:            back up a half move",
+    "remove:          back up a full move",
+    "force:           disable computer moving",
+    "auto:            computer plays both sides",
+};
+
+constexpr const char* WARRANTY_TEXT =
+    "\nTHE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR\n"
+    "IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,\n"
+    "FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE\n"
+    "AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER\n"
+    "LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,\n"
+    "OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE\n"
+    "SOFTWARE.\n\n";
+
+constexpr const char* DISTRIBUTION_TEXT =
+    "\nCopyright (C) 2026 the Vekna developers.\n\n"
+    "Permission is hereby granted, free of charge, to any person obtaining a copy\n"
+    "of this software and associated documentation files (the \"Software\"), to deal\n"
+    "in the Software without restriction, including without limitation the rights\n"
+    "to use, copy, modify, merge, publish, distribute, sublicense, and/or sell\n"
+    "copies of the Software, and to permit persons to whom the Software is\n"
+    "furnished to do so, subject to the following conditions:\n\n"
+    "The above copyright notice and this permission notice shall be included in all\n"
+    "copies or substantial portions of the Software.\n\n";
+
+// after: the text from character n on (1-based), or "" when the line is shorter.
+const char* after(const char* line, size_t n) {
+    size_t length = std::strlen(line);
+    return length >= n - 1 ? line + n - 1 : line + length;
+}
+
+// read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
+void read_long(const char* text, long* value) {
+    long v;
+    if (std::sscanf(text, "%ld", &v) == 1) *value = v;
+}
+
+void read_int(const char* text, int* value) {
+    int v;
+    if (std::sscanf(text, "%d", &v) == 1) *value = v;
+}
+
+// New games and variants ----------------------------------------------------------------------
+
+void new_game() {
+    // 1. Tell the server who we are.
+    if (xboard_mode) std::printf("tellics set 1 %s (2001-12-28/%s)\n", ENGINE_NAME, config_signature);
+    // 2. In analysis only the board starts again.
+    if (analyzing) {
+        init_game();
+        compute_hash();
+        game_length = 0;
+        hash_history[0] = hash_key;
+        return;
+    }
+    // 3. The normal-chess start position with fresh tables.
+    load_piece_values(NORMAL);
+    variant = NORMAL;
+    giveaway_mode = 0;
+    init_game();
+    compute_hash();
+    if (!loop.fritz_mode) {
+        clear_hash_tables();
+        clear_eval_cache();
+    }
+    // 4. Fresh game state.
+    trade_freely = 1;
+    sit_mode = fast_mode = partner_dead = partner_piece_sit = 0;
+    fixed_time = 0;
+    pn_root_side = 0;
+    computer_side = 0;
+    game_length = 0;
+    hash_history[0] = hash_key;
+    book_learn_count = 0;
+    my_rating = opp_rating = 2000;
+    moves_left_counter = 0;
+    // 5. The partner's view and the modes.
+    drop_threat_check(1);
+    std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
+    loop.force_mode = 0;
+    loop.auto_mode = 0;
+}
+
+void reset_game() {
+    load_piece_values(NORMAL);
+    variant = NORMAL;
+    giveaway_mode = 0;
+    init_game();
+    compute_hash();
+    clear_hash_tables();
+    clear_eval_cache();
+    fixed_time = 0;
+    pn_root_side = 0;
+    computer_side = 0;
+    game_length = 0;
+    hash_history[0] = hash_key;
+    book_learn_count = 0;
+    my_rating = opp_rating = 2000;
+    loop.force_mode = 0;
+}
+
+void choose_variant(const char* line) {
+    struct Name {
+        const char* word;
+        int number, giveaway;
+    };
+    static constexpr Name NAMES[] = {{"normal", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0},
+                                     {"bughouse", BUGHOUSE, 0}, {"suicide", SUICIDE, 0},
+                                     {"giveaway", SUICIDE, 1}, {"losers", LOSERS, 0}};
+    const Name* chosen = nullptr;
+    const char* first = nullptr;
+    for (const Name& name : NAMES) {
+        const char* at = std::strstr(line, name.word);
+        if (at && (!first || at < first)) first = at, chosen = &name;
+    }
+    if (chosen) {
+        variant = chosen->number;
+        giveaway_mode = chosen->giveaway;
+        load_piece_values(variant);
+        rebuild_piece_list();  // material in the new values
+    }
+    compute_hash();
+    hash_history[game_length] = hash_key;
+    clear_hash_tables();
+    clear_eval_cache();
+}
+
+// Set-up ----------------------------------------------------------------------------------------
+
+void report_illegal_position() {
+    std::printf(xboard_mode ? "tellusererror Illegal position\n" : "Illegal position\n");
+}
+
+// add_virtual_pieces: in bughouse the opponent may be handed anything; give him one of each kind.
+void add_virtual_pieces(const char* line) {
+    if (variant != BUGHOUSE || no_virtual_hand) return;
+    std::snprintf(last_holding_text, sizeof(last_holding_text), "%s", line);
+    static constexpr int FOR_BLACK[5] = {B_PAWN, B_BISHOP, B_KNIGHT, B_ROOK, B_QUEEN};
+    static constexpr int FOR_WHITE[5] = {W_QUEEN, W_ROOK, W_BISHOP, W_KNIGHT, W_PAWN};
+    int side = computer_side == 1 ? 1 : 0;
+    const int* codes = side == 1 ? FOR_BLACK : FOR_WHITE;
+    for (int k = 0; k < 5; k++) {
+        int code = codes[k];
+        if (holdings[side][code] > 0) continue;
+        holdings[side][code] = 1;
+        hand_count[side]++;
+        hold_hash ^= zobrist[code][1];
+    }
+}
+
+void setboard(const char* line) {
+    const char* fen = after(line, 10);
+    if (!set_board_fen(fen)) {
+        report_illegal_position();
+        return;
+    }
+    // The old game's moves no longer belong to this board.
+    game_length = 0;
+    hash_history[0] = hash_key;
+    const char* blank = std::strpbrk(fen + std::strspn(fen, " \t"), " \t");
+    const char* bracket = std::strchr(fen, '[');
+    if (bracket && (!blank || bracket < blank)) {
+        clear_eval_cache();
+        add_virtual_pieces(line);
+    }
+}
+
+void edit_line(const char* line) {
+    if (std::strcmp(line, "c") == 0) {
+        loop.edit_color ^= 1;
+        return;
+    }
+    if (std::strcmp(line, "#") == 0) {
+        clear_board();
+        game_length = 0;
+        return;
+    }
+    // A piece letter and a square.
+    static constexpr char LETTERS[] = "pnbrqkx";
+    static constexpr int WHITE_CODES[] = {W_PAWN, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN, W_KING, EMPTY};
+    const char* letter = std::strchr(LETTERS, line[0]);
+    if (!letter || !*letter || line[1] < 'a' || line[1] > 'h' || line[2] < '1' || line[2] > '8') return;
+    int square = text_square(line[1], line[2]);
+    int code = WHITE_CODES[letter - LETTERS];
+    if (code != EMPTY && loop.edit_color == 1) code++;
+    board[square] = code;
+    if (code == W_KING) white_king_sq = square;
+    if (code == B_KING) black_king_sq = square;
+}
+
+void leave_edit() {
+    if (board[E1] == W_KING) white_castled = 0;
+    if (board[E8] == B_KING) black_castled = 0;
+    book_line_moves = 50;
+    ep_square = 0;
+    game_length = 0;
+    book_line[0] = '\0';
+    clear_hash_tables();
+    rebuild_piece_list();
+    compute_hash();
+    hash_history[0] = hash_key;
+    loop.edit_mode = 0;
+}
+
+// is_edit_line: the lines that mean something in edit mode.
+bool is_edit_line(const char* line) {
+    if (std::strcmp(line, "c") == 0 || std::strcmp(line, "#") == 0) return true;
+    return std::isalpha(static_cast<unsigned char>(line[0])) &&
+           std::isalpha(static_cast<unsigned char>(line[1])) &&
+           std::isdigit(static_cast<unsigned char>(line[2]));
+}
+
+// Taking moves back ------------------------------------------------------------------------------
+
+void take_back_one() {
+    game_length--;
+    undo_stack[0] = game_undo[game_length];
+    ply = 1;
+    unmake_move(game_moves, game_length);
+    ply = 0;
+    rebuild_piece_list();
+}
+
+// Clocks and limits --------------------------------------------------------------------------------
+
+void set_level(const char* line) {
+    const char* text = after(line, 7);
+    if (std::strchr(text, ':')) {
+        std::sscanf(text, "%ld %ld:%ld %ld", &moves_per_tc, &tc_minutes, &tc_seconds, &tc_increment);
+    } else {
+        tc_seconds = 0;
+        std::sscanf(text, "%ld %ld %ld", &moves_per_tc, &tc_minutes, &tc_increment);
+    }
+    if (moves_per_tc < 0) moves_per_tc = 0;
+    if (tc_minutes < 0) tc_minutes = 0;
+    if (tc_seconds < 0) tc_seconds = 0;
+    if (tc_increment < 0) tc_increment = 0;
+    time_left = opp_time = tc_minutes * 5900 + tc_seconds * 100;
+    fixed_time = 0;
+    time_bank = 0;
+}
+
+void print_nps() {
+    if (search_millis > 0)
+        std::printf("NPS: %ld\n", static_cast<long>(nodes / (search_millis / 1000.0)));
+    else
+        std::printf("NPS: N/A\n");
+}
+
+void print_help() {
+    std::printf("\n%s\n\n", HELP_RULE);
+    for (const char* text : HELP_LINES) std::printf("%s\n", text);
+    std::printf("\n%s\n\n", HELP_RULE);
+}
+
+void enter_xboard() {
+    xboard_mode = 1;
+    loop.diagram_on ^= 1;
+    std::signal(SIGINT, SIG_IGN);
+    std::printf("\n");
+    std::printf("tellics set f5 1=1\n");
+}
+
+void protover() {
+    std::printf("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n");
+    std::printf("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
+    std::printf("feature myname=\"%s\"\n", ENGINE_NAME);
+    std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
+    std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
+    xboard_mode = 2;
+}
+
+void analyze() {
+    analyzing = 1;
+    pondering = 1;
+    Move ignored{};
+    think(&ignored);
+    ply = 0;
+}
+
+// The table ------------------------------------------------------------------------------------------
+
+enum Match { EXACT, PREFIX };
+
+struct Command {
+    const char* word;
+    Match match;
+    void (*handler)(char* line);
+};
+
+// Commands that may decline a line, letting it go on down the table, return through this flag.
+bool declined;
+
+const Command COMMANDS[] = {
+    {"quit", EXACT, [](char*) { shutdown_engine(); }},
+    {"exit", EXACT,
+     [](char*) {
+         if (!analyzing) shutdown_engine();
+         analyzing = 0;
+         pondering = 0;
+         time_for_move = 0;
+     }},
+    {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
+    {"d", EXACT, [](char*) { loop.diagram_on ^= 1; }},
+    {"perft", PREFIX, [](char* line) { perft_command(line, &loop.perft_depth); }},
+    {"new", EXACT, [](char*) { new_game(); }},
+    {"xboard", EXACT, [](char*) { enter_xboard(); }},
+    {"nodes", EXACT,
+     [](char*) {
+         std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes),
+                     nodes ? 100.0 * qnodes / nodes : 0.0);
+     }},
+    {"nps", EXACT, [](char*) { print_nps(); }},
+    {"post", EXACT, [](char*) { show_thinking = xboard_mode ? 1 : !show_thinking; }},
+    {"nopost", EXACT, [](char*) { show_thinking = 0; }},
+    {"random", EXACT, [](char*) {}},
+    {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
+    {"easy", EXACT, [](char*) { ponder_enabled = 0; }},
+    {"?", EXACT, [](char*) {}},
+    {"white", EXACT, [](char*) { white_to_move = 1, pn_root_side = 0, computer_side = 0; }},
+    {"black", EXACT, [](char*) { white_to_move = 0, pn_root_side = 1, computer_side = 1; }},
+    {"force", EXACT, [](char*) { loop.force_mode = 1; }},
+    {"eval", EXACT,
+     [](char*) {
+         compute_phase();
+         std::printf("Eval: %d\n", evaluate());
+     }},
+    {"go", EXACT, [](char*) { computer_side = white_to_move, loop.force_mode = 0; }},
+    {"time", PREFIX, [](char* line) { read_long(after(line, 6), &time_left); }},
+    {"otim", PREFIX, [](char* line) { read_long(after(line, 6), &opp_time); }},
+    {"level", PREFIX, [](char* line) { set_level(line); }},
+    {"rating", PREFIX,
+     [](char* line) {
+         std::sscanf(after(line, 8), "%d %d", &my_rating, &opp_rating);
+         if (my_rating == 0) my_rating = 2000;
+         if (opp_rating == 0) opp_rating = 2000;
+     }},
+    {"holding", PREFIX, [](char* line) { apply_holding(line); }},
+    {"variant", PREFIX, [](char* line) { choose_variant(line); }},
+    {"analyze", PREFIX, [](char*) { analyze(); }},
+    {"undo", PREFIX,
+     [](char*) {
+         std::printf("Move number : %d\n", game_length);
+         if (game_length > 0) {
+             take_back_one();
+             pn_root_side ^= 1;
+         }
+     }},
+    {"remove", PREFIX,
+     [](char*) {
+         if (game_length > 1) {
+             take_back_one();
+             take_back_one();
+         }
+     }},
+    {"edit", PREFIX, [](char*) { loop.edit_mode = 1, loop.edit_color = 0; }},
+    {".", PREFIX,
+     [](char*) {
+         if (loop.edit_mode)
+             leave_edit();
+         else
+             declined = true;
+     }},
+    {"", PREFIX,  // placements and the other lines of edit mode
+     [](char* line) {
+         if (loop.edit_mode && is_edit_line(line))
+             edit_line(line);
+         else
+             declined = true;
+     }},
+    {"partner", PREFIX, [](char* line) { partner_command(after(line, 8)); }},
+    {"$partner", PREFIX, [](char* line) { partner_command(after(line, 9)); }},
+    {"ptell", PREFIX, [](char* line) { ptell_command(line); }},
+    {"test", PREFIX, [](char*) { std::printf("The EPD test suite is not available in this build.\n"); }},
+    {"st", PREFIX,
+     [](char* line) {
+         long seconds = fixed_time / 100;
+         read_long(after(line, 4), &seconds);
+         if (seconds < 0) seconds = 0;
+         if (seconds > 1000000) seconds = 1000000;
+         fixed_time = seconds * 100;
+     }},
+    {"book", PREFIX, [](char*) { std::printf("The book builder is not available in this build.\n"); }},
+    {"speed", PREFIX, [](char*) { std::printf("The speed test is not available in this build.\n"); }},
+    {"result", PREFIX, [](char*) {}},
+    {"prove", PREFIX, [](char*) { std::printf("The proof search is not available in this build.\n"); }},
+    {"ping", PREFIX,
+     [](char* line) {
+         int number = 0;
+         read_int(after(line, 6), &number);
+         std::printf("pong %d\n", number);
+     }},
+    {"fritz", PREFIX, [](char*) { loop.fritz_mode = 1; }},
+    {"reset", PREFIX, [](char*) { reset_game(); }},
+    {"setboard", PREFIX, [](char* line) { setboard(line); }},
+    {".", PREFIX, [](char*) {}},
+    {"sd", PREFIX,
+     [](char* line) {
+         read_int(after(line, 4), &max_depth);
+         if (max_depth > MAX_SEARCH_DEPTH) max_depth = MAX_SEARCH_DEPTH;
+         std::printf("New max depth set to: %d\n", max_depth);
+     }},
+    {"auto", PREFIX, [](char*) { loop.auto_mode = 1; }},
+    {"protover", PREFIX, [](char*) { protover(); }},
+    {"accepted", PREFIX, [](char*) {}},
+    {"rejected", PREFIX,
+     [](char*) { std::printf("Interface does not support a required feature...expect trouble.\n"); }},
+    {"warranty", EXACT, [](char*) { std::printf("%s", WARRANTY_TEXT); }},
+    {"distribution", EXACT, [](char*) { std::printf("%s", DISTRIBUTION_TEXT); }},
+    {"help", EXACT,
+     [](char*) {
+         print_help();
+         loop.diagram_on = 0;
+     }},
+};
+
+bool matches(const Command& command, const char* line) {
+    if (command.match == EXACT) return std::strcmp(line, command.word) == 0;
+    return std::strncmp(line, command.word, std::strlen(command.word)) == 0;
+}
+
+}  // namespace
+
+// apply_holding: the "holding" command: both hands from the two bracket groups.
+void apply_holding(const char* line) {
+    set_holdings_text(line, false);
+    clear_eval_cache();
+    add_virtual_pieces(line);
+}
+
+// dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.
+void dispatch_command(char* line) {
+    if (!std::strstr(line, "setboard"))
+        for (char* p = line; *p; p++) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (const Command& command : COMMANDS) {
+        if (!matches(command, line)) continue;
+        declined = false;
+        command.handler(line);
+        if (!declined) return;
+    }
+    if (!xboard_mode && line[0]) std::printf("Illegal move: %s\n", line);
+}

@@ -1,0 +1,23 @@
+// The command loop's own state and the front end's internal entry points.
+#pragma once
+
+// State of the command loop.
+struct LoopState {
+    int force_mode;   // never think
+    int auto_mode;    // the engine plays both sides and reads no input
+    int edit_mode;    // between "edit" and "."
+    int edit_color;   // colour of pieces placed in edit mode, 0 White
+    int diagram_on;   // board after every move in interactive mode
+    int fritz_mode;   // "new" keeps tables and book
+    int perft_depth;  // last depth given to "perft"
+};
+extern LoopState loop;
+
+int run_engine();
+void dispatch_command(char* line);
+void play_user_move(const char* line);
+void print_search_counters();
+void read_config();
+void drop_threat_check(int reset);
+void partner_command(const char* text);
+void ptell_command(const char* line);
