@@ -1,0 +1,131 @@
+// The command loop as a person or an interface sees it: matching, bad lines, set-up, protocol words.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// xboard: the output of a protocol session after the feature lines.
+std::string xboard(const std::string& lines) { return e2e::run("xboard\nprotover 2\n" + lines); }
+
+TEST(Front, EndOfInputShutsDownCleanly) {
+    int status = -1;
+    std::string out = e2e::run("", &status, 20);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(contains(out, "Vekna 11.2SE QZ"));
+    out = e2e::run("xboard\nnew\n", &status, 20);  // no "quit": the interface went away
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Front, ExactAndPrefixMatching) {
+    struct Case {
+        const char* line;
+        const char* expected;  // a piece of the answer, or "" for no answer at all
+    };
+    const Case cases[] = {
+        {"quitx", "Illegal move: quitx"},        // exact words must be the whole line
+        {"helpme", "Illegal move: helpme"},
+        {"timex 500", ""},                       // any line starting "time" sets the clock
+        {"sd 7", "New max depth set to: 7"},
+        {"SD 9", "New max depth set to: 9"},     // commands fold to lower case
+        {"sd", "New max depth set to: 9"},       // a missing number keeps the old value
+        {"sd x", "New max depth set to: 9"},
+        {".", ""},
+        {"PING 12", "pong 12"},
+        {"ping", "pong 0"},
+        {"frobnicate", "Illegal move: frobnicate"},
+    };
+    std::string input;
+    for (const Case& c : cases) input += std::string(c.line) + "\nping 99\n";
+    std::string out = e2e::run("d\n" + input + "quit\n");
+    // Each answer must come between the previous pong and the next one.
+    size_t at = out.find("Vekna 11.2SE QZ");
+    for (const Case& c : cases) {
+        size_t pong = out.find("pong 99", at);
+        ASSERT_NE(pong, std::string::npos) << c.line;
+        std::string answer = out.substr(at, pong - at);
+        if (c.expected[0])
+            EXPECT_TRUE(contains(answer, c.expected)) << c.line << " -> " << answer;
+        else
+            EXPECT_EQ(answer.find_first_not_of("Vekna:\n"), std::string::npos) << c.line << " -> " << answer;
+        at = pong + 7;
+    }
+}
+
+TEST(Front, HelpIsExactAndTurnsTheDiagramOff) {
+    std::string out = e2e::run("HELP\nquit\n");
+    EXPECT_TRUE(contains(out, "\n-------------------------------------------------\n\ndiagram/d:       toggle diagram display\n"));
+    EXPECT_TRUE(contains(out, "auto:            computer plays both sides\n\n-------------------------------------------------\n\n"));
+    // After help the prompt comes without a diagram.
+    size_t help_end = out.rfind("-------------------------------------------------");
+    EXPECT_FALSE(contains(out.substr(help_end), "+----+"));
+    EXPECT_TRUE(contains(e2e::run("warranty\nquit\n"), "WITHOUT WARRANTY"));
+    EXPECT_TRUE(contains(e2e::run("distribution\nquit\n"), "Permission is hereby granted"));
+}
+
+TEST(Front, LongLinesAreCutAndEmptyLinesDoNothing) {
+    std::string long_line = "ping 5" + std::string(300, ' ') + "tail";
+    std::string out = xboard(long_line + "\n\n\n\nping 6\nquit\n");
+    EXPECT_TRUE(contains(out, "pong 5\npong 6\n"));
+    EXPECT_FALSE(contains(out, "tail"));
+}
+
+TEST(Front, UnknownWordsAreSilentInXboardMode) {
+    std::string out = xboard("computer\nfrobnicate\nping 1\nquit\n");
+    EXPECT_TRUE(contains(out, "feature colors=1 ics=0 name=0 pause=0 done=1\npong 1\n"));
+}
+
+TEST(Front, FeatureAnnouncement) {
+    std::string out = e2e::run("xboard\nprotover 2\nquit\n");
+    EXPECT_TRUE(contains(out,
+                         "\ntellics set f5 1=1\n"
+                         "feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n"
+                         "feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n"
+                         "feature myname=\"Vekna 11.2SE QZ\"\n"
+                         "feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n"
+                         "feature colors=1 ics=0 name=0 pause=0 done=1\n"));
+    EXPECT_TRUE(contains(xboard("new\nquit\n"), "tellics set 1 Vekna 11.2SE QZ (2001-12-28/110)\n"));
+}
+
+TEST(Front, MalformedFenIsRefusedAndTheBoardStays) {
+    std::string out = e2e::run("setboard 99/8 w - - 0 1\nsetboard ppppppppp/8/8/8/8/8/8/8 w - -\nquit\n");
+    EXPECT_TRUE(contains(out, "Illegal position\n"));
+    // The diagram after the refusals still shows the start position.
+    size_t last = out.rfind("8 | ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(out.substr(last, 43), "8 | *R | *N | *B | *Q | *K | *B | *N | *R |");
+    out = xboard("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1\nping 1\nquit\n");
+    EXPECT_TRUE(contains(out, "tellusererror Illegal position\npong 1\n"));
+}
+
+TEST(Front, SetboardKeepsCaseAndEditModeBuildsAPosition) {
+    // A FEN is read with its case: this one has White's queen on d4 and Black's king on h8.
+    std::string out = e2e::run("setboard 7k/8/8/8/3Q4/8/8/4K3 b - - 0 1\nquit\n");
+    size_t last = out.rfind("4 | ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(out.substr(last, 43), "4 |    |    |    |  Q |    |    |    |    |");
+    // Edit mode: clear, white king e1 and rook a1, black king e8, then leave.
+    out = e2e::run("edit\n#\nke1\nra1\nc\nke8\nxa1\nra8\n.\nquit\n");
+    last = out.rfind("8 | ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(out.substr(last, 43), "8 | *R |    |    |    | *K |    |    |    |");
+    last = out.rfind("1 | ");
+    EXPECT_EQ(out.substr(last, 43), "1 |    |    |    |    |  K |    |    |    |");
+}
+
+TEST(Front, EditModeIgnoresSquaresOffTheBoard) {
+    int status = -1;
+    std::string out = e2e::run("edit\nkz9\nqa0\npi4\n.\nquit\n", &status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Front, UndoAndRemoveWithNothingPlayed) {
+    std::string out = xboard("undo\nremove\nping 3\nquit\n");
+    EXPECT_TRUE(contains(out, "Move number : 0\npong 3\n"));
+}
+
+}  // namespace
