@@ -1,5 +1,294 @@
-// Placeholder until make and unmake land.
+// make_move and unmake_move: play a move and take it back, keeping every incremental quantity.
 #include "board.h"
 
-void make_move(const Move*, int) { ply++; white_to_move ^= 1; }
-void unmake_move(const Move*, int) { ply--; white_to_move ^= 1; }
+namespace {
+
+// The rook's squares of each castling code (index 1..4).
+constexpr int ROOK_FROM[5] = {0, H1, A1, H8, A8};
+constexpr int ROOK_TO[5] = {0, F1, D1, F8, D8};
+
+// hold_key: the key of the k-th piece of a kind in hand (counts stay far below the table's width).
+inline uint32_t hold_key(int code, int k) { return static_cast<unsigned>(k) < BOARD_SIZE ? zobrist[code][k] : 0; }
+
+inline bool drop_variant() { return variant == CRAZYHOUSE || variant == BUGHOUSE; }
+
+// hand_gain: a piece of code h enters the hand of side s (only crazyhouse keeps it there).
+inline void hand_gain(int s, int h) {
+    if (s == 0)
+        white_hand_value += hand_value[h];
+    else
+        black_hand_value += hand_value[h];
+    material += piece_value[h];
+    if (variant == CRAZYHOUSE) {
+        hand_count[s]++;
+        holdings[s][h]++;
+        hold_hash ^= hold_key(h, holdings[s][h]);
+    }
+}
+
+// hand_loss: the exact reverse of hand_gain.
+inline void hand_loss(int s, int h) {
+    if (s == 0)
+        white_hand_value -= hand_value[h];
+    else
+        black_hand_value -= hand_value[h];
+    material -= piece_value[h];
+    if (variant == CRAZYHOUSE) {
+        hold_hash ^= hold_key(h, holdings[s][h]);
+        holdings[s][h]--;
+        hand_count[s]--;
+    }
+}
+
+// captured_in_hand: what a captured piece becomes in the capturer's hand (s is the capturer).
+inline int captured_in_hand(int code, int promoted, int s) { return promoted ? W_PAWN + s : colour_swap(code); }
+
+// move_piece: the board, key and moved counts of a piece going from one square to another.
+inline void move_piece(int code, int from, int to) {
+    board[to] = code;
+    board[from] = EMPTY;
+    moved_count[from]++;
+    moved_count[to]++;
+    hash_key ^= zobrist[code][from] ^ zobrist[code][to];
+}
+
+inline void move_piece_back(int code, int from, int to, int captured) {
+    board[from] = code;
+    board[to] = captured;
+    moved_count[from]--;
+    moved_count[to]--;
+    hash_key ^= zobrist[code][from] ^ zobrist[code][to];
+}
+
+// make_drop: a piece from the hand onto an empty square.
+void make_drop(const Move& m, UndoRecord& u) {
+    int to = m.target, code = m.promoted, s = !white_to_move;
+    fifty++;
+    // 1. The lowest free piece number (none is left only after a set-up that overfilled the list).
+    int n = 1;
+    while (n < 62 && piece_list[n]) n++;
+    if (n == 62) n = 0;
+    piece_count++;
+    piece_list[n] = to;
+    u.captured_was_promoted = was_promoted[n];
+    was_promoted[n] = 0;
+    piece_number[to] = n;
+    // 2. Out of the hand; the value moves from hand to board, so material is unchanged.
+    hand_count[s]--;
+    hold_hash ^= hold_key(code, holdings[s][code]);
+    holdings[s][code]--;
+    if (s == 0)
+        white_hand_value -= hand_value[code];
+    else
+        black_hand_value -= hand_value[code];
+    // 3. Onto the board.
+    board[to] = code;
+    hash_key ^= zobrist[code][to];
+    ply++;
+    white_to_move ^= 1;
+}
+
+void unmake_drop(const Move& m, const UndoRecord& u) {
+    int to = m.target, code = m.promoted, s = !white_to_move;
+    int n = piece_number[to];
+    piece_list[n] = 0;
+    was_promoted[n] = u.captured_was_promoted;
+    piece_number[to] = 0;
+    piece_count--;
+    hand_count[s]++;
+    holdings[s][code]++;
+    hold_hash ^= hold_key(code, holdings[s][code]);
+    if (s == 0)
+        white_hand_value += hand_value[code];
+    else
+        black_hand_value += hand_value[code];
+    board[to] = EMPTY;
+    hash_key ^= zobrist[code][to];
+}
+
+}  // namespace
+
+// make_move: plays moves[i]; ply rises by one and the side to move changes.
+void make_move(const Move* moves, int i) {
+    const Move& m = moves[i];
+    UndoRecord& u = undo_stack[ply];
+    // 1. Save what is hard to recompute.
+    u.ep_square = ep_square;
+    u.fifty = fifty;
+    ep_square = 0;
+    int from = m.from, to = m.target;
+    if (!from) {
+        make_drop(m, u);
+        return;
+    }
+    int code = board[from], victim = board[to];
+    int s = !white_to_move;  // the mover's side index
+    // 2. The fifty-move counter.
+    fifty = (code == W_PAWN || code == B_PAWN || victim != EMPTY) ? 0 : fifty + 1;
+
+    // 3. Piece numbers.
+    int c = piece_number[to], mover = piece_number[from];
+    u.captured_number = c;
+    u.captured_was_promoted = was_promoted[c];
+    piece_list[c] = 0;
+    piece_list[mover] = to;
+    piece_number[to] = mover;
+    piece_number[from] = 0;
+
+    // 4. A capture on the target square.
+    if (victim != EMPTY) {
+        if (drop_variant()) hand_gain(s, captured_in_hand(victim, was_promoted[c], s));
+        piece_count--;
+        material -= piece_value[victim];
+        hash_key ^= zobrist[victim][to];
+    }
+
+    // 5. By the moving piece.
+    switch (code) {
+        case W_PAWN:
+        case B_PAWN: {
+            int forward = code == W_PAWN ? 12 : -12;
+            if (m.promoted) {
+                int q = m.promoted;
+                board[to] = q;
+                board[from] = EMPTY;
+                moved_count[from]++;
+                moved_count[to]++;
+                was_promoted[mover] = 1;
+                hash_key ^= zobrist[code][from] ^ zobrist[q][to];
+                material += piece_value[q] - piece_value[code];
+            } else if (m.ep) {
+                int gone = to - forward, enemy = code ^ 3;  // W_PAWN <-> B_PAWN
+                int n = piece_number[gone];
+                u.captured_number = n;
+                u.captured_was_promoted = was_promoted[n];
+                piece_list[n] = 0;
+                piece_number[gone] = 0;
+                board[gone] = EMPTY;
+                moved_count[gone]++;
+                hash_key ^= zobrist[enemy][gone];
+                material -= piece_value[enemy];
+                piece_count--;
+                if (drop_variant()) hand_gain(s, code);
+                move_piece(code, from, to);
+            } else {
+                if (to == from + 2 * forward) ep_square = from + forward;
+                move_piece(code, from, to);
+            }
+            break;
+        }
+        case W_KING:
+        case B_KING:
+            if (code == W_KING)
+                white_king_sq = to;
+            else
+                black_king_sq = to;
+            move_piece(code, from, to);
+            if (m.castled) {
+                int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
+                int rook = board[rook_from], n = piece_number[rook_from];
+                move_piece(rook, rook_from, rook_to);
+                piece_list[n] = rook_to;
+                piece_number[rook_to] = n;
+                piece_number[rook_from] = 0;
+                if (code == W_KING)
+                    white_castled = m.castled;
+                else
+                    black_castled = m.castled;
+            }
+            break;
+        default:
+            move_piece(code, from, to);
+            break;
+    }
+    // 6. The other side moves.
+    white_to_move ^= 1;
+    ply++;
+}
+
+// unmake_move: takes back moves[i], the last move made.
+void unmake_move(const Move* moves, int i) {
+    const Move& m = moves[i];
+    ply--;
+    const UndoRecord& u = undo_stack[ply];
+    // 1. What was saved.
+    ep_square = u.ep_square;
+    fifty = u.fifty;
+    white_to_move ^= 1;
+    int from = m.from, to = m.target;
+    if (!from) {
+        unmake_drop(m, u);
+        return;
+    }
+    int code = board[to], victim = m.ep ? EMPTY : m.captured;  // en passant names the pawn it takes
+    int s = !white_to_move;
+
+    // 2. Piece numbers.
+    int mover = piece_number[to];
+    piece_list[mover] = from;
+    piece_number[from] = mover;
+    piece_number[to] = 0;
+
+    // 3. The piece taken on the target square.
+    if (victim != EMPTY) {
+        int c = u.captured_number;
+        piece_number[to] = c;
+        piece_list[c] = to;
+        was_promoted[c] = u.captured_was_promoted;
+        if (drop_variant()) hand_loss(s, captured_in_hand(victim, u.captured_was_promoted, s));
+        piece_count++;
+        material += piece_value[victim];
+        hash_key ^= zobrist[victim][to];
+    }
+
+    // 4. By the piece now on the target square.
+    if (m.promoted) {
+        int pawn = W_PAWN + s;
+        move_piece_back(pawn, from, to, victim);
+        hash_key ^= zobrist[pawn][to] ^ zobrist[code][to];
+        material -= piece_value[code] - piece_value[pawn];
+        return;
+    }
+    switch (code) {
+        case W_PAWN:
+        case B_PAWN:
+            move_piece_back(code, from, to, victim);
+            if (m.ep) {
+                int gone = code == W_PAWN ? to - 12 : to + 12, enemy = code ^ 3;
+                int n = u.captured_number;
+                board[gone] = enemy;
+                piece_list[n] = gone;
+                piece_number[gone] = n;
+                was_promoted[n] = u.captured_was_promoted;
+                moved_count[gone]--;
+                hash_key ^= zobrist[enemy][gone];
+                material += piece_value[enemy];
+                piece_count++;
+                if (drop_variant()) hand_loss(s, code);
+            }
+            break;
+        case W_KING:
+        case B_KING:
+            if (code == W_KING)
+                white_king_sq = from;
+            else
+                black_king_sq = from;
+            move_piece_back(code, from, to, victim);
+            if (m.castled) {
+                int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
+                int rook = board[rook_to], n = piece_number[rook_to];
+                move_piece_back(rook, rook_from, rook_to, EMPTY);
+                piece_list[n] = rook_from;
+                piece_number[rook_from] = n;
+                piece_number[rook_to] = 0;
+                if (code == W_KING)
+                    white_castled = 0;
+                else
+                    black_castled = 0;
+            }
+            break;
+        default:
+            move_piece_back(code, from, to, victim);
+            break;
+    }
+}

@@ -1,9 +1,223 @@
-// Placeholder until the attack tests land.
+// Attack, check and legality tests: is_attacked, in_check, check_legal, gives_check, count_attackers.
 #include "movegen.h"
 
-int is_attacked(int, int) { return 0; }
-int is_attacked_no_king(int, int) { return 0; }
-int in_check() { return 0; }
-int check_legal(const Move*, int, int) { return 1; }
-int gives_check(const Move*, int) { return 0; }
-int count_attackers(int, int) { return 0; }
+namespace {
+
+// Pieces of one colour by role: colour 1 is White (odd codes), colour 0 Black.
+struct Side {
+    int pawn, knight, king, rook, queen, bishop;
+};
+constexpr Side SIDE_OF[2] = {{B_PAWN, B_KNIGHT, B_KING, B_ROOK, B_QUEEN, B_BISHOP},
+                             {W_PAWN, W_KNIGHT, W_KING, W_ROOK, W_QUEEN, W_BISHOP}};
+
+// on_board: false for the frame and anything outside the mailbox, so a missing king (square 0) is safe.
+inline bool on_board(int sq) { return static_cast<unsigned>(sq) < BOARD_SIZE && board[sq] != OFF_BOARD; }
+
+// first_piece: the first non-empty square from sq along a direction (the frame stops every walk).
+inline int first_piece(int sq, int direction) {
+    int to = sq + direction;
+    while (board[to] == EMPTY) to += direction;
+    return to;
+}
+
+// attacked: the scan behind is_attacked and is_attacked_no_king.
+template <bool KINGS_COUNT>
+int attacked(int sq, int colour) {
+    if (!on_board(sq)) return 0;
+    const Side& s = SIDE_OF[colour & 1];
+    // 1. Diagonals: pawn and king contacts, then bishops and queens.
+    for (int d : DIAGONAL_STEPS) {
+        int next = sq + d;
+        int code = board[next];
+        bool pawn_attacks = (colour & 1) ? d < 0 : d > 0;  // a White pawn attacks upward
+        if (code == s.pawn && pawn_attacks) return 1;
+        if (KINGS_COUNT && code == s.king) return 1;
+        int far = code == EMPTY ? board[first_piece(next, d)] : code;
+        if (far == s.bishop || far == s.queen) return 1;
+    }
+    // 2. Knights.
+    for (int d : KNIGHT_STEPS)
+        if (board[sq + d] == s.knight) return 1;
+    // 3. Orthogonals: king contact, then rooks and queens.
+    for (int d : ORTHOGONAL_STEPS) {
+        int code = board[sq + d];
+        if (KINGS_COUNT && code == s.king) return 1;
+        int far = code == EMPTY ? board[first_piece(sq + d, d)] : code;
+        if (far == s.rook || far == s.queen) return 1;
+    }
+    return 0;
+}
+
+// Line of two squares: the step from the first toward the second when they share one, else 0.
+// Lines are tried file, rank, diagonal, anti-diagonal.
+inline int line_step(int from, int toward) {
+    int sign = toward > from ? 1 : -1;
+    if (FILE_OF.v[from] == FILE_OF.v[toward]) return 12 * sign;
+    if (RANK_OF.v[from] == RANK_OF.v[toward]) return sign;
+    if (DIAG_OF.v[from] == DIAG_OF.v[toward]) return 13 * sign;
+    if (ANTIDIAG_OF.v[from] == ANTIDIAG_OF.v[toward]) return 11 * sign;
+    return 0;
+}
+
+inline bool orthogonal(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
+
+// slider_behind: 1 when the first piece from k along step is a slider of `s` that moves that way.
+inline int slider_behind(int k, int step, const Side& s) {
+    int code = board[first_piece(k, step)];
+    if (code == s.queen) return 1;
+    return orthogonal(step) ? code == s.rook : code == s.bishop;
+}
+
+}  // namespace
+
+// is_attacked: 1 when a piece of `colour` (odd White, even Black) attacks the square.
+int is_attacked(int square, int colour) { return attacked<true>(square, colour); }
+
+// is_attacked_no_king: the same, with kings counting only as blockers.
+int is_attacked_no_king(int square, int colour) { return attacked<false>(square, colour); }
+
+// in_check: 1 when the king of the side to move is attacked; never in suicide.
+int in_check() {
+    if (variant == SUICIDE) return 0;
+    return white_to_move ? attacked<true>(white_king_sq, 0) : attacked<true>(black_king_sq, 1);
+}
+
+// check_legal: 1 when the move just made (moves[i]) leaves the mover's king unattacked.
+int check_legal(const Move* moves, int i, int was_in_check) {
+    if (variant == SUICIDE) return 1;
+    const Move& m = moves[i];
+    int enemy = white_to_move;  // the side now to move attacks
+    int king = white_to_move ? black_king_sq : white_king_sq;
+
+    // 1. Castling: the king's square, the square it crosses and the one it lands on.
+    if (m.castled) {
+        int home = m.castled <= 2 ? E1 : E8;
+        int way = (m.castled & 1) ? 1 : -1;
+        return !attacked<true>(home, enemy) && !attacked<true>(home + way, enemy) &&
+               !attacked<true>(home + 2 * way, enemy);
+    }
+    // 2-3. Out of check everything is tested in full; other drops cannot expose the king.
+    if (was_in_check) return !attacked<true>(king, enemy);
+    int from = m.from;
+    if (!from) return 1;
+
+    // 4. King moves, and en passant (which lifts a second pawn off a line), are tested in full.
+    int to = m.target;
+    int code = m.promoted ? W_PAWN : board[to];
+    if (code == W_KING || code == B_KING || m.ep) return !attacked<true>(king, enemy);
+
+    // 5. Otherwise only a line through the from-square can open.
+    bool same_file = FILE_OF.v[from] == FILE_OF.v[king];
+    bool same_rank = RANK_OF.v[from] == RANK_OF.v[king];
+    bool same_diag = DIAG_OF.v[from] == DIAG_OF.v[king];
+    bool same_anti = ANTIDIAG_OF.v[from] == ANTIDIAG_OF.v[king];
+    bool exposed;
+    switch (code) {
+        case W_PAWN:
+        case B_PAWN:
+            exposed = same_rank || same_diag || same_anti || (same_file && m.captured != EMPTY);
+            break;
+        case W_ROOK:
+        case B_ROOK:
+            exposed = same_diag || same_anti || (same_rank && FILE_OF.v[from] == FILE_OF.v[to]) ||
+                      (same_file && RANK_OF.v[from] == RANK_OF.v[to]);
+            break;
+        case W_BISHOP:
+        case B_BISHOP:
+            exposed = same_file || same_rank || (same_diag && DIAG_OF.v[from] != DIAG_OF.v[to]) ||
+                      (same_anti && ANTIDIAG_OF.v[from] != ANTIDIAG_OF.v[to]);
+            break;
+        case W_QUEEN:
+        case B_QUEEN:
+            exposed = (same_file && FILE_OF.v[from] != FILE_OF.v[to]) ||
+                      (same_rank && RANK_OF.v[from] != RANK_OF.v[to]) ||
+                      (same_diag && DIAG_OF.v[from] != DIAG_OF.v[to]) ||
+                      (same_anti && ANTIDIAG_OF.v[from] != ANTIDIAG_OF.v[to]);
+            break;
+        default:  // knights
+            exposed = same_file || same_rank || same_diag || same_anti;
+            break;
+    }
+    if (!exposed) return 1;
+
+    // 6. Walk from the king through the from-square to the first piece.
+    int step = line_step(king, from);
+    return !slider_behind(king, step, SIDE_OF[enemy]);
+}
+
+// gives_check: 1 when the move just made (moves[i]) attacks the king of the side now to move.
+int gives_check(const Move* moves, int i) {
+    if (variant == SUICIDE) return 0;
+    const Move& m = moves[i];
+    int mover = !white_to_move;
+    int king = white_to_move ? white_king_sq : black_king_sq;
+    if (!on_board(king)) return 0;
+    int to = m.target;
+    int code = board[to];
+
+    // 1. Direct check by the piece on the target square.
+    switch (code) {
+        case W_PAWN:
+            if (king == to + 11 || king == to + 13) return 1;
+            break;
+        case B_PAWN:
+            if (king == to - 11 || king == to - 13) return 1;
+            break;
+        case W_KNIGHT:
+        case B_KNIGHT:
+            for (int d : KNIGHT_STEPS)
+                if (king == to + d) return 1;
+            break;
+        case W_KING:
+        case B_KING:
+            if (m.castled) return attacked<true>(king, mover);
+            break;
+        default: {
+            int step = line_step(king, to);
+            if (!step) break;
+            bool straight = orthogonal(step);
+            bool moves_so = (code == W_QUEEN || code == B_QUEEN) ||
+                            (straight ? (code == W_ROOK || code == B_ROOK) : (code == W_BISHOP || code == B_BISHOP));
+            if (moves_so && first_piece(king, step) == to) return 1;
+            break;
+        }
+    }
+    // 2. Discovered check through the from-square; en passant also lifts the captured pawn, so test in full.
+    if (!m.from) return 0;
+    if (m.ep) return attacked<true>(king, mover);
+    int step = line_step(king, m.from);
+    return step ? slider_behind(king, step, SIDE_OF[mover]) : 0;
+}
+
+// count_attackers: attacks of `colour` on a square, at most one king-or-pawn contact per group of lines.
+int count_attackers(int square, int colour) {
+    if (!on_board(square)) return 0;
+    const Side& s = SIDE_OF[colour & 1];
+    int count = 0;
+    // 1. Orthogonals, in the order +12, -12, +1, -1.
+    for (int d : ORTHOGONAL_STEPS) {
+        int code = board[square + d];
+        if (code == s.king) {
+            count++;
+            break;
+        }
+        int far = code == EMPTY ? board[first_piece(square + d, d)] : code;
+        if (far == s.rook || far == s.queen) count++;
+    }
+    // 2. Diagonals, in the order +11, -11, +13, -13; a pawn on the first square ends that direction.
+    for (int d : DIAGONAL_STEPS) {
+        int code = board[square + d];
+        bool pawn_attacks = (colour & 1) ? d < 0 : d > 0;
+        if ((code == s.pawn && pawn_attacks) || code == s.king) {
+            count++;
+            break;
+        }
+        if (code == s.pawn) continue;
+        int far = code == EMPTY ? board[first_piece(square + d, d)] : code;
+        if (far == s.bishop || far == s.queen) count++;
+    }
+    // 3. Knights.
+    for (int d : KNIGHT_STEPS)
+        if (board[square + d] == s.knight) count++;
+    return count;
+}
