@@ -3,6 +3,48 @@
 
 #include "../board/board.h"
 
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+constexpr int MAX_PLY = 300;             // per-ply arrays and the principal variation
+constexpr int SEARCH_PLY_LIMIT = 280;    // no node of the tree lies deeper, whatever "sd" says
+constexpr int ILLEGAL_SCORE = 50000;     // quiescence: the side to move could take a king
+constexpr int NO_SCORE = -1000000;       // root: no move scored yet
+constexpr int MATE_THREAT = -999900;     // a null move below this: the side to move is mated
+constexpr int TABLE_WIN = 999871;        // offset of suicide-table results
+constexpr int PONDER_BUDGET = 999999;    // time for move while pondering
+constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
+constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;
+constexpr int PROBE_SHALLOW = 0, PROBE_MISS = 4;
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+// One slot of a main hash table. flags: bit 0 Black to move, bit 1 threat, bits 2-3 bound kind.
+struct TTEntry {
+    int8_t depth;
+    uint16_t move;
+    uint8_t flags;
+    uint32_t key;
+    uint32_t hold;
+    int32_t score;
+};
+
+// One slot of the quiescence table. flags: bit 0 Black to move, bits 1-2 bound kind.
+struct QTTEntry {
+    uint16_t move;
+    uint8_t flags;
+    uint32_t key;
+    uint32_t hold;
+    int32_t score;
+};
+
+// ---------------------------------------------------------------------------
+// Variables
+// ---------------------------------------------------------------------------
+
 // Time control (centiseconds unless noted), set by the clock commands.
 extern long time_left, opp_time;
 extern long moves_per_tc, tc_minutes, tc_seconds, tc_increment;  // increment in seconds
@@ -11,6 +53,8 @@ extern int max_depth;     // "sd"
 extern int my_rating, opp_rating;
 extern int time_bank;
 extern int time_for_move;
+extern int time_margin;   // centiseconds kept back from time_for_move by the time check
+extern int time_extended; // the budget was extended once during this move
 extern Stamp search_start;
 
 // Search switches the configuration may change.
@@ -21,7 +65,7 @@ extern int hash_entries;
 extern uint32_t nodes, qnodes;
 extern uint32_t tt_stores, tt_probes, tt_hits;
 extern uint32_t null_tries, null_cuts, threat_extensions;
-extern uint32_t check_extensions, razor_drop_count, razor_material_count;
+extern uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
 extern uint32_t first_move_cutoffs, all_cutoffs;
 extern long search_millis;  // elapsed milliseconds of the last think, for NPS
 
@@ -30,10 +74,75 @@ extern int iteration_depth, root_moves_left, root_moves_total;
 extern char root_move_text[16];
 extern int abort_search;
 
+// Results of the root search and of the decision.
+extern int root_best_score;       // NO_SCORE until a root move was scored
+extern int root_best_index;       // list index of that move, -1 for none
+extern int root_incomplete;       // the pass ended before its first move had a score
+extern int root_fail_low;         // the iteration failed low and nothing beat alpha yet
+extern uint32_t root_node_counts[MOVE_LIST_SIZE];  // nodes below each root move, last pass
+extern int completed_depth;       // depth of the last adopted iteration
+extern char pv_text[256];         // the principal variation as text, for the whisper
+
+// Tree state by ply.
+extern int follow_pv;                          // the node lies on the previous variation
+extern int in_check_at[MAX_PLY + 2];           // the side to move at that ply is in check
+extern Move current_path[MAX_PLY + 2];         // the move that led to that ply
+extern Move pv[MAX_PLY][MAX_PLY];              // triangular principal variation
+extern int pv_length[MAX_PLY + 1];
+extern Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
+extern int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
+extern int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from and target square
+
+// The three hash tables of hash_entries slots each.
+extern TTEntry* tt_depth_table;
+extern TTEntry* tt_always_table;
+extern QTTEntry* qtt_table;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
+
+// think.cpp
 // think: chooses the engine's move for the current position (the empty move when none).
 void think(Move* best);
 int allocate_time();
+int search_ply_cap();
 
+// root.cpp
+void search_root(int alpha, int beta, int depth, Move* result);
+
+// search.cpp
+int search(int alpha, int beta, int depth);
+int gen_search_moves(Move* list, int was_in_check);
+int count_legal(const Move* list, int count, int was_in_check);
+int time_is_up();
+void update_killers(const Move& move, int at_ply);
+void add_history(const Move& move, int depth);
+int no_move_score();
+
+// qsearch.cpp
+int qsearch(int alpha, int beta, int qdepth);
+
+// order.cpp
+void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index);
+int see(int side, int target, int from);
+int pick_move(int* scores, int count);
+bool same_move(const Move& a, const Move& b);
+
+// tt.cpp
+int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
+void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
+int qtt_probe(int* score, int* move);
+void qtt_store(int score, int alpha, int beta, int move);
 bool allocate_hash_tables();
 void clear_hash_tables();
+void clear_depth_table();
 void free_hash_tables();
+
+// thinking.cpp
+void print_thinking(int score);
+void print_new_best(int score, const Move* move);
+void print_fail_low(int score, const Move* move);
+void print_fail_high(int score, const Move* move);
+void build_pv_text(char* text);
+void append_hash_line(int count, char* text);

@@ -1,0 +1,188 @@
+// Move ordering: scores for a fresh move list, best-remaining selection, static exchange evaluation.
+#include <cstdlib>
+
+#include "search.h"
+
+namespace {
+
+constexpr int PV_SCORE = 1000000;        // the previous variation's move and the hash move
+constexpr int GOOD_CAPTURE = 50000;      // added to captures that do not lose material
+constexpr int LOSING_CAPTURE = -50;      // exchange values below it stay below quiet moves
+constexpr int KILLER_BONUS[3] = {10000, 5000, 2500};
+constexpr int ATTACKER_ROOM = 24;        // more than the attackers one side can have on a square
+
+// Attacker lists of see, by colour (0 White, 1 Black).
+int attacker_code[2][ATTACKER_ROOM];
+int attacker_count[2];
+
+inline void add_attacker(int code) {
+    int colour = is_white(code) ? 0 : 1;
+    if (attacker_count[colour] < ATTACKER_ROOM) attacker_code[colour][attacker_count[colour]++] = code;
+}
+
+inline bool is_king(int code) { return code == W_KING || code == B_KING; }
+inline bool is_rook_or_queen(int code) { return code == W_ROOK || code == B_ROOK || code == W_QUEEN || code == B_QUEEN; }
+inline bool is_bishop_or_queen(int code) {
+    return code == W_BISHOP || code == B_BISHOP || code == W_QUEEN || code == B_QUEEN;
+}
+
+// first_piece: the first square along the ray from `square` that is not EMPTY.
+inline int first_piece(int square, int step) {
+    int s = square + step;
+    while (board[s] == EMPTY) s += step;
+    return s;
+}
+
+// collect_attackers: appends the attackers of `square` to the colour lists. A king or pawn next to
+// the square hides the other attackers of its group of directions; there is no x-ray.
+void collect_attackers(int square) {
+    // 1. Orthogonals.
+    for (int step : ORTHOGONAL_STEPS) {
+        int code = board[square + step];
+        if (is_king(code)) {
+            add_attacker(code);
+            break;
+        }
+        code = board[first_piece(square, step)];
+        if (is_rook_or_queen(code)) add_attacker(code);
+    }
+    // 2. Diagonals, with the pawn contacts.
+    for (int step : DIAGONAL_STEPS) {
+        int code = board[square + step];
+        bool white_pawn_attacks = code == W_PAWN && step < 0;
+        bool black_pawn_attacks = code == B_PAWN && step > 0;
+        if (is_king(code) || white_pawn_attacks || black_pawn_attacks) {
+            add_attacker(code);
+            break;
+        }
+        if (code == W_PAWN || code == B_PAWN || code == OFF_BOARD) continue;
+        code = board[first_piece(square, step)];
+        if (is_bishop_or_queen(code)) add_attacker(code);
+    }
+    // 3. Knights.
+    for (int step : KNIGHT_STEPS) {
+        int code = board[square + step];
+        if (code == W_KNIGHT || code == B_KNIGHT) add_attacker(code);
+    }
+}
+
+inline int value_of(int code) { return std::abs(piece_value[code]); }
+
+// capture_part: the ordering score a capture earns from its exchange value.
+inline int capture_part(const Move& m, int* ex, int i) {
+    if (m.captured == EMPTY) {
+        ex[i] = 0;
+        return 0;
+    }
+    int v = see(white_to_move ? 0 : 1, m.target, m.from);
+    ex[i] = v;
+    return v < LOSING_CAPTURE ? v : v + GOOD_CAPTURE;
+}
+
+// quiet_part: history credit shifted by the iteration depth, plus the killer bonus.
+inline int quiet_part(const Move& m) {
+    int shift = iteration_depth < 31 ? iteration_depth : 31;
+    int s = history[m.from][m.target] >> shift;
+    if (same_move(m, killer1[ply]))
+        s += KILLER_BONUS[0];
+    else if (same_move(m, killer2[ply]))
+        s += KILLER_BONUS[1];
+    else if (same_move(m, killer3[ply]))
+        s += KILLER_BONUS[2];
+    return s;
+}
+
+}  // namespace
+
+// same_move: moves are equal when from, target and promoted are.
+bool same_move(const Move& a, const Move& b) {
+    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
+}
+
+// see: the material result of the capture from `from` to `target` by `side` (0 White), by a
+// swap-off of the cheapest attackers; the board is unchanged on return.
+int see(int side, int target, int from) {
+    // 1. Lift the moving piece; it is the first entry of its side's list.
+    int mover = board[from];
+    board[from] = EMPTY;
+    attacker_count[0] = attacker_count[1] = 0;
+    attacker_code[side][0] = mover;
+    attacker_count[side] = 1;
+    collect_attackers(target);
+    board[from] = mover;
+    int gain = value_of(board[target]);
+    int other = side ^ 1;
+    if (attacker_count[other] == 0) return gain;
+    // 2. Swap off, the other side first, keeping the bounds of what each side can force.
+    int r = gain, upper = gain, lower = NO_SCORE;
+    int next[2];
+    next[side] = 1;
+    next[other] = 0;
+    int on_target = mover;
+    for (int c = other; next[c] < attacker_count[c]; c ^= 1) {
+        int* list = attacker_code[c];
+        int cheapest = next[c];
+        for (int j = cheapest + 1; j < attacker_count[c]; j++)
+            if (value_of(list[j]) < value_of(list[cheapest])) cheapest = j;
+        int taken = list[cheapest];
+        list[cheapest] = list[next[c]];
+        list[next[c]] = taken;
+        if (c == other) {
+            r -= value_of(on_target);
+            if (r > lower) lower = r;
+            if (next[side] >= attacker_count[side] && r < upper) upper = r;
+        } else {
+            r += value_of(on_target);
+            if (r < upper) upper = r;
+            if (next[other] >= attacker_count[other] && r > lower) lower = r;
+        }
+        on_target = taken;
+        next[c]++;
+    }
+    return upper < lower ? upper : lower;
+}
+
+// order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
+// follow_pv kept true only while the list holds the previous variation's move of this ply.
+void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index) {
+    if (follow_pv) {
+        follow_pv = 0;
+        const Move& pv_move = pv[1][ply];
+        bool by_subtree = ply == 1 && iteration_depth >= 2;
+        uint32_t divisor = nodes / 100 > 1000000 ? 1000 : 100;
+        for (int i = 0; i < count; i++) {
+            const Move& m = list[i];
+            scores[i] = capture_part(m, ex, i);
+            if (same_move(m, pv_move)) {
+                scores[i] = PV_SCORE;
+                follow_pv = 1;
+            } else if (hash_index == i) {
+                scores[i] = PV_SCORE;
+            } else if (by_subtree) {
+                scores[i] = static_cast<int>(root_node_counts[i] / divisor);
+            } else {
+                scores[i] += quiet_part(m);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < count; i++) {
+        const Move& m = list[i];
+        int e = capture_part(m, ex, i);
+        if (hash_index == i) e = PV_SCORE;
+        scores[i] = e + quiet_part(m);
+    }
+}
+
+// pick_move: the index of the highest score above -MATE (lowest index on ties), marked as taken;
+// -1 when none is left.
+int pick_move(int* scores, int count) {
+    int best = -1, best_score = -MATE;
+    for (int i = 0; i < count; i++)
+        if (scores[i] > best_score) {
+            best_score = scores[i];
+            best = i;
+        }
+    if (best >= 0) scores[best] = -MATE;
+    return best;
+}

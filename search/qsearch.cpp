@@ -1,0 +1,89 @@
+// qsearch: captures and promotions at the horizon, standing pat on the static evaluation.
+#include "../eval/eval.h"
+#include "../movegen/movegen.h"
+#include "search.h"
+
+namespace {
+
+constexpr int DELTA_MARGIN = 150;  // captures this far short of alpha are not tried
+
+}  // namespace
+
+// qsearch: the score of the current position once the captures are resolved, from the side to
+// move's view; ILLEGAL_SCORE when the side to move could take the opponent's king.
+int qsearch(int alpha, int beta, int qdepth) {
+    // 1. Entry and time check.
+    pv_length[ply] = ply;
+    if (time_is_up()) return 0;
+    // 2. Depth limit: this node is not counted (the parent counts it on return).
+    if (qdepth <= 0 || ply > search_ply_cap()) {
+        nodes--;
+        qnodes--;
+        return evaluate();
+    }
+    // 3. Quiescence table: every hit is usable.
+    int entry_alpha = alpha, hash_move = -1, stored = 0;
+    switch (qtt_probe(&stored, &hash_move)) {
+    case BOUND_EXACT:
+        return stored;
+    case BOUND_LOWER:
+        if (stored >= beta) return stored;
+        if (stored >= alpha) alpha = stored;
+        break;
+    case BOUND_UPPER:
+        if (stored <= alpha) return stored;
+        if (stored < beta) beta = stored;
+        break;
+    default:
+        hash_move = -1;
+    }
+    if (hash_move == NO_MOVE) hash_move = -1;
+    // 4. Stand pat.
+    int stand_pat = evaluate();
+    if (stand_pat >= beta) {
+        qtt_store(stand_pat, entry_alpha, beta, NO_MOVE);
+        return stand_pat;
+    }
+    if (stand_pat > alpha) alpha = stand_pat;
+    int delta = alpha - stand_pat - DELTA_MARGIN;
+    // 5. Captures; a reply that takes a king means the last move was illegal.
+    Move list[MOVE_LIST_SIZE];
+    gen_moves(list);
+    if (king_capture) return ILLEGAL_SCORE;
+    int count = num_moves;
+    if (count == 0) return stand_pat;
+    int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
+    order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
+    // 6. Try the captures that can matter, best first.
+    int best_index = -1;
+    bool searched = false;
+    for (int i; (i = pick_move(scores, count)) >= 0;) {
+        const Move& m = list[i];
+        bool promotes = m.from != 0 && m.promoted != 0;
+        if (!promotes && (ex[i] < delta || ex[i] < 0)) continue;
+        make_move(list, i);
+        int score = -qsearch(-beta, -alpha, qdepth - 1);
+        bool legal = score != -ILLEGAL_SCORE;
+        if (legal) {
+            nodes++;
+            qnodes++;
+            searched = true;
+        }
+        unmake_move(list, i);
+        if (legal && score > alpha) {
+            best_index = i;
+            if (score >= beta) {
+                qtt_store(score, entry_alpha, beta, i);
+                return score;
+            }
+            alpha = score;
+            pv[ply][ply] = m;
+            for (int j = ply + 1; j < pv_length[ply + 1]; j++) pv[ply][j] = pv[ply + 1][j];
+            pv_length[ply] = pv_length[ply + 1];
+        }
+    }
+    // 7. Store what the captures gave.
+    if (!searched) return stand_pat;
+    qtt_store(alpha, entry_alpha, beta, best_index >= 0 ? best_index : hash_move);
+    return alpha;
+}

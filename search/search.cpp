@@ -1,0 +1,387 @@
+// search: the alpha-beta node procedure below the root, with the time check, killers and history.
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "../eval/eval.h"
+#include "../front/front.h"
+#include "../movegen/movegen.h"
+#include "../suicide_tables/suicide_tables.h"
+#include "search.h"
+
+int follow_pv;                          // the node lies on the previous iteration's variation
+int in_check_at[MAX_PLY + 2];           // the side to move at that ply is in check
+Move current_path[MAX_PLY + 2];         // the move that led to the position at that ply
+Move pv[MAX_PLY][MAX_PLY];              // pv[p][p .. pv_length[p]-1]: the line found at ply p
+int pv_length[MAX_PLY + 1];
+Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
+int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
+int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from square (0 for drops) and target
+
+namespace {
+
+constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input
+constexpr uint32_t NULL_KEY = 0xdeadbeef;
+constexpr int HISTORY_LIMIT = 1 << 29;   // history halves before it could overflow
+
+// capture_kind: pawn 1, knight and bishop 2, rook 3, queen 4, king 5; 0 for EMPTY.
+inline int capture_kind(int code) {
+    static constexpr int KIND[14] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
+    return KIND[code];
+}
+
+// losers_result: a bare-king evaluation turned into a win or loss at this ply.
+inline int losers_result(int v) { return v > 0 ? MATE - ply : ply - MATE; }
+
+// is_repeated: a repetition that the search scores as a draw (see is_repetition).
+inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
+
+}  // namespace
+
+// count_legal: how many of the first `count` moves pass the legality test.
+int count_legal(const Move* list, int count, int was_in_check) {
+    int legal = 0;
+    for (int i = 0; i < count; i++) {
+        make_move(list, i);
+        legal += check_legal(list, i, was_in_check);
+        unmake_move(list, i);
+    }
+    return legal;
+}
+
+// gen_search_moves: the moves a search node plays, returning their number. In losers these are the
+// captures while one of them is legal, else all moves.
+int gen_search_moves(Move* list, int was_in_check) {
+    if (variant != LOSERS) {
+        gen_moves(list);
+        return num_moves;
+    }
+    captures_only = 1;
+    gen_moves(list);
+    captures_only = 0;
+    int count = num_moves;
+    if (count > 0 && count_legal(list, count, was_in_check) > 0) return count;
+    gen_moves(list);
+    return num_moves;
+}
+
+// time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
+// (abort_search is then set). The budget is extended once while the root fails low.
+int time_is_up() {
+    if (nodes % POLL_INTERVAL != 0) return 0;
+    // 1. Waiting input.
+    if (input_pending()) {
+        abort_search = 1;
+        return 1;
+    }
+    // 2. The clock.
+    long elapsed = elapsed_centis(get_stamp(), search_start);
+    if (elapsed < time_for_move - time_margin || iteration_depth <= 1) return 0;
+    // 3. One extension for a failing root, when the clock can afford it.
+    int four_budgets = 4 * time_for_move > 1000 ? 4 * time_for_move : 1000;
+    if (root_fail_low && !time_extended && !fixed_time && !fast_mode && variant != BUGHOUSE &&
+        four_budgets < time_left) {
+        time_extended = 1;
+        int old_budget = time_for_move;
+        time_for_move += allocate_time();
+        std::printf("Extended from %d to %d, time left %d\n", old_budget, time_for_move,
+                    static_cast<int>(time_left));
+        return 0;
+    }
+    abort_search = 1;
+    return 1;
+}
+
+// update_killers: credits a quiet cutoff move in the killer slots of a ply.
+void update_killers(const Move& move, int at_ply) {
+    if (same_move(move, killer1[at_ply])) {
+        killer1_count[at_ply]++;
+    } else if (same_move(move, killer2[at_ply])) {
+        if (++killer2_count[at_ply] > killer1_count[at_ply]) {
+            std::swap(killer1[at_ply], killer2[at_ply]);
+            std::swap(killer1_count[at_ply], killer2_count[at_ply]);
+        }
+    } else if (same_move(move, killer3[at_ply])) {
+        if (++killer3_count[at_ply] > killer2_count[at_ply]) {
+            std::swap(killer2[at_ply], killer3[at_ply]);
+            std::swap(killer2_count[at_ply], killer3_count[at_ply]);
+        }
+    } else {
+        killer3[at_ply] = move;
+        killer3_count[at_ply] = 1;
+    }
+}
+
+// add_history: credits a cutoff by depth squared; the whole table halves before it could overflow.
+void add_history(const Move& move, int depth) {
+    int& h = history[move.from][move.target];
+    h += depth * depth;
+    if (h > HISTORY_LIMIT)
+        for (auto& row : history)
+            for (int& cell : row) cell /= 2;
+}
+
+// no_move_score: the score of a node whose side to move has no legal move. In suicide and losers
+// having no move wins, except that suicide proper gives the win to the side with fewer pieces
+// (equal counts draw); elsewhere it is mate or stalemate.
+int no_move_score() {
+    if (variant == SUICIDE && !giveaway_mode) {
+        int mine = 0, theirs = 0;
+        for (int n = 1, seen = 0; seen < piece_count; n++) {
+            int sq = piece_list[n];
+            if (!sq) continue;
+            seen++;
+            (is_white(board[sq]) == (white_to_move != 0) ? mine : theirs)++;
+        }
+        if (mine == theirs) return 0;
+        return mine < theirs ? MATE - ply : ply - MATE;
+    }
+    if (variant == SUICIDE || variant == LOSERS) return MATE - ply;
+    return in_check() ? ply - MATE : 0;
+}
+
+// search: the fail-soft score of the current position within (alpha, beta) at `depth` plies.
+int search(int alpha, int beta, int depth) {
+    // 1. Time check.
+    if (time_is_up()) return 0;
+    // 2. Entry state.
+    int orig_alpha = alpha;
+    pv_length[ply] = ply;
+    // 3. Repetitions score as draws.
+    if (is_repeated()) return 0;
+    // 4. Suicide tables near the end of the game.
+    if ((current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && variant == SUICIDE &&
+        tables_loaded) {
+        egtb_probes++;
+        int r = suicide_table_probe(white_to_move);
+        if (r != -128) {
+            egtb_hits++;
+            return r > 0 ? r + TABLE_WIN : r < 0 ? r - TABLE_WIN : 0;
+        }
+    }
+    // 5. Extensions: check, else recapture.
+    int ply_cap = search_ply_cap();
+    int node_in_check = in_check_at[ply];
+    int extended = 0;
+    if (ply <= ply_cap) {
+        if (node_in_check && (ply <= 2 * iteration_depth || depth == 0)) {
+            depth++;
+            check_extensions++;
+            extended = 1;
+        } else if (ply > 2 && ply < 2 * iteration_depth && depth <= 2 && recapture_extension &&
+                   current_path[ply].captured != EMPTY &&
+                   capture_kind(current_path[ply].captured) == capture_kind(current_path[ply - 1].captured)) {
+            depth++;
+            recapture_extensions++;
+            extended = 1;
+        }
+    }
+    // 6. Horizon.
+    if (depth <= 0 || ply >= ply_cap) {
+        if (variant == SUICIDE) return evaluate();
+        if (variant == LOSERS) {
+            int v = evaluate();
+            return std::abs(v) == MATE ? losers_result(v) : v;
+        }
+        captures_only = 1;
+        int r = qsearch(alpha, beta, ply_cap);
+        captures_only = 0;
+        return r;
+    }
+    // 7. Transposition table.
+    int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
+    int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
+    switch (kind) {
+    case BOUND_EXACT:
+        return tt_score;
+    case BOUND_LOWER:
+        if (tt_score >= beta) return tt_score;
+        if (tt_score > alpha) alpha = tt_score;
+        if (hash_move == NO_MOVE) hash_move = -1;
+        break;
+    case BOUND_UPPER:
+        if (tt_score <= alpha) return tt_score;
+        if (tt_score < beta) beta = tt_score;
+        hash_move = -1;
+        break;
+    case PROBE_SHALLOW:
+        if (hash_move == NO_MOVE) hash_move = -1;
+        break;
+    default:
+        hash_move = -1;
+        threat = 0;
+    }
+    // 8. Losers: a decided position, and the capture obligation.
+    int saved_ep = ep_square;
+    Move list[MOVE_LIST_SIZE];
+    int count = 0;
+    if (variant == LOSERS) {
+        int v = evaluate();
+        if (std::abs(v) == MATE) return losers_result(v);
+        count = gen_search_moves(list, node_in_check);
+    }
+    // 9. Null move, where a pass could still hold beta.
+    if (!(phase == 2 && depth > 6) && !node_in_check && null_ok && !follow_pv && !threat &&
+        variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
+        evaluate() >= beta) {
+        ep_square = 0;
+        white_to_move ^= 1;
+        hash_key ^= NULL_KEY;
+        ply++;
+        fifty++;
+        hash_history[game_length + ply - 1] = hash_key;
+        in_check_at[ply] = 0;
+        current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
+        int child_depth = depth - 4;
+        if (variant == CRAZYHOUSE || variant == BUGHOUSE) child_depth = depth > 3 ? depth - 3 : depth - 2;
+        int score = -search(-beta, -beta + 1, child_depth);
+        fifty--;
+        hash_key ^= NULL_KEY;
+        white_to_move ^= 1;
+        ply--;
+        ep_square = saved_ep;
+        if (abort_search) return 0;
+        null_tries++;
+        if (score >= beta) {
+            null_cuts++;
+            tt_store(score, alpha, beta, NO_MOVE, 0, depth);
+            return score;
+        }
+        if (score < MATE_THREAT) threat = 1;
+    }
+    // A mate threat, found now or remembered by the table, searches the node one ply deeper.
+    if (threat) {
+        depth++;
+        threat_extensions++;
+        extended = 1;
+    }
+    // 10. Razoring and futility near the horizon.
+    int futile = 0, best = -MATE;
+    if (phase != 2 && variant != SUICIDE && razoring && !extended) {
+        int mat = white_to_move ? material : -material;
+        int margin = variant == NORMAL ? 150 : 200;
+        if (depth == 3 && mat + 900 <= alpha) depth = 2;
+        if (depth == 2 && mat + 500 <= alpha) {
+            futile = 1;
+            best = mat + 500;
+        } else if (depth == 1 && mat + margin <= alpha) {
+            futile = 1;
+            best = mat + margin;
+        }
+    }
+    int futility_base = best;
+    // 11. Generation.
+    if (variant != LOSERS) {
+        gen_moves(list);
+        count = num_moves;
+        if (variant == SUICIDE && count == 1) depth++;
+    }
+    if (count == 0) {
+        int score = no_move_score();
+        tt_store(score, orig_alpha, beta, 0, threat, depth);
+        return score;
+    }
+    // 12. Ordering.
+    int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
+    order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
+    // 13. Move loop.
+    int capture_factor = (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 2 : 1;
+    int best_index = -1, tried = 0, legal_found = 0, first = 1;
+    for (int i; (i = pick_move(scores, count)) >= 0;) {
+        const Move& m = list[i];
+        make_move(list, i);
+        hash_history[game_length + ply - 1] = hash_key;
+        current_path[ply] = m;
+        if (!check_legal(list, i, node_in_check)) {
+            unmake_move(list, i);
+            continue;
+        }
+        int checks = gives_check(list, i);
+        in_check_at[ply] = checks;
+        // Pawn pushes to the last ranks go one ply deeper near the horizon.
+        int e = 0;
+        if (!checks && (variant == NORMAL || variant == SUICIDE || variant == LOSERS) && depth < 3) {
+            int code = board[m.target], rank = RANK_OF.v[m.target];
+            if ((code == W_PAWN && (rank == 6 || rank == 7)) || (code == B_PAWN && (rank == 3 || rank == 2))) e = 1;
+        }
+        // Drops: pruned into a square the opponent holds, or reduced.
+        bool pruned = false;
+        if (m.from == 0 && (variant == CRAZYHOUSE || variant == BUGHOUSE)) {
+            if (depth == 1 && !node_in_check && drop_pruning) {
+                int mover_colour = white_to_move ? 0 : 1;  // the side that dropped
+                if (count_attackers(m.target, white_to_move) > count_attackers(m.target, mover_colour))
+                    pruned = true;
+            } else if (depth >= 2 && !checks && !node_in_check && !follow_pv && razor_drops) {
+                razor_drop_count++;
+                e = -1;
+            }
+        }
+        // Futility: quiet moves that cannot reach alpha are not searched.
+        bool promotes = m.from != 0 && m.promoted != 0;
+        if (!pruned && futile && !checks && !promotes) {
+            int gain = std::abs(piece_value[m.captured]) * capture_factor + futility_base;
+            if (!(alpha < gain)) pruned = true;
+        }
+        if (pruned) {
+            razor_material_count++;
+            tried++;
+            legal_found = 1;
+            unmake_move(list, i);
+            continue;
+        }
+        // Principal variation search.
+        nodes++;
+        int cd = depth + e - 1, score;
+        if (first) {
+            score = -search(-beta, -alpha, cd);
+            if (score > best) best = score;
+        } else {
+            score = -search(-alpha - 1, -alpha, cd);
+            if (score > best) {
+                if (!abort_search && score != -ILLEGAL_SCORE && alpha < score && score < beta) {
+                    score = -search(-beta, -score, cd);
+                    if (score > best) best = score;
+                } else {
+                    best = score;
+                }
+            }
+        }
+        tried++;
+        legal_found = 1;
+        unmake_move(list, i);
+        if (abort_search) return 0;
+        if (score > alpha) {
+            if (score >= beta) {
+                add_history(m, depth);
+                if (m.captured == EMPTY) update_killers(m, ply);
+                all_cutoffs++;
+                if (first) first_move_cutoffs++;
+                tt_store(score, orig_alpha, beta, i, threat, depth);
+                return score;
+            }
+            alpha = score;
+            best_index = i;
+            pv[ply][ply] = m;
+            for (int j = ply + 1; j < pv_length[ply + 1]; j++) pv[ply][j] = pv[ply + 1][j];
+            pv_length[ply] = pv_length[ply + 1];
+        }
+        first = 0;
+    }
+    // 14. End of node.
+    if (tried <= 1 && variant != SUICIDE && single_reply_flag) threat = 1;
+    if (!legal_found) {
+        int score = no_move_score();
+        tt_store(score, orig_alpha, beta, 0, threat, depth);
+        return score;
+    }
+    if (fifty > 100) return 0;
+    int move_index = best_index >= 0 ? best_index : NO_MOVE;
+    if (best <= orig_alpha) {
+        if (!futile) tt_store(best, orig_alpha, beta, move_index, threat, depth);
+    } else if (futile) {
+        tt_store(best, -MATE, -MATE, move_index, threat, depth);
+    } else {
+        tt_store(best, orig_alpha, beta, move_index, threat, depth);
+    }
+    return best;
+}

@@ -1,0 +1,163 @@
+// The hash tables: a depth-preferred and an always-replace main table, and the quiescence table.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../front/front.h"
+#include "search.h"
+
+TTEntry* tt_depth_table;     // prefers deep entries; emptied at every move decision
+TTEntry* tt_always_table;    // takes what the depth table refuses; lives across moves
+QTTEntry* qtt_table;         // quiescence results, no depth; never cleared
+
+namespace {
+
+constexpr int BYTES_PER_ENTRY = 20;  // what the allocation messages count per slot
+
+// slot_of: the index of the current position in every table.
+inline uint32_t slot_of() { return hash_key % static_cast<uint32_t>(hash_entries); }
+
+// side_bit: 1 when Black is to move, as the flags keep it.
+inline int side_bit() { return white_to_move ? 0 : 1; }
+
+inline bool matches(const TTEntry& e) {
+    return e.key == hash_key && e.hold == hold_hash && (e.flags & 1) == side_bit();
+}
+
+// bound_kind: upper when the score does not exceed alpha, lower when it reaches beta, else exact.
+// The tests run in this order, so alpha > beta always gives an upper bound.
+inline int bound_kind(int score, int alpha, int beta) {
+    if (score <= alpha) return BOUND_UPPER;
+    if (score >= beta) return BOUND_LOWER;
+    return BOUND_EXACT;
+}
+
+}  // namespace
+
+// tt_probe: the kind of the matching entry (PROBE_MISS when none, PROBE_SHALLOW when it is too
+// shallow), with its move index and threat bit; the score, counted from this node, for a bound.
+int tt_probe(int* score, int, int beta, int* move, int* threat, int* null_ok, int depth) {
+    // 1. Look at the depth table first, then the always table.
+    *null_ok = 1;
+    tt_probes++;
+    uint32_t i = slot_of();
+    const TTEntry* e;
+    if (matches(tt_depth_table[i]))
+        e = &tt_depth_table[i];
+    else if (matches(tt_always_table[i]))
+        e = &tt_always_table[i];
+    else
+        return PROBE_MISS;
+    tt_hits++;
+    // 2. An upper bound that is deep enough says a null move would fail low.
+    int d = e->depth, kind = (e->flags >> 2) & 3, threat_bit = (e->flags >> 1) & 1;
+    if (kind == BOUND_UPPER && d >= depth - 3 && beta > e->score) *null_ok = 0;
+    // 3. A threat entry needs one ply more to answer.
+    *move = e->move;
+    *threat = threat_bit;
+    if (d < depth + threat_bit) return PROBE_SHALLOW;
+    int s = e->score;
+    if (s > MATE_BOUND)
+        s -= ply;
+    else if (s < -MATE_BOUND)
+        s += ply;
+    *score = s;
+    return kind;
+}
+
+// tt_store: writes the node's result into the depth table or the always table.
+void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
+    // 1. Bound kind and the score as the entry keeps it.
+    tt_stores++;
+    uint32_t i = slot_of();
+    int kind = bound_kind(score, alpha, beta);
+    if (kind == BOUND_UPPER) {
+        if (score < -MATE_BOUND) score = -MATE_BOUND;
+    } else if (kind == BOUND_LOWER) {
+        if (score > MATE_BOUND) score = MATE_BOUND;
+    } else if (score > MATE_BOUND) {
+        score += ply;
+    } else if (score < -MATE_BOUND) {
+        score -= ply;
+    }
+    // 2. Choose the table: deeper results and better kinds go to the depth table.
+    const TTEntry& old = tt_depth_table[i];
+    bool to_depth;
+    if (old.depth < depth)
+        to_depth = true;
+    else if (old.depth > depth)
+        to_depth = false;
+    else
+        to_depth = kind == BOUND_EXACT || (((old.flags >> 2) & 3) == BOUND_UPPER && kind != BOUND_UPPER);
+    if (pondering) to_depth = false;
+    // 3. Overwrite the slot.
+    TTEntry& e = to_depth ? tt_depth_table[i] : tt_always_table[i];
+    e.depth = static_cast<int8_t>(depth);
+    e.move = static_cast<uint16_t>(move);
+    e.flags = static_cast<uint8_t>(side_bit() + 2 * (threat & 1) + 4 * kind);
+    e.key = hash_key;
+    e.hold = hold_hash;
+    e.score = score;
+}
+
+// qtt_probe: the kind of the matching quiescence entry with its score and move, or PROBE_MISS.
+int qtt_probe(int* score, int* move) {
+    tt_probes++;
+    const QTTEntry& e = qtt_table[slot_of()];
+    if (e.key != hash_key || e.hold != hold_hash || (e.flags & 1) != side_bit()) return PROBE_MISS;
+    tt_hits++;
+    *score = e.score;
+    *move = e.move;
+    return (e.flags >> 1) & 3;
+}
+
+// qtt_store: overwrites the quiescence slot of the current position.
+void qtt_store(int score, int alpha, int beta, int move) {
+    tt_stores++;
+    QTTEntry& e = qtt_table[slot_of()];
+    e.move = static_cast<uint16_t>(move);
+    e.flags = static_cast<uint8_t>(side_bit() + 2 * bound_kind(score, alpha, beta));
+    e.key = hash_key;
+    e.hold = hold_hash;
+    e.score = score;
+}
+
+// allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed; on failure prints
+// the message and ends the program with status 1.
+bool allocate_hash_tables() {
+    if (hash_entries < 1) hash_entries = 1;
+    size_t n = static_cast<size_t>(hash_entries);
+    tt_always_table = static_cast<TTEntry*>(std::calloc(n, sizeof(TTEntry)));
+    tt_depth_table = static_cast<TTEntry*>(std::calloc(n, sizeof(TTEntry)));
+    qtt_table = static_cast<QTTEntry*>(std::calloc(n, sizeof(QTTEntry)));
+    if (!tt_always_table || !tt_depth_table || !qtt_table) {
+        std::printf("Out of memory allocating hashtables.\n");
+        std::exit(1);
+    }
+    std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", hash_entries,
+                static_cast<unsigned long>(n * 2 * BYTES_PER_ENTRY));
+    std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", hash_entries,
+                static_cast<unsigned long>(n * BYTES_PER_ENTRY));
+    return true;
+}
+
+// clear_hash_tables: empties both main tables (the quiescence table keeps its entries).
+void clear_hash_tables() {
+    if (!tt_depth_table) return;
+    std::memset(tt_depth_table, 0, sizeof(TTEntry) * static_cast<size_t>(hash_entries));
+    std::memset(tt_always_table, 0, sizeof(TTEntry) * static_cast<size_t>(hash_entries));
+}
+
+// clear_depth_table: empties the depth-preferred table, as every move decision does.
+void clear_depth_table() {
+    if (tt_depth_table) std::memset(tt_depth_table, 0, sizeof(TTEntry) * static_cast<size_t>(hash_entries));
+}
+
+// free_hash_tables: releases the three tables.
+void free_hash_tables() {
+    std::free(tt_always_table);
+    std::free(tt_depth_table);
+    std::free(qtt_table);
+    tt_always_table = tt_depth_table = nullptr;
+    qtt_table = nullptr;
+}
