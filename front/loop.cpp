@@ -104,13 +104,15 @@ void think_step() {
     // 3. The partner asked us to sit while we searched.
     if (sit_mode && moves_left_counter == 0) return;
     // 4. Results found before any move was played.
+    // A win that the move itself brings about is announced after the move; anything else
+    // (no move left, a draw at the root, a loss the engine cannot avoid) ends the game now.
     if (game_result != 0) {
-        bool announce = true;
-        if (variant != SUICIDE && variant != LOSERS && (game_result == 2 || game_result == 3))
-            announce = (game_result == 2 && computer_side == 1) || (game_result == 3 && computer_side == 0);
-        if (announce) print_result(game_result);
-        loop.auto_mode = 0;
-        return;
+        bool mover_wins = (game_result == 3 && white_to_move) || (game_result == 2 && !white_to_move);
+        if (!mover_wins || (best.from == 0 && best.target == 0)) {
+            print_result(game_result);
+            loop.auto_mode = 0;
+            return;
+        }
     }
     if (best.from == 0 && best.target == 0) {
         loop.auto_mode = 0;

@@ -104,7 +104,7 @@ TEST(Front, MalformedFenIsRefusedAndTheBoardStays) {
 
 TEST(Front, SetboardKeepsCaseAndEditModeBuildsAPosition) {
     // A FEN is read with its case: this one has White's queen on d4 and Black's king on h8.
-    std::string out = e2e::run("setboard 7k/8/8/8/3Q4/8/8/4K3 b - - 0 1\nquit\n");
+    std::string out = e2e::run("force\nsetboard 7k/8/8/8/3Q4/8/8/4K3 b - - 0 1\nquit\n");
     size_t last = out.rfind("4 | ");
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(out.substr(last, 43), "4 |    |    |    |  Q |    |    |    |    |");

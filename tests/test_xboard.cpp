@@ -23,10 +23,10 @@ void start_protocol(e2e::Engine& engine) {
 
 // next_move: waits for the engine's next "move X" line and returns X ("" on a time-out).
 std::string next_move(e2e::Engine& engine, double timeout_s) {
-    if (!engine.wait_for("move ", timeout_s)) return "";
+    if (!engine.wait_for("\nmove ", timeout_s)) return "";
+    size_t begin = engine.consumed;
     engine.wait_for("\n", 5);
     size_t end = engine.consumed - 1;
-    size_t begin = engine.output.rfind("move ", end) + 5;
     return engine.output.substr(begin, end - begin);
 }
 
@@ -111,7 +111,7 @@ TEST(Xboard, AnalysisAnswersStatusAndExits) {
     ASSERT_TRUE(engine.wait_for("stat01: ", 10));
     engine.send("exit\nping 4");
     ASSERT_TRUE(engine.wait_for("pong 4\n", 10));
-    EXPECT_EQ(engine.output.find("move "), std::string::npos);  // analysis never moves
+    EXPECT_EQ(engine.output.find("\nmove "), std::string::npos);  // analysis never moves
     engine.send("quit");
     EXPECT_EQ(engine.finish(), 0);
 }
