@@ -52,8 +52,7 @@ void count_tree(int depth) {
 
 // perft: adds to perft_nodes the legal move sequences of length `depth` from the current position.
 void perft(int depth) {
-    // The undo stack bounds the depth.
-    int room = UNDO_STACK_SIZE - 1 - ply;
+    int room = UNDO_STACK_SIZE - 1 - ply;  // the undo stack bounds the depth
     if (depth > room) depth = room;
     if (depth < 0) return;
     int saved_captures_only = captures_only;
@@ -74,8 +73,10 @@ void perft_command(const char* line, int* perft_depth) {
         long read = std::strtol(line + 6, &end, 10);
         if (end != line + 6) depth = read;
     }
-    if (depth < 0) depth = 0;
+    long room = UNDO_STACK_SIZE - 1 - ply;  // the undo stack bounds the depth
     if (depth > MAX_PERFT_DEPTH) depth = MAX_PERFT_DEPTH;
+    if (depth > room) depth = room;
+    if (depth < 0) depth = 0;
     *perft_depth = static_cast<int>(depth);
 
     perft_nodes = 0;

@@ -1,0 +1,122 @@
+// Perft against the reference suites: through the engine's own commands, and in-process.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "board/board.h"
+#include "e2e.h"
+#include "movegen/movegen.h"
+#include "perft_suite.h"
+
+namespace {
+
+using perft_suite::Suite;
+
+class PerftSuite : public ::testing::TestWithParam<const char*> {};
+
+// The file is whole: at least one row, and every count adds up to the figure its header states.
+Suite load_checked(const char* name) {
+    Suite suite = perft_suite::load(name);
+    EXPECT_TRUE(suite.opened) << name;
+    EXPECT_FALSE(suite.cases.empty()) << name;
+    EXPECT_GT(suite.stated_leaves, 0u) << name;
+    EXPECT_EQ(suite.read_leaves, suite.stated_leaves) << name << ": truncated or altered file";
+    return suite;
+}
+
+// In bughouse "holding" also hands the engine's opponent one piece of every kind it lacks (the
+// partner may pass him anything), so a row with hands is not the reference position through the
+// command path; those rows are counted in-process only.
+bool virtual_hand_row(const Suite& suite, const perft_suite::Case& c) {
+    return suite.variant_name == "bughouse" && c.holding != "-";
+}
+
+// Engine: each row's commands, then every "perft N" result compared in order.
+TEST_P(PerftSuite, EngineCommandsMatchEveryRow) {
+    Suite suite = load_checked(GetParam());
+    std::string input;
+    std::vector<std::pair<int, uint64_t>> expected;
+    for (const auto& c : suite.cases) {
+        if (virtual_hand_row(suite, c)) continue;
+        input += "new\nvariant " + suite.variant_name + "\nsetboard " + c.fen + "\n";
+        if (c.holding != "-") input += "holding " + c.holding + "\n";
+        for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= perft_suite::LEAF_CAP; d++) {
+            input += "perft " + std::to_string(d) + "\n";
+            expected.emplace_back(static_cast<int>(d), c.counts[d - 1]);
+        }
+    }
+    input += "quit\n";
+    int status = -1;
+    std::string output = e2e::run(input, &status, 1500);
+    EXPECT_EQ(status, 0);
+
+    static const std::regex RESULT("Raw nodes for depth (\\d+): (\\d+)");
+    size_t k = 0;
+    for (const std::string& line : e2e::lines_of(output)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, RESULT)) continue;
+        ASSERT_LT(k, expected.size()) << "more perft results than commands";
+        EXPECT_EQ(std::stoi(m[1]), expected[k].first) << "result " << k;
+        EXPECT_EQ(std::stoull(m[2]), expected[k].second) << "result " << k << " of " << GetParam();
+        k++;
+    }
+    EXPECT_EQ(k, expected.size()) << "perft results missing";
+}
+
+// In-process: every row to a moderate depth, and the bughouse rows with hands to the full depth.
+TEST_P(PerftSuite, InProcessCountsMatch) {
+    Suite suite = load_checked(GetParam());
+    for (const auto& c : suite.cases) {
+        ASSERT_TRUE(perft_suite::set_up(suite.variant_name, c.fen, c.holding)) << c.fen;
+        uint64_t cap = virtual_hand_row(suite, c) ? perft_suite::LEAF_CAP : 200000;
+        for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= cap; d++) {
+            perft_nodes = 0;
+            perft(static_cast<int>(d));
+            EXPECT_EQ(perft_nodes, c.counts[d - 1]) << suite.variant_name << " " << c.fen << " depth " << d;
+        }
+        EXPECT_TRUE(board_is_ok()) << c.fen;
+        EXPECT_EQ(ply, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, PerftSuite, ::testing::ValuesIn(perft_suite::VARIANT_NAMES),
+                         [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
+
+// The command's edges: depth 0 counts the position itself, a missing or bad number keeps the
+// last depth, a negative one means 0, and no depth runs past the end of the undo stack.
+TEST(PerftCommand, DepthEdges) {
+    std::string out = e2e::run("perft 0\nperft 2\nperft\nperft x\nperft -5\nperft 1\nquit\n");
+    std::vector<std::string> results;
+    for (const std::string& line : e2e::lines_of(out))
+        if (line.find("Raw nodes") != std::string::npos) results.push_back(line.substr(line.find("Raw nodes")));
+    std::vector<std::string> want = {"Raw nodes for depth 0: 1",   "Raw nodes for depth 2: 400",
+                                     "Raw nodes for depth 2: 400", "Raw nodes for depth 2: 400",
+                                     "Raw nodes for depth 0: 1",   "Raw nodes for depth 1: 20"};
+    EXPECT_EQ(results, want);
+    EXPECT_NE(out.find("Time : "), std::string::npos);
+
+    int depth = 19;
+    perft_suite::set_up("normal", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "-");
+    ply = UNDO_STACK_SIZE - 3;  // a deep line: only two plies of room are left
+    perft_nodes = 0;
+    perft(depth);
+    EXPECT_EQ(perft_nodes, 5u * 5u);  // two plies of king moves, cut at the stack's end
+    testing::internal::CaptureStdout();
+    perft_command("perft 99", &depth);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Raw nodes for depth 2: 25\n"), std::string::npos) << said;
+    EXPECT_EQ(depth, 2);
+    ply = 0;
+}
+
+// A checkmated side has no moves at any depth.
+TEST(PerftCommand, MatedSideCountsZero) {
+    perft_suite::set_up("normal", "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "-");
+    for (int d = 1; d <= 3; d++) {
+        perft_nodes = 0;
+        perft(d);
+        EXPECT_EQ(perft_nodes, 0u);
+    }
+}
+
+}  // namespace
