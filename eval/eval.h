@@ -1,22 +1,211 @@
 // Static evaluation of every variant, and the evaluation cache.
 #pragma once
 
+#include <cstdlib>
+#include <initializer_list>
+
 #include "../board/board.h"
 
-// Evaluation switches and tables the configuration may change.
-extern int zh_hand_scaling;
-extern int zh_king_patterns;
-extern int zh_king_safety;
-extern int ZH_TROPISM[5][8];
-extern int ZH_KING_SAFETY[15][9];
+// ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
 
-// Evaluation-cache statistics.
+constexpr int DEFAULT_ECACHE_SIZE = 200000;  // entries without a configuration file
+constexpr int ZH_TROPISM_KINDS = 5;          // pawn, knight, bishop, rook, queen
+constexpr int ZH_PAWN = 0, ZH_KNIGHT = 1, ZH_BISHOP = 2, ZH_ROOK = 3, ZH_QUEEN = 4;
+
+// Squares the evaluations look at besides the corners and home squares of board.h.
+constexpr int D2 = square_of(3, 1), E2 = square_of(4, 1), F2 = square_of(5, 1), G2 = square_of(6, 1);
+constexpr int E3 = square_of(4, 2), F3 = square_of(5, 2), H3 = square_of(7, 2), E4 = square_of(4, 3);
+
+// FLIP: the square seen from the other side of the board (same file, rank 9 - r).
+inline constexpr auto FLIP = [] {
+    struct { int v[BOARD_SIZE]; } t{};
+    for (int sq = 0; sq < BOARD_SIZE; sq++) t.v[sq] = (11 - sq / 12) * 12 + sq % 12;
+    return t;
+}();
+static_assert(FLIP.v[A1] == A8 && FLIP.v[E8] == E1);
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+// One remembered evaluation: both keys of the position and its White-relative score.
+struct ECacheEntry {
+    uint32_t hash_key, hold_hash;
+    int32_t score;
+};
+static_assert(sizeof(ECacheEntry) == 12);
+
+// The pawn files of one evaluation, by side (0 White) and file (a..h are 1..8; 0 and 9 stay
+// empty). rear is the rank of the side's pawn furthest from promotion, counted from that side
+// (1 its own back rank), 7 when the file holds none.
+struct PawnFiles {
+    int count[2][10];
+    int rear[2][10];
+};
+
+// ---------------------------------------------------------------------------
+// Variables
+// ---------------------------------------------------------------------------
+
+// Evaluation switches and tables the configuration may change.
+extern int zh_hand_scaling;              // attack terms shrink when their side has little in hand
+extern int zh_king_patterns;             // the crazyhouse king-shield and attack patterns
+extern int zh_king_safety;               // the crazyhouse king-safety table
+extern int ZH_TROPISM[5][8];             // closeness bonus by kind and king distance 0..7
+extern int ZH_KING_SAFETY[15][9];        // by enemy hand (hundreds) and attacked king neighbours
+
+// The evaluation cache and its statistics.
+extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
+extern int ecache_size;
 extern uint32_t ecache_probes, ecache_hits;
+
+// ---------------------------------------------------------------------------
+// Functions
+// ---------------------------------------------------------------------------
 
 // evaluate: the static score of the position from the side to move's view.
 int evaluate();
 
+// evaluate.cpp: normal chess by phase.
+int eval_opening();
+int eval_middlegame();
+int eval_endgame();
+
+// crazyhouse.cpp, suicide.cpp, losers.cpp
 void build_tropism_tables();
+int eval_crazyhouse();
+int eval_suicide();
+int pawn_exposure(int square);
+int eval_losers();
+
+// ecache.cpp
 bool allocate_eval_cache(int entries);
 void clear_eval_cache();
 void free_eval_cache();
+int ecache_probe(int& score);
+void ecache_store(int score);
+
+// ---------------------------------------------------------------------------
+// Helpers shared by the evaluations of this folder
+// ---------------------------------------------------------------------------
+
+// relative_rank: the rank 1..8 of a square counted from the given side (0 White).
+inline int relative_rank(int side, int square) {
+    return side ? 9 - RANK_OF.v[square] : RANK_OF.v[square];
+}
+
+// KING_DISTANCE: king steps between two squares, by first square x 144 + second square; 8,
+// further than any two squares of the board, when either is off the board (a missing king).
+constexpr int FAR_AWAY = 8;
+inline constexpr auto KING_DISTANCE = [] {
+    struct { uint8_t v[BOARD_SIZE * BOARD_SIZE]; } t{};
+    for (int a = 0; a < BOARD_SIZE; a++)
+        for (int b = 0; b < BOARD_SIZE; b++) {
+            int files = FILE_OF.v[a] - FILE_OF.v[b], ranks = RANK_OF.v[a] - RANK_OF.v[b];
+            files = files < 0 ? -files : files;
+            ranks = ranks < 0 ? -ranks : ranks;
+            int steps = files > ranks ? files : ranks;
+            bool on_board = FILE_OF.v[a] && FILE_OF.v[b];
+            t.v[a * BOARD_SIZE + b] = static_cast<uint8_t>(on_board ? steps : FAR_AWAY);
+        }
+    return t;
+}();
+
+// king_distance: the number of king steps between two squares (FAR_AWAY off the board).
+inline int king_distance(int a, int b) { return KING_DISTANCE.v[a * BOARD_SIZE + b]; }
+
+// sign_for_mover: a White-relative score as the side to move sees it.
+inline int sign_for_mover(int score) { return white_to_move ? score : -score; }
+
+// for_each_piece: visit(code, square) for every piece on the board, in piece-list order.
+template <class Visit>
+void for_each_piece(Visit visit) {
+    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
+        int sq = piece_list[n];
+        if (!sq) continue;
+        seen++;
+        visit(board[sq], sq);
+    }
+}
+
+// cached: the White-relative score that `score_position` computes, looked up in the evaluation
+// cache first and stored there after, as the side to move sees it.
+template <class Score>
+int cached(Score score_position) {
+    int score = 0;
+    if (ecache_probe(score)) return sign_for_mover(score);
+    score = score_position();
+    ecache_store(score);
+    return sign_for_mover(score);
+}
+
+// scan_pawns: fills the pawn files from the piece list.
+inline void scan_pawns(PawnFiles& pawns) {
+    for (int side = 0; side < 2; side++)
+        for (int file = 0; file < 10; file++) {
+            pawns.count[side][file] = 0;
+            pawns.rear[side][file] = 7;
+        }
+    for_each_piece([&pawns](int code, int sq) {
+        if (code != W_PAWN && code != B_PAWN) return;
+        int side = code == B_PAWN;
+        int file = FILE_OF.v[sq], rank = relative_rank(side, sq);
+        pawns.count[side][file]++;
+        if (rank < pawns.rear[side][file]) pawns.rear[side][file] = rank;
+    });
+}
+
+// ray_mobility: EMPTY squares along the four rays of a piece, each walked to the first
+// square that is not EMPTY.
+inline int ray_mobility(int square, const int (&steps)[4]) {
+    int count = 0;
+    for (int step : steps)
+        for (int to = square + step; board[to] == EMPTY; to += step) count++;
+    return count;
+}
+
+// step_mobility: EMPTY squares among eight single steps (king steps or knight jumps).
+inline int step_mobility(int square, const int (&steps)[8]) {
+    int count = 0;
+    for (int step : steps) count += board[square + step] == EMPTY;
+    return count;
+}
+
+inline constexpr int KING_STEPS[8] = {11, -11, 13, -13, 12, -12, 1, -1};
+
+// PieceSquareTable: a table given rank 8 first spread over the mailbox (0 off the board).
+struct PieceSquareTable {
+    int v[BOARD_SIZE];
+};
+constexpr PieceSquareTable make_table(const int (&rows)[64]) {
+    PieceSquareTable t{};
+    for (int i = 0; i < 64; i++) t.v[square_of(i % 8, 7 - i / 8)] = rows[i];
+    return t;
+}
+
+// PawnShape: where a pawn stands, counted from its own side, and what its neighbours make of it.
+// Weak: no own pawn beside or behind it; isolated: weak with both neighbour files empty of own
+// pawns; half-open: no enemy pawn on its file; passed: half-open and no enemy pawn ahead of it
+// on the neighbour files.
+struct PawnShape {
+    int file, rank;
+    bool weak, isolated, half_open, passed;
+};
+
+template <int S>
+PawnShape pawn_shape(const PawnFiles& pf, int sq) {
+    const int* own = pf.count[S];
+    const int* own_rear = pf.rear[S];
+    const int* enemy_rear = pf.rear[1 - S];  // 9 - rear: the rear enemy pawn in our ranks
+    PawnShape p;
+    p.file = FILE_OF.v[sq];
+    p.rank = relative_rank(S, sq);
+    int f = p.file, r = p.rank;
+    p.weak = r < own_rear[f - 1] && r < own_rear[f + 1];
+    p.isolated = p.weak && !own[f - 1] && !own[f + 1];
+    p.half_open = !pf.count[1 - S][f];
+    p.passed = p.half_open && 9 - enemy_rear[f - 1] <= r && 9 - enemy_rear[f + 1] <= r;
+    return p;
+}

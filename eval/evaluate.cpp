@@ -1,13 +1,363 @@
-// Placeholder until the evaluation lands: material only.
+// evaluate and the normal-chess evaluations of the opening, the middlegame and the endgame.
 #include "eval.h"
 
-int zh_hand_scaling = 1, zh_king_patterns = 1, zh_king_safety = 0;
-int ZH_TROPISM[5][8];
-int ZH_KING_SAFETY[15][9];
-uint32_t ecache_probes, ecache_hits;
+namespace {
 
-int evaluate() { return white_to_move ? material : -material; }
-void build_tropism_tables() {}
-bool allocate_eval_cache(int) { return true; }
-void clear_eval_cache() {}
-void free_eval_cache() {}
+constexpr int OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2;
+
+// Piece-square tables, rank 8 first. White's are read from Black's side through FLIP where the
+// table is not symmetric.
+constexpr PieceSquareTable PAWN_PST = make_table({
+    0,  0,  0,  0,  0,  0,  0,  0,
+    5,  10, 15, 20, 20, 15, 10, 5,
+    4,  8,  12, 16, 16, 12, 8,  4,
+    3,  6,  9,  14, 14, 9,  6,  3,
+    2,  4,  6,  12, 12, 6,  4,  2,
+    1,  2,  3,  10, 10, 3,  2,  1,
+    0,  0,  0,  0,  0,  0,  0,  0,
+    0,  0,  0,  0,  0,  0,  0,  0,
+});
+constexpr PieceSquareTable KNIGHT_PST = make_table({
+    -20, -10, -10, -10, -10, -10, -10, -20,
+    -10, 0,   0,   3,   3,   0,   0,   -10,
+    -10, 0,   5,   5,   5,   5,   0,   -10,
+    -10, 0,   5,   10,  10,  5,   0,   -10,
+    -10, 0,   5,   10,  10,  5,   0,   -10,
+    -10, 0,   5,   5,   5,   5,   0,   -10,
+    -10, 0,   0,   3,   3,   0,   0,   -10,
+    -20, -10, -10, -10, -10, -10, -10, -20,
+});
+constexpr PieceSquareTable BISHOP_PST = make_table({
+    -2, -2, -2, -2, -2, -2, -2, -2,
+    -2, 8,  5,  5,  5,  5,  8,  -2,
+    -2, 3,  3,  5,  5,  3,  3,  -2,
+    -2, 2,  5,  4,  4,  5,  2,  -2,
+    -2, 2,  5,  4,  4,  5,  2,  -2,
+    -2, 3,  3,  5,  5,  3,  3,  -2,
+    -2, 8,  5,  5,  5,  5,  8,  -2,
+    -2, -2, -2, -2, -2, -2, -2, -2,
+});
+constexpr PieceSquareTable KING_PST_MG = make_table({
+    -55, -55, -89, -89, -89, -89, -55, -55,
+    -34, -34, -55, -55, -55, -55, -34, -34,
+    -21, -21, -34, -34, -34, -34, -21, -21,
+    -13, -13, -21, -21, -21, -21, -13, -13,
+    -8,  -8,  -13, -13, -13, -13, -8,  -8,
+    -5,  -5,  -8,  -8,  -8,  -8,  -5,  -5,
+    -3,  -5,  -6,  -6,  -6,  -6,  -5,  -3,
+    2,   14,  0,   0,   0,   9,   14,  2,
+});
+constexpr PieceSquareTable KING_PST_EG = make_table({
+    -5, -3, -1, 0,  0,  -1, -3, -5,
+    -3, 10, 10, 10, 10, 10, 10, -3,
+    -1, 10, 25, 25, 25, 25, 10, -1,
+    0,  10, 25, 30, 30, 25, 10, 0,
+    0,  10, 25, 30, 30, 25, 10, 0,
+    -1, 10, 25, 25, 25, 25, 10, -1,
+    -3, 10, 10, 10, 10, 10, 10, -3,
+    -5, -3, -1, 0,  0,  -1, -3, -5,
+});
+
+// Closeness to the enemy king by king distance 0..8 (a piece is never at 0; 8 only toward a
+// missing king).
+constexpr int PAWN_TROPISM[9] = {0, 15, 10, 7, 2, 0, 0, 0, 0};
+constexpr int KNIGHT_TROPISM[9] = {0, 14, 9, 6, 1, 0, 0, 0, 0};
+constexpr int SLIDER_TROPISM[9] = {0, 10, 6, 4, 2, 0, 0, 0, 0};
+constexpr int QUEEN_TROPISM[9] = {0, 16, 12, 7, 2, 0, 0, 0, 0};
+constexpr int BISHOP_TROPISM_OPENING[9] = {0, 12, 7, 5, 0, 0, 0, 0, 0};
+
+constexpr int IMBALANCE = 120;     // the minor-piece and queen imbalance
+constexpr int UNSTOPPABLE = 800;   // a passed pawn the enemy king cannot catch
+
+// What the piece walk counts for one side.
+struct Tally {
+    int pawns, knights, bishops, rooks, queens;
+    int first_rook;   // square of the side's first rook met, 0 before
+    int unstoppable;  // race bonus of the side's passed pawns
+};
+
+// The position as one side sees it: its pawns, the enemy's, and the enemy king.
+template <int S>
+struct View {
+    static constexpr int E = 1 - S;
+    static constexpr int FORWARD = S ? -12 : 12;
+    static int rel(int sq) { return S ? FLIP.v[sq] : sq; }
+};
+
+// connected_passer: the bonus of a passed pawn on file f and rank r (own terms) for each
+// neighbour file whose own pawns no enemy pawn beyond them holds back.
+template <int S>
+int connected_passer(const PawnFiles& pf, int f, int r) {
+    constexpr int E = View<S>::E;
+    int bonus = 0;
+    for (int g : {f + 1, f - 1}) {
+        int beyond = g == f + 1 ? g + 1 : g - 1;
+        if (pf.count[S][g] > 0 && pf.count[E][g] == 0 && 9 - pf.rear[E][beyond] <= pf.rear[S][g]) {
+            bonus += 7 * r;
+            if (r == 7 && pf.rear[S][g] >= 6) bonus += 50;
+        }
+    }
+    return bonus;
+}
+
+// pawn_terms: the value of side S's pawn on sq, in S's favour.
+template <int PHASE, int S>
+int pawn_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
+    constexpr int E = View<S>::E;
+    const int* own = pf.count[S];
+    PawnShape shape = pawn_shape<S>(pf, sq);
+    int f = shape.file, r = shape.rank;
+    bool weak = shape.weak, isolated = shape.isolated, half_open = shape.half_open;
+    int pst = PAWN_PST.v[View<S>::rel(sq)];
+    int v = 100 + pst;
+    tally.pawns++;
+
+    // 1. Weak and isolated pawns, more so on a half-open file; doubled pawns.
+    if (PHASE == OPENING) {
+        if (weak && r != 2) v -= isolated ? 5 : 3;
+        if (half_open) v -= isolated ? 8 : weak ? 3 : 0;
+    } else if (PHASE == MIDDLEGAME) {
+        v -= isolated ? 8 : weak ? 5 : 0;
+        v += PAWN_TROPISM[king_distance(sq, enemy_king)];
+        if (half_open) v -= isolated ? 8 : weak ? 4 : 0;
+    } else {
+        v -= isolated ? 13 : weak ? 8 : 0;
+        if (half_open) v -= isolated ? 8 : weak ? 3 : 0;
+    }
+    if (own[f] >= 2) v -= (PHASE == ENDGAME ? 3 : 2) * (own[f] - 1);
+    if (!shape.passed) return v;
+
+    // 2. Passed pawns.
+    if (PHASE == OPENING) return v + 5 + 2 * pst + (isolated ? 0 : 10);
+    if (PHASE == MIDDLEGAME) {
+        v += 2 * pst + (isolated ? 20 : 30 + connected_passer<S>(pf, f, r));
+        return own[f - 1] ? v : v - 5;
+    }
+    v += 3 * pst + 30;
+    // The race: the pawn needs 8 - r moves; the enemy king, one tempo less when it is to move.
+    int queening = square_of(f - 1, S ? 0 : 7);
+    int pawn_moves = 8 - r, king_moves = king_distance(enemy_king, queening);
+    bool defender_moves = (white_to_move ? 0 : 1) == E;
+    if (defender_moves ? pawn_moves < king_moves - 1 : pawn_moves < king_moves)
+        tally.unstoppable += UNSTOPPABLE;
+    if (f == 1 || f == 8) v += 2 * pst + 12;
+    if (!isolated) v += 12 + connected_passer<S>(pf, f, r);
+    return own[f - 1] ? v : v - 7;
+}
+
+// rook_terms: the value of side S's rook on sq, in S's favour.
+template <int PHASE, int S>
+int rook_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
+    constexpr int E = View<S>::E;
+    int f = FILE_OF.v[sq];
+    bool seventh = relative_rank(S, sq) == 7;
+    bool second = tally.rooks == 1;
+    bool later = tally.rooks >= 1;
+    bool first_on_seventh = later && relative_rank(S, tally.first_rook) == 7;
+    bool on_first_file = later && FILE_OF.v[tally.first_rook] == f;
+    bool no_own_pawn = !pf.count[S][f], no_enemy_pawn = !pf.count[E][f];
+    if (!later) tally.first_rook = sq;
+    tally.rooks++;
+
+    int v = 500;
+    if (PHASE == OPENING) {
+        if (seventh) v += 8;
+        if (no_own_pawn) v += (no_enemy_pawn ? 8 : 5) + (on_first_file ? 10 : 0);
+        return v;
+    }
+    if (PHASE == MIDDLEGAME) {
+        v += SLIDER_TROPISM[king_distance(sq, enemy_king)];
+        if (seventh) v += second && first_on_seventh ? 18 : 8;
+        if (no_own_pawn) v += (second && on_first_file ? 17 : 5) + (no_enemy_pawn ? 3 : 0);
+        return v;
+    }
+    if (seventh) v += second && first_on_seventh ? 22 : 12;
+    if (no_own_pawn) v += (second && on_first_file ? 15 : 5) + (no_enemy_pawn ? 3 : 0);
+    return v;
+}
+
+// king_terms: the value of side S's king on sq before the endgame, in S's favour.
+template <int PHASE, int S>
+int king_terms(int sq, const PawnFiles& pf) {
+    constexpr bool O = PHASE == OPENING;
+    const int* own = pf.count[S];
+    const int* own_rear = pf.rear[S];
+    int f = FILE_OF.v[sq], r = relative_rank(S, sq);
+    int castled = S ? black_castled : white_castled;
+    int v = KING_PST_MG.v[View<S>::rel(sq)];
+
+    // 1. Castling, or a king that moved without it.
+    if (castled == (S ? 4 : 2))
+        v += O ? 12 : 15;
+    else if (castled == (S ? 3 : 1))
+        v += O ? 20 : 25;
+    else if (moved_count[View<S>::rel(E1)])
+        v -= (O ? 15 : 10) + (own[f] ? 0 : O ? 10 : 15);
+
+    // 2. A king in the centre, or the pawn shield of a king on a wing.
+    if (f == 4 || f == 5) return v - (O ? 7 : 10);
+    int weight = O ? 7 : 9, missing = O ? 14 : 22;
+    if (own[f] && r < own_rear[f])
+        v += weight - weight * (own_rear[f] - r);
+    else
+        v -= missing;
+    weight = O ? 4 : 8, missing = O ? 8 : 16;
+    for (int g : {f + 1, f - 1}) {
+        if (own[g] && r < own_rear[g])
+            v += weight - weight * (own_rear[g] - r);
+        else
+            v -= missing;
+    }
+    return v;
+}
+
+// piece_terms: the value of side S's piece `code` on sq, in S's favour.
+template <int PHASE, int S>
+int piece_terms(int code, int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
+    switch (code - S) {  // the white code of the piece
+        case W_PAWN: return pawn_terms<PHASE, S>(sq, pf, tally, enemy_king);
+        case W_KNIGHT:
+            tally.knights++;
+            return 310 + KNIGHT_PST.v[sq] +
+                   (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(sq, enemy_king)]);
+        case W_BISHOP: {
+            tally.bishops++;
+            int mobility = ray_mobility(sq, DIAGONAL_STEPS);
+            if (PHASE == ENDGAME) return 310 + BISHOP_PST.v[sq] + 2 * mobility;
+            const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
+            return 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)] + mobility;
+        }
+        case W_ROOK: return rook_terms<PHASE, S>(sq, pf, tally, enemy_king);
+        case W_QUEEN: {
+            tally.queens++;
+            if (PHASE == ENDGAME) return 900;
+            int v = 900 + QUEEN_TROPISM[king_distance(sq, enemy_king)];
+            if (PHASE == OPENING && sq != View<S>::rel(D1)) {
+                for (int home : {B1, C1, F1, G1})
+                    if (!moved_count[View<S>::rel(home)]) return v - 10;
+            }
+            return v;
+        }
+        default:  // the king
+            return PHASE == ENDGAME ? 0 : king_terms<PHASE, S>(sq, pf);
+    }
+}
+
+// centre_and_storm: the blocked centre pawns of side S and, with the kings on different
+// wings, its pawns storming the enemy king and the open files before its own, in S's favour.
+template <int PHASE, int S>
+int centre_and_storm(const PawnFiles& pf, int own_king, int enemy_king) {
+    constexpr int E = View<S>::E;
+    int v = 0;
+    for (int home : {D2, E2}) {
+        int sq = View<S>::rel(home);
+        if (!moved_count[sq] && board[sq + View<S>::FORWARD] != EMPTY) v -= PHASE == OPENING ? 7 : 5;
+    }
+    if (!own_king || !enemy_king) return v;
+    int kf = FILE_OF.v[own_king], ef = FILE_OF.v[enemy_king];
+    if (std::abs(kf - ef) <= 2) return v;
+    int weight = PHASE == OPENING ? 1 : 3;
+    v += weight * (pf.rear[S][ef - 1] + pf.rear[S][ef] + pf.rear[S][ef + 1]);
+    int file_penalty = PHASE == OPENING ? 6 : 8, side_penalty = PHASE == OPENING ? 4 : 6;
+    if (!pf.count[E][kf]) v -= file_penalty;
+    if (!pf.count[E][kf - 1]) v -= side_penalty;
+    if (!pf.count[E][kf + 1]) v -= side_penalty;
+    return v;
+}
+
+// imbalance: 120 to the side with more minor pieces where the majors allow it, or to the side
+// with the only queen when all else is even.
+int imbalance(const Tally& w, const Tally& b) {
+    int wm = w.knights + w.bishops, bm = b.knights + b.bishops;
+    int wM = w.rooks + w.queens, bM = b.rooks + b.queens;
+    if (wm == bm) {
+        if (wM != bM) return 0;
+        if (w.queens && !b.queens) return IMBALANCE;
+        if (b.queens && !w.queens) return -IMBALANCE;
+        return 0;
+    }
+    if (wM == bM) return wm > bm ? IMBALANCE : -IMBALANCE;
+    int k = std::abs(wM - bM);
+    if (k > 2) return 0;
+    if (wm > bm + k) return IMBALANCE;
+    if (bm > wm + k) return -IMBALANCE;
+    return 0;
+}
+
+// drawish_without_pawns: true for the pawnless material balances that cannot be won.
+bool drawish_without_pawns(const Tally& w, const Tally& b) {
+    int rooks = w.rooks + b.rooks, queens = w.queens + b.queens;
+    int wm = w.knights + w.bishops, bm = b.knights + b.bishops;
+    if (queens) return false;
+    if (rooks) {
+        if (w.rooks == 1 && b.rooks == 1) return wm <= 1 && bm <= 1;
+        bool w_lone_rook = w.rooks == 1 && wm == 0, b_lone_rook = b.rooks == 1 && bm == 0;
+        return (w_lone_rook && b.rooks == 0 && bm >= 1 && bm <= 2) ||
+               (b_lone_rook && w.rooks == 0 && wm >= 1 && wm <= 2);
+    }
+    if (w.bishops + b.bishops == 0) return w.knights <= 2 && b.knights <= 2;
+    if (w.knights + b.knights == 0) return std::abs(w.bishops - b.bishops) < 2;
+    auto harmless = [](const Tally& t) {
+        return (t.knights <= 2 && t.bishops == 0) || (t.bishops == 1 && t.knights == 0);
+    };
+    return harmless(w) && harmless(b);
+}
+
+// normal_score: the White-relative normal-chess score of one phase.
+template <int PHASE>
+int normal_score() {
+    // 1. Pawn files.
+    PawnFiles pf;
+    scan_pawns(pf);
+
+    // 2. Every piece, White adding and Black subtracting.
+    int score = 0;
+    Tally white{}, black{};
+    for_each_piece([&](int code, int sq) {
+        if (is_white(code))
+            score += piece_terms<PHASE, 0>(code, sq, pf, white, black_king_sq);
+        else
+            score -= piece_terms<PHASE, 1>(code, sq, pf, black, white_king_sq);
+    });
+
+    // 3. Blocked centre and pawn storms.
+    score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);
+    score -= centre_and_storm<PHASE, 1>(pf, black_king_sq, white_king_sq);
+
+    // 4. Imbalance, and in the endgame the races and the pawnless draws.
+    if (PHASE == MIDDLEGAME) score += imbalance(white, black);
+    if (PHASE == ENDGAME) {
+        if (!(white.rooks | white.queens | white.bishops | white.knights)) score -= black.unstoppable;
+        if (!(black.rooks | black.queens | black.bishops | black.knights)) score += white.unstoppable;
+        if (white.pawns || black.pawns)
+            score += imbalance(white, black);
+        else if (drawish_without_pawns(white, black))
+            score = 0;
+        score += KING_PST_EG.v[white_king_sq] - KING_PST_EG.v[black_king_sq];
+    }
+    return score;
+}
+
+}  // namespace
+
+// eval_opening: the normal-chess score while the kings may still castle.
+int eval_opening() { return cached(normal_score<OPENING>); }
+
+// eval_middlegame: the normal-chess score with most pieces on the board.
+int eval_middlegame() { return cached(normal_score<MIDDLEGAME>); }
+
+// eval_endgame: the normal-chess score with six pieces or fewer besides the pawns.
+int eval_endgame() { return cached(normal_score<ENDGAME>); }
+
+// evaluate: the score for the side to move, by variant and, in normal chess, by phase.
+int evaluate() {
+    switch (variant) {
+        case NORMAL:
+            if (phase == OPENING) return eval_opening();
+            if (phase == ENDGAME) return eval_endgame();
+            return eval_middlegame();
+        case SUICIDE: return eval_suicide();
+        case LOSERS: return eval_losers();
+        default: return eval_crazyhouse();
+    }
+}

@@ -1,0 +1,453 @@
+// The evaluations of every variant and the evaluation cache: terms on small positions, colour
+// symmetry, odd positions, and the cache's keys, slots and messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "front/front.h"
+
+namespace {
+
+// A position to evaluate: variant, FEN, the two hands, and the side the engine plays.
+struct Case {
+    int variant;
+    const char* fen;
+    const char* white_hand = "";
+    const char* black_hand = "";
+    int computer_side = 0;
+};
+
+void prepare_once() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    init_zobrist();
+    build_tropism_tables();
+    ASSERT_TRUE(allocate_eval_cache(DEFAULT_ECACHE_SIZE));
+}
+
+// set_up: the position of a row with the evaluation switches at their defaults and an empty
+// cache. Without kings the FEN is read as suicide and the variant set afterwards.
+void set_up(const Case& s) {
+    prepare_once();
+    zh_hand_scaling = 1, zh_king_patterns = 1, zh_king_safety = 0;
+    init_game();
+    variant = s.variant;
+    load_piece_values(s.variant);
+    std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
+    if (!set_board_fen(s.fen)) {
+        variant = SUICIDE;
+        ASSERT_TRUE(set_board_fen(s.fen)) << s.fen;
+        variant = s.variant;
+    }
+    std::string hands = std::string("[") + s.white_hand + "][" + s.black_hand + "]";
+    ASSERT_TRUE(set_holdings_text(hands.c_str(), false));
+    white_hand_value = black_hand_value = 0;
+    for (int code = W_PAWN; code <= B_BISHOP; code++) {
+        white_hand_value += holdings[0][code] * hand_value[code];
+        black_hand_value += holdings[1][code] * hand_value[code];
+    }
+    computer_side = s.computer_side;
+    compute_phase();
+    clear_eval_cache();
+}
+
+// mirrored: the FEN with the board turned over, the colours and the side to move swapped.
+std::string mirrored(const std::string& fen) {
+    std::string placement = fen.substr(0, fen.find(' '));
+    std::string rest = fen.substr(placement.size());
+    std::string flipped;
+    for (size_t end = placement.size(); end != std::string::npos;) {
+        size_t begin = placement.rfind('/', end - 1);
+        size_t from = begin == std::string::npos ? 0 : begin + 1;
+        if (!flipped.empty()) flipped += '/';
+        flipped += placement.substr(from, end - from);
+        end = begin;
+    }
+    for (char& c : flipped) c = std::isupper(c) ? std::tolower(c) : std::toupper(c);
+    // Side to move, castling rights and the en-passant square.
+    size_t field = 0;
+    for (size_t i = 0; i < rest.size(); i++) {
+        if (rest[i] == ' ') {
+            field++;
+            continue;
+        }
+        char& c = rest[i];
+        if (field == 1) c = c == 'w' ? 'b' : 'w';
+        if (field == 2 && c != '-') c = std::isupper(c) ? std::tolower(c) : std::toupper(c);
+        if (field == 3 && c >= '1' && c <= '8') c = static_cast<char>('9' - c + '0');
+    }
+    return flipped + rest;
+}
+
+Case mirror_of(const Case& s, const std::string& fen) {
+    return Case{s.variant, fen.c_str(), s.black_hand, s.white_hand, 1 - s.computer_side};
+}
+
+// ---------------------------------------------------------------------------
+// Normal chess
+// ---------------------------------------------------------------------------
+
+TEST(NormalEval, StartPositionIsLevelInTheOpening) {
+    set_up({NORMAL, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"});
+    EXPECT_EQ(phase, 0);
+    EXPECT_EQ(evaluate(), 0);
+    white_to_move = 0;
+    clear_eval_cache();
+    EXPECT_EQ(evaluate(), 0);
+}
+
+// Small positions whose score is one side's extra piece or pawns; the kings and the pawns
+// in front of them cancel. Scores for the side to move in the opening, middlegame, endgame.
+TEST(NormalEval, TermsOfSmallPositionsInEachPhase) {
+    struct Row {
+        const char* fen;
+        int opening, middlegame, endgame;
+        const char* what;
+    } rows[] = {
+        // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); +120 imbalance after the opening.
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 321, 441, 440, "knight and imbalance"},
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", -321, -441, -440, "the same for Black to move"},
+        // Rook b7: seventh rank, open file; 512 on the seventh in the endgame.
+        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 516, 516, 520, "rook on the seventh"},
+        // a2: isolated passed pawn on a half-open file; a starting-rank pawn is never weak in
+        // the opening; the endgame adds the edge-file terms.
+        {"6k1/8/8/8/8/8/P7/6K1 w - - 0 1", 97, 99, 114, "isolated passed a-pawn"},
+        // d5 and e5: connected passed pawns.
+        {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, 423, 0, "connected passers"},
+    };
+    for (const Row& row : rows) {
+        // Each phase's evaluation, and evaluate choosing it by the phase (the cache does not
+        // tell the phases apart, so it is emptied in between).
+        set_up({NORMAL, row.fen});
+        int (*const evals[3])() = {eval_opening, eval_middlegame, eval_endgame};
+        for (int p : {0, 1, 2}) {
+            int expected = p == 0 ? row.opening : p == 1 ? row.middlegame : row.endgame;
+            if (!expected) continue;
+            clear_eval_cache();
+            EXPECT_EQ(evals[p](), expected) << row.what << " in phase " << p;
+            clear_eval_cache();
+            phase = p;
+            EXPECT_EQ(evaluate(), expected) << row.what << " in phase " << p;
+        }
+    }
+}
+
+TEST(NormalEval, EndgameRacesAndPawnlessDraws) {
+    // b5 against the king on f6: with White to move the pawn runs home, with Black to move the
+    // king catches it; only the race bonus differs.
+    set_up({NORMAL, "8/8/5k2/1P6/8/8/8/K7 w - - 0 1"});
+    int white_moves = eval_endgame();
+    set_up({NORMAL, "8/8/5k2/1P6/8/8/8/K7 b - - 0 1"});
+    int black_moves = -eval_endgame();
+    EXPECT_EQ(white_moves - black_moves, 800);
+
+    // Pawnless balances that cannot be won score the king tables only (e1 0, e5 30).
+    struct Row {
+        const char* fen;
+        int expected;
+    } rows[] = {
+        {"8/8/8/4k3/8/8/8/NN2K3 w - - 0 1", -30},         // two knights
+        {"8/8/8/4k3/8/8/8/B3K3 w - - 0 1", -30},          // one bishop
+        {"8/8/8/3nk3/8/8/8/N3K3 b - - 0 1", 30},          // knight against knight
+        {"r7/8/8/4k3/8/8/8/R2NK3 w - - 0 1", -30},        // rook and minor against rook
+        {"8/8/8/3nk3/8/8/8/R3K3 w - - 0 1", -30},         // rook against a minor
+        {"8/8/8/3bk3/8/8/8/BB2K3 w - - 0 1", -30},        // bishops differing by one
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        EXPECT_EQ(eval_endgame(), row.expected) << row.fen;
+    }
+    // Rook and knight against a bare king are not drawn: the knight and rook count.
+    set_up({NORMAL, "8/8/8/4k3/8/8/8/R2NK3 w - - 0 1"});
+    EXPECT_GT(eval_endgame(), 700);
+}
+
+// ---------------------------------------------------------------------------
+// Crazyhouse and bughouse
+// ---------------------------------------------------------------------------
+
+// Bare kings on e1 and e8 with a pawn in White's hand: the king tables (10 on e1, shifted) and
+// the hand. The attack terms of the side not to move shrink: a hand of one pawn (or none) by 2
+// in crazyhouse and 1 in bughouse, a hand of 201..699 by 1, from 700 not at all.
+TEST(CrazyhouseEval, HandScalingShiftsTheAttackTerms) {
+    struct Row {
+        int variant;
+        const char* fen;
+        const char* white_hand;
+        int scaling, expected;  // White's view
+    } rows[] = {
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, 100 + (10 >> 2) - 10},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, 100 + 10 - (10 >> 2)},
+        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, 100 + 10 - (10 >> 1)},
+        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, 100 + (10 >> 1) - 10},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 0, 100},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "QR", 1, 700},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Q", 1, 450 + 10 - (10 >> 1)},
+    };
+    for (const Row& row : rows)
+        for (int engine : {0, 1}) {  // the same whichever side the engine plays
+            set_up({row.variant, row.fen, row.white_hand, "", engine});
+            zh_hand_scaling = row.scaling;
+            EXPECT_EQ(white_to_move ? evaluate() : -evaluate(), row.expected)
+                << row.fen << " " << row.white_hand;
+        }
+}
+
+// The rook on a7 attacks d7, e7 and f7 next to the black king; no black piece attacks squares
+// next to the white king (kings do not count). The row is White's hand in hundreds.
+TEST(CrazyhouseEval, KingSafetyRowsFollowTheEnemyHand) {
+    struct Row {
+        const char* white_hand;
+        int expected;  // ZH_KING_SAFETY[row][3] - ZH_KING_SAFETY[0][0]
+    } rows[] = {
+        {"", 15 + 5},          // row 0
+        {"Q", 80 + 5},         // 450: row 4
+        {"QQQQ", 175 + 5},     // 1800: row 14, the last
+    };
+    for (const Row& row : rows) {
+        set_up({CRAZYHOUSE, "4k3/R7/8/8/8/8/8/4K3 w - - 0 1", row.white_hand, "", 1});
+        int without = evaluate();
+        clear_eval_cache();
+        zh_king_safety = 1;
+        EXPECT_EQ(evaluate() - without, row.expected) << row.white_hand;
+    }
+}
+
+TEST(CrazyhouseEval, PatternsCanBeSwitchedOffButNotCastlingAndCentre) {
+    // Black knight on g2 attacked by nothing: -20 for White, +10 for the rook on g1.
+    set_up({CRAZYHOUSE, "4k3/8/8/8/8/8/6n1/3K2R1 w - - 0 1", "", "", 1});
+    int with_patterns = evaluate();
+    clear_eval_cache();
+    zh_king_patterns = 0;
+    int without = evaluate();
+    EXPECT_EQ(with_patterns - without, -10);
+    // A king that left e1 without castling costs 30 either way; Black's has not moved.
+    set_up({CRAZYHOUSE, "4k3/8/8/8/8/8/8/3K4 w k - 0 1", "", "", 1});
+    zh_king_patterns = 0;
+    EXPECT_EQ(evaluate(), 0 - 10 - 30);  // d1 table 0, e8 table 10
+}
+
+// ---------------------------------------------------------------------------
+// Suicide
+// ---------------------------------------------------------------------------
+
+TEST(SuicideEval, OppositeBishopColoursScaleTowardZero) {
+    // Bishop c1 (dark) against a lone king h1: material -500, bishop -10 + 4 x 7, king on the
+    // corner -10 + 4 x 3 empty neighbours: -484, scaled by 2/32 and truncated toward zero.
+    set_up({SUICIDE, "8/8/8/8/8/8/8/2B4k w - - 0 1"});
+    EXPECT_EQ(evaluate(), -30);
+    // The same on f1 (light) is not scaled: a side without bishops counts as light.
+    set_up({SUICIDE, "8/8/8/8/8/8/8/5B1k w - - 0 1"});
+    EXPECT_EQ(evaluate(), -484);
+    // Bishops of both colours on one side: no scaling.
+    set_up({SUICIDE, "8/8/8/8/8/8/8/2B2B1k w - - 0 1"});
+    EXPECT_EQ(evaluate(), -500 + 18 + 18 - 2);
+}
+
+TEST(SuicideEval, PawnExposure) {
+    struct Row {
+        const char* fen;
+        const char* square;
+        int expected;
+    } rows[] = {
+        {"3r3k/8/8/8/4P3/8/8/K7 w - - 0 1", "e4", 30},      // d5 attacked by the rook alone
+        {"3r3k/2n5/8/8/4P3/8/8/K7 w - - 0 1", "e4", 0},     // ...and by the knight too
+        {"3r3k/8/4p3/8/4P3/8/8/K7 w - - 0 1", "e4", 0},     // a pawn on e6 shields it
+        {"3r3k/8/3p4/8/4P3/8/8/K7 w - - 0 1", "e4", 30},    // the d6 pawn will come to d5
+        {"7k/8/8/8/4P3/8/8/K7 w - - 0 1", "e4", 0},         // nothing attacks d5 or f5
+        {"k7/8/8/4p3/8/8/8/5R1K w - - 0 1", "e5", 30},      // Black: f4 attacked by the rook
+        {"4P3/8/8/8/8/8/8/4p3 w - - 0 1", "e8", 0},         // pawns on their last rank
+        {"4P3/8/8/8/8/8/8/4p3 w - - 0 1", "e1", 0},
+    };
+    for (const Row& row : rows) {
+        set_up({SUICIDE, row.fen});
+        EXPECT_EQ(pawn_exposure(text_square(row.square[0], row.square[1])), row.expected) << row.fen;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Losers
+// ---------------------------------------------------------------------------
+
+TEST(LosersEval, BareKingsHaveWon) {
+    struct Row {
+        const char* fen;
+        int expected;
+    } rows[] = {
+        {"4k3/pppp4/8/8/8/8/8/4K3 w - - 0 1", MATE},
+        {"4k3/pppp4/8/8/8/8/8/4K3 b - - 0 1", -MATE},
+        {"4k3/8/8/8/8/8/PPPP4/4K3 w - - 0 1", -MATE},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", MATE},  // White looked at first
+    };
+    for (const Row& row : rows) {
+        set_up({LOSERS, row.fen});
+        EXPECT_EQ(evaluate(), row.expected) << row.fen;
+    }
+}
+
+TEST(LosersEval, EnginesBigLeadIsCappedUnlessItHasAPassedPawn) {
+    // White is 1020 ahead (two rooks and a knight); the engine playing White sees
+    // 1800 - 1020 = 780 of it, unless a passed pawn is there to run.
+    set_up({LOSERS, "4k3/8/8/3pp3/3PP3/8/8/RN2K2R w - - 0 1", "", "", 0});
+    int opponent_ahead = evaluate();
+    set_up({LOSERS, "4k3/8/8/3pp3/3PP3/8/8/RN2K2R w - - 0 1", "", "", 1});
+    EXPECT_EQ(opponent_ahead - evaluate(), 1020 - 780);
+    set_up({LOSERS, "4k3/8/8/3pp3/3PP3/8/7P/RN2K2R w - - 0 1", "", "", 0});
+    opponent_ahead = evaluate();
+    set_up({LOSERS, "4k3/8/8/3pp3/3PP3/8/7P/RN2K2R w - - 0 1", "", "", 1});
+    EXPECT_EQ(opponent_ahead, evaluate());
+    // Black's lead is capped the same way for an engine playing Black.
+    set_up({LOSERS, "rn2k2r/8/8/3pp3/3PP3/8/8/4K3 b - - 0 1", "", "", 1});
+    opponent_ahead = evaluate();
+    set_up({LOSERS, "rn2k2r/8/8/3pp3/3PP3/8/8/4K3 b - - 0 1", "", "", 0});
+    EXPECT_EQ(opponent_ahead - evaluate(), 1020 - 780);
+}
+
+TEST(LosersEval, PawnlessMirrorPositionIsLevel) {
+    // Both sides without pawns: each gets the no-pawn bonus, so a mirror position scores 0.
+    set_up({LOSERS, "4k3/3n4/8/8/8/8/3N4/4K3 w - - 0 1"});
+    EXPECT_EQ(evaluate(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Every variant: colour symmetry and odd positions
+// ---------------------------------------------------------------------------
+
+// A position and its mirror (board turned over, colours, hands, side to move and the engine's
+// side swapped) score the same for the side to move; normal chess in all three phases.
+TEST(AllEvals, MirrorPositionsScoreTheSame) {
+    const Case rows[] = {
+        {NORMAL, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"},
+        {NORMAL, "2kr3r/ppp2ppp/2n1b3/4p3/4P3/2N1B3/PPP2PPP/R4RK1 b - - 3 12"},
+        {NORMAL, "r3k2r/1pp2ppp/p1n5/3Pp3/1b6/2N2Q2/PP3PPP/R3K2R w KQkq e6 0 11"},
+        {NORMAL, "6k1/R4p2/3p2p1/1P5p/8/2r3P1/5PKP/8 w - - 0 40"},
+        {NORMAL, "8/5k2/3p4/1P6/8/2K5/6P1/8 b - - 0 50"},
+        {NORMAL, "1R4k1/1R6/8/8/8/8/5PPP/6K1 w - - 0 1"},
+        {NORMAL, "8/8/3k4/8/8/2NB4/8/4K3 w - - 0 1"},
+        {CRAZYHOUSE, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "P", "N", 1},
+        {CRAZYHOUSE, "r4rk1/ppp2p1p/2n3pB/3p4/8/2N2NPb/PPP1PPnP/R2Q1RK1 b - - 0 12", "BP", "", 0},
+        {CRAZYHOUSE, "r1b1k2r/ppp2ppp/2n5/3pP3/1b1Pn3/2N1bN2/PP3PPP/R2QKB1R w KQkq - 0 9", "QRRB", "PPP", 1},
+        {BUGHOUSE, "rnbqkb1r/ppp1pppp/5n2/3p4/3P4/4PN2/PPP2PPP/RNBQKB1R b KQkq - 0 3", "PP", "Q", 0},
+        {SUICIDE, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1"},
+        {SUICIDE, "8/p1p5/1p6/8/3P4/2P5/P7/8 w - - 0 1"},
+        {SUICIDE, "2b5/8/3k4/8/8/3N4/8/2B5 w - - 0 1"},
+        {SUICIDE, "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1"},
+        {LOSERS, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {LOSERS, "r1bqk2r/pppp1ppp/2n2n2/4p3/1b2P3/2NP1N2/PPP2PPP/R1BQKB1R b KQkq - 0 5", "", "", 1},
+        {LOSERS, "4k3/1p6/8/8/8/8/8/RNB1K3 w - - 0 1", "", "", 0},
+        {LOSERS, "4k3/8/8/3n4/8/8/3N4/4K3 b - - 0 1"},
+    };
+    for (const Case& row : rows) {
+        std::string mirror_fen = mirrored(row.fen);
+        for (int p = 0; p < 3; p++) {
+            if (row.variant != NORMAL && p > 0) break;
+            for (int safety = 0; safety < 2; safety++) {
+                if (safety && row.variant > BUGHOUSE) break;
+                set_up(row);
+                zh_king_safety = safety;
+                if (row.variant == NORMAL) phase = p;
+                int original = evaluate();
+                set_up(mirror_of(row, mirror_fen));
+                zh_king_safety = safety;
+                if (row.variant == NORMAL) phase = p;
+                EXPECT_EQ(evaluate(), original) << row.fen << " / " << mirror_fen << " phase " << p;
+            }
+        }
+    }
+}
+
+// Positions no game reaches but a FEN can hold: pawns on the first and last ranks, missing or
+// several kings. Every variant scores them without reading outside the board (the sanitizer
+// build watches), and the mirror scores the same in the variants listed. (Several kings of a
+// side make the king squares differ in the mirror; in losers an empty board is White's win;
+// the suicide pawn exposure looks to the other side for each colour.)
+TEST(AllEvals, OddPositionsAreScoredSafely) {
+    constexpr int ZH = 1 << CRAZYHOUSE | 1 << BUGHOUSE, CHESS = 1 << NORMAL;
+    struct Row {
+        const char* fen;
+        int symmetric_in;  // variants by bit
+    } rows[] = {
+        {"P6P/8/8/8/8/8/8/p6p w - - 0 1", ZH | CHESS | 1 << SUICIDE | 1 << LOSERS},
+        {"pppppppp/8/8/8/8/8/8/PPPPPPPP b - - 0 1", ZH | CHESS | 1 << LOSERS},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", ZH | CHESS | 1 << SUICIDE},
+        {"Q6q/1P4p1/8/8/8/8/1p4P1/q6Q w - - 0 1", ZH | CHESS | 1 << LOSERS},
+        {"KkKk4/8/8/8/8/8/8/4kKkK w - - 0 1", 0},
+    };
+    for (const Row& row : rows)
+        for (int v : {CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE, LOSERS})
+            for (int p = 0; p < 3; p++) {
+                set_up({v, row.fen});
+                phase = p;
+                int original = evaluate();
+                set_up({v, mirrored(row.fen).c_str()});
+                phase = p;
+                int mirror = evaluate();
+                if (row.symmetric_in & 1 << v) {
+                    EXPECT_EQ(mirror, original) << row.fen << " variant " << v;
+                }
+            }
+}
+
+// ---------------------------------------------------------------------------
+// The evaluation cache
+// ---------------------------------------------------------------------------
+
+TEST(ECache, SecondEvaluationIsAHit) {
+    set_up({NORMAL, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"});
+    uint32_t probes = ecache_probes, hits = ecache_hits;
+    int first = evaluate();
+    EXPECT_EQ(ecache_hits, hits);
+    EXPECT_EQ(evaluate(), first);
+    EXPECT_EQ(ecache_probes, probes + 2);
+    EXPECT_EQ(ecache_hits, hits + 1);
+}
+
+TEST(ECache, KeysSlotsAndSideToMove) {
+    set_up({NORMAL, "6k1/8/8/8/8/8/P7/6K1 w - - 0 1"});
+    uint32_t key = hash_key, hold = hold_hash;
+    // A key one table size further lands in the same slot and evicts the first.
+    evaluate();
+    hash_key = key + static_cast<uint32_t>(ecache_size);
+    evaluate();
+    hash_key = key;
+    uint32_t hits = ecache_hits;
+    evaluate();
+    EXPECT_EQ(ecache_hits, hits);
+    // Now it is back.
+    // The same board key with another hold key is another position.
+    evaluate();
+    EXPECT_EQ(ecache_hits, hits + 1);
+    hold_hash = hold ^ 1;
+    evaluate();
+    EXPECT_EQ(ecache_hits, hits + 1);
+    hold_hash = hold;
+    // After clearing, nothing hits.
+    clear_eval_cache();
+    evaluate();
+    EXPECT_EQ(ecache_hits, hits + 1);
+    // The race of a passed pawn depends on the side to move: a score cached for one side to
+    // move is not handed to the other.
+    set_up({NORMAL, "8/8/5k2/1P6/8/8/8/K7 b - - 0 1"});
+    int black_moves = -eval_endgame();
+    white_to_move = 1;
+    EXPECT_EQ(eval_endgame() - black_moves, 800);
+}
+
+TEST(ECache, AllocationReportsItsSize) {
+    prepare_once();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(allocate_eval_cache(1000));
+    std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text, "Allocated 1000 eval cache entries, totalling 12000 bytes.\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(allocate_eval_cache(DEFAULT_ECACHE_SIZE));
+    text = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text, "Allocated 200000 eval cache entries, totalling 2400000 bytes.\n");
+    EXPECT_EQ(ecache_size, DEFAULT_ECACHE_SIZE);
+}
+
+}  // namespace
