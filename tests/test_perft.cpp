@@ -1,7 +1,7 @@
 // Perft against the reference suites: through the engine's own commands, and in-process.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 
 #include "board/board.h"
 #include "e2e.h"
@@ -31,14 +31,15 @@ bool virtual_hand_row(const Suite& suite, const perft_suite::Case& c) {
     return suite.variant_name == "bughouse" && c.holding != "-";
 }
 
-// Engine: each row's commands, then every "perft N" result compared in order.
+// Engine: each row's commands ("force" keeps the engine from moving), then every "perft N"
+// result compared in order.
 TEST_P(PerftSuite, EngineCommandsMatchEveryRow) {
     Suite suite = load_checked(GetParam());
     std::string input;
     std::vector<std::pair<int, uint64_t>> expected;
     for (const auto& c : suite.cases) {
         if (virtual_hand_row(suite, c)) continue;
-        input += "new\nvariant " + suite.variant_name + "\nsetboard " + c.fen + "\n";
+        input += "new\nforce\nvariant " + suite.variant_name + "\nsetboard " + c.fen + "\n";
         if (c.holding != "-") input += "holding " + c.holding + "\n";
         for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= perft_suite::LEAF_CAP; d++) {
             input += "perft " + std::to_string(d) + "\n";
@@ -50,14 +51,16 @@ TEST_P(PerftSuite, EngineCommandsMatchEveryRow) {
     std::string output = e2e::run(input, &status, 1500);
     EXPECT_EQ(status, 0);
 
-    static const std::regex RESULT("Raw nodes for depth (\\d+): (\\d+)");
     size_t k = 0;
     for (const std::string& line : e2e::lines_of(output)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, RESULT)) continue;
+        int depth = 0;
+        unsigned long long count = 0;
+        size_t at = line.find("Raw nodes for depth ");
+        if (at == std::string::npos || std::sscanf(line.c_str() + at, "Raw nodes for depth %d: %llu", &depth, &count) != 2)
+            continue;
         ASSERT_LT(k, expected.size()) << "more perft results than commands";
-        EXPECT_EQ(std::stoi(m[1]), expected[k].first) << "result " << k;
-        EXPECT_EQ(std::stoull(m[2]), expected[k].second) << "result " << k << " of " << GetParam();
+        EXPECT_EQ(depth, expected[k].first) << "result " << k;
+        EXPECT_EQ(count, expected[k].second) << "result " << k << " of " << GetParam();
         k++;
     }
     EXPECT_EQ(k, expected.size()) << "perft results missing";
@@ -85,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, PerftSuite, ::testing::ValuesIn(perft_suite::
 // The command's edges: depth 0 counts the position itself, a missing or bad number keeps the
 // last depth, a negative one means 0, and no depth runs past the end of the undo stack.
 TEST(PerftCommand, DepthEdges) {
-    std::string out = e2e::run("perft 0\nperft 2\nperft\nperft x\nperft -5\nperft 1\nquit\n");
+    std::string out = e2e::run("force\nperft 0\nperft 2\nperft\nperft x\nperft -5\nperft 1\nquit\n");
     std::vector<std::string> results;
     for (const std::string& line : e2e::lines_of(out))
         if (line.find("Raw nodes") != std::string::npos) results.push_back(line.substr(line.find("Raw nodes")));
