@@ -2,6 +2,7 @@
 // symmetry, odd positions, and the cache's keys, slots and messages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -103,30 +104,39 @@ TEST(NormalEval, StartPositionIsLevelInTheOpening) {
 // Small positions whose score is one side's extra piece or pawns; the kings and the pawns
 // in front of them cancel. Scores for the side to move in the opening, middlegame, endgame.
 TEST(NormalEval, TermsOfSmallPositionsInEachPhase) {
+    constexpr int ANY = INT32_MIN;  // not looked at
     struct Row {
         const char* fen;
+        int white_castled;
         int opening, middlegame, endgame;
         const char* what;
     } rows[] = {
         // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); +120 imbalance after the opening.
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 321, 441, 440, "knight and imbalance"},
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", -321, -441, -440, "the same for Black to move"},
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 0, 321, 441, 440, "knight and imbalance"},
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", 0, -321, -441, -440, "the same for Black to move"},
         // Rook b7: seventh rank, open file; 512 on the seventh in the endgame.
-        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 516, 516, 520, "rook on the seventh"},
+        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 516, 516, 520, "rook on the seventh"},
+        // Rooks a1 and a2 on an open file: the second on the first one's file earns more.
+        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", 0, 1026, 1028, 1026, "doubled rooks"},
+        // The queen left d1 while the pieces beside it have not moved, in the opening only.
+        {"3qk3/8/8/8/8/8/8/Q3K3 w - - 0 1", 0, -10, 0, 0, "early queen"},
         // a2: isolated passed pawn on a half-open file; a starting-rank pawn is never weak in
         // the opening; the endgame adds the edge-file terms.
-        {"6k1/8/8/8/8/8/P7/6K1 w - - 0 1", 97, 99, 114, "isolated passed a-pawn"},
+        {"6k1/8/8/8/8/8/P7/6K1 w - - 0 1", 0, 97, 99, 114, "isolated passed a-pawn"},
         // d5 and e5: connected passed pawns.
-        {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, 423, 0, "connected passers"},
+        {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, ANY, 423, ANY, "connected passers"},
+        // White castled short against a king that moved: +20 or +25 instead of -15 or -10.
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1, 35, 35, 0, "castled"},
     };
     for (const Row& row : rows) {
         // Each phase's evaluation, and evaluate choosing it by the phase (the cache does not
         // tell the phases apart, so it is emptied in between).
         set_up({NORMAL, row.fen});
+        white_castled = row.white_castled;
         int (*const evals[3])() = {eval_opening, eval_middlegame, eval_endgame};
         for (int p : {0, 1, 2}) {
             int expected = p == 0 ? row.opening : p == 1 ? row.middlegame : row.endgame;
-            if (!expected) continue;
+            if (expected == ANY) continue;
             clear_eval_cache();
             EXPECT_EQ(evals[p](), expected) << row.what << " in phase " << p;
             clear_eval_cache();
@@ -217,18 +227,55 @@ TEST(CrazyhouseEval, KingSafetyRowsFollowTheEnemyHand) {
     }
 }
 
-TEST(CrazyhouseEval, PatternsCanBeSwitchedOffButNotCastlingAndCentre) {
-    // Black knight on g2 attacked by nothing: -20 for White, +10 for the rook on g1.
-    set_up({CRAZYHOUSE, "4k3/8/8/8/8/8/6n1/3K2R1 w - - 0 1", "", "", 1});
-    int with_patterns = evaluate();
+// What the king patterns add (White's view, hands empty): the difference between the score
+// with patterns and without.
+TEST(CrazyhouseEval, KingPatterns) {
+    struct Row {
+        const char* fen;
+        int expected;
+        const char* what;
+    } rows[] = {
+        {"4k3/8/8/8/8/5p2/8/4K3 w - - 0 1", -30, "black pawn on f3 before a missing g-pawn"},
+        {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", -35, "black pawn before the king"},
+        {"4k3/8/8/7b/8/8/4p3/4K3 w - - 0 1", -35 - (150 >> 2), "...and guarded by a bishop"},
+        {"4k3/8/8/3n4/8/4P3/5P2/4K3 w - - 0 1", 10 + 20, "pawns on f2 and e3, e3 attacked"},
+        {"4k3/8/8/8/8/7b/8/4K3 w - - 0 1", -20, "black bishop on h3"},
+        {"4k3/8/8/8/8/8/6n1/3K2R1 w - - 0 1", -20 + 10, "black knight on g2, rook on g1"},
+        // Bishop h3, guarded knight g2, king g1 without a pawn before it.
+        {"4k3/8/8/8/8/7b/6n1/6K1 w - - 0 1", -140 - 60 - 24 - 35 - 24, "attack on the castled king"},
+        {"4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", 50 >> 2, "check on the black king"},
+        {"3k4/4p3/8/8/8/8/8/4K3 w - - 0 1", 0, "a king on d8 keeps its shield"},
+    };
+    for (const Row& row : rows) {
+        set_up({CRAZYHOUSE, row.fen});
+        int with_patterns = sign_for_mover(evaluate());
+        clear_eval_cache();
+        zh_king_patterns = 0;
+        EXPECT_EQ(with_patterns - sign_for_mover(evaluate()), row.expected) << row.what;
+    }
+    // Development: e2 and d2 moved, then the g1 knight.
+    set_up({CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"});
+    int before = evaluate();
+    moved_count[E2] = moved_count[D2] = moved_count[G1] = 1;
     clear_eval_cache();
-    zh_king_patterns = 0;
-    int without = evaluate();
-    EXPECT_EQ(with_patterns - without, -10);
-    // A king that left e1 without castling costs 30 either way; Black's has not moved.
-    set_up({CRAZYHOUSE, "4k3/8/8/8/8/8/8/3K4 w k - 0 1", "", "", 1});
+    EXPECT_EQ(evaluate() - before, 75 + 40);
+    moved_count[D2] = 0;
+    clear_eval_cache();
+    EXPECT_EQ(evaluate() - before, 30);
+}
+
+TEST(CrazyhouseEval, CastlingAndCentreCountWithoutPatterns) {
+    // A king that left e1 without castling costs 30; Black's has not moved.
+    set_up({CRAZYHOUSE, "4k3/8/8/8/8/8/8/3K4 w k - 0 1"});
     zh_king_patterns = 0;
     EXPECT_EQ(evaluate(), 0 - 10 - 30);  // d1 table 0, e8 table 10
+    // A blocked d-pawn that never moved costs 15.
+    set_up({CRAZYHOUSE, "4k3/8/8/8/8/3n4/3P4/4K3 w - - 0 1"});
+    zh_king_patterns = 0;
+    int blocked = evaluate();
+    moved_count[D2] = 1;
+    clear_eval_cache();
+    EXPECT_EQ(evaluate() - blocked, 15);
 }
 
 // ---------------------------------------------------------------------------
@@ -246,6 +293,14 @@ TEST(SuicideEval, OppositeBishopColoursScaleTowardZero) {
     // Bishops of both colours on one side: no scaling.
     set_up({SUICIDE, "8/8/8/8/8/8/8/2B2B1k w - - 0 1"});
     EXPECT_EQ(evaluate(), -500 + 18 + 18 - 2);
+}
+
+TEST(SuicideEval, PawnAndKingTerms) {
+    // a2 against the corner king: material 15 - 500; the pawn -10 + 8 (free square) - 20
+    // (isolated) - 13 (half-open) + 30 (passed on rank 2) + 4 (edge file) - 20 (no pawn to its
+    // left); the king -10 + 4 x 3.
+    set_up({SUICIDE, "8/8/8/8/8/8/P7/7k w - - 0 1"});
+    EXPECT_EQ(evaluate(), -485 - 21 - 2);
 }
 
 TEST(SuicideEval, PawnExposure) {
@@ -305,6 +360,13 @@ TEST(LosersEval, EnginesBigLeadIsCappedUnlessItHasAPassedPawn) {
     opponent_ahead = evaluate();
     set_up({LOSERS, "rn2k2r/8/8/3pp3/3PP3/8/8/4K3 b - - 0 1", "", "", 0});
     EXPECT_EQ(opponent_ahead - evaluate(), 1020 - 780);
+}
+
+TEST(LosersEval, PawnTerms) {
+    // a2: table -15, free square +4, 8 x 2 - 36 (isolated), -13 (half-open), not passed past the
+    // b7 pawn; b7: table 0 + 4 + 16 - 36 - 13. The kings cancel.
+    set_up({LOSERS, "4k3/1p6/8/8/8/8/P7/4K3 w - - 0 1"});
+    EXPECT_EQ(evaluate(), -44 - -29);
 }
 
 TEST(LosersEval, PawnlessMirrorPositionIsLevel) {
