@@ -1,9 +1,148 @@
-// Fixed-depth search signature (placeholder).
-#include <cstdio>
+// Fixed-depth search signature: every variant's positions searched with cleared tables and no input.
+//   vekna_bench search [depth-offset]   rows, nodes per second by variant, "Nodes searched: N"
+//   vekna_bench search --list           the normal-chess positions, one FEN a line
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "../board/board.h"
+#include "../eval/eval.h"
+#include "../front/front.h"
+#include "../search/search.h"
 #include "bench.h"
 
-int search_bench(int, char**) {
-    std::printf("Nodes searched: 0\n");
+namespace {
+
+struct BenchPosition {
+    int variant;
+    int giveaway;
+    const char* fen;
+    const char* holding;  // "" for none
+    int depth;
+};
+
+constexpr BenchPosition POSITIONS[] = {
+    {NORMAL, 0, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", 11},
+    {NORMAL, 0, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", 9},
+    {NORMAL, 0, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", "", 10},
+    {NORMAL, 0, "2r3k1/pp3ppp/4p3/3pP3/3P1P2/1P2K3/P5PP/2R5 b - - 0 25", "", 12},
+    {NORMAL, 0, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "", 13},
+    {NORMAL, 0, "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", "", 9},
+    {CRAZYHOUSE, 0, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "", 7},
+    {CRAZYHOUSE, 0, "r2qkb1r/ppp2ppp/2np1n2/4p3/2B1P1b1/2NP1N2/PPP2PPP/R1BQK2R w KQkq - 0 6", "[PN] [pb]", 6},
+    {BUGHOUSE, 0, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 0 5", "[P] [n]", 6},
+    {SUICIDE, 0, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "", 8},
+    {SUICIDE, 1, "rnbqkbnr/ppp1pppp/8/3p4/8/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "", 8},
+    {LOSERS, 0, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", 8},
+};
+
+const char* const VARIANT_NAMES[5] = {"crazyhouse", "bughouse", "normal", "suicide", "losers"};
+
+// silence / restore: the engine's own output goes to /dev/null in between.
+int silence() {
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int sink = open("/dev/null", O_WRONLY);
+    if (sink >= 0) {
+        dup2(sink, STDOUT_FILENO);
+        close(sink);
+    }
+    return saved;
+}
+
+void restore(int saved) {
+    std::fflush(stdout);
+    if (saved < 0) return;
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
+// quiet_think: a search without its thinking output.
+Move quiet_think() {
+    int saved = silence();
+    Move best{};
+    think(&best);
+    ply = 0;
+    restore(saved);
+    return best;
+}
+
+// set_position: a fresh game of the position's variant, tables and caches emptied.
+bool set_position(const BenchPosition& p) {
+    variant = p.variant;
+    giveaway_mode = p.giveaway;
+    load_piece_values(p.variant);
+    init_game();
+    compute_hash();
+    if (!set_board_fen(p.fen)) return false;
+    if (p.holding[0]) set_holdings_text(p.holding, false);
+    game_length = 0;
+    hash_history[0] = hash_key;
+    game_result = 0;
+    clear_hash_tables();
+    std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
+    clear_eval_cache();
+    return true;
+}
+
+}  // namespace
+
+int search_bench(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const BenchPosition& p : POSITIONS)
+            if (p.variant == NORMAL) std::printf("%s\n", p.fen);
+        return 0;
+    }
+    int offset = argc >= 2 ? std::atoi(argv[1]) : 0;
+    // 1. The engine's start-up, quietly.
+    int saved = silence();
+    init_zobrist();
+    build_tropism_tables();
+    allocate_hash_tables();
+    bool cache = allocate_eval_cache(200000);
+    restore(saved);
+    if (!cache) return 1;
+    xboard_mode = 0;
+    pondering = analyzing = 0;
+    fixed_time = 100000000;
+    // 2. Every position to its depth.
+    uint64_t total_nodes = 0;
+    double total_seconds = 0;
+    uint64_t variant_nodes[5] = {}, variant_millis[5] = {};
+    std::printf("%-3s %-10s %5s %12s %10s %12s  %s\n", "#", "variant", "depth", "nodes", "ms", "nps", "move");
+    int row = 0;
+    for (const BenchPosition& p : POSITIONS) {
+        row++;
+        if (!set_position(p)) {
+            std::printf("%-3d bad position %s\n", row, p.fen);
+            return 1;
+        }
+        max_depth = p.depth + offset > 1 ? p.depth + offset : 1;
+        auto start = std::chrono::steady_clock::now();
+        Move best = quiet_think();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char text[16];
+        move_to_coord(best, text);
+        const char* name = p.variant == SUICIDE && p.giveaway ? "giveaway" : VARIANT_NAMES[p.variant];
+        std::printf("%-3d %-10s %5d %12lu %10.0f %12.0f  %s\n", row, name, max_depth, static_cast<unsigned long>(nodes),
+                    seconds * 1000, seconds > 0 ? nodes / seconds : 0.0, text);
+        total_nodes += nodes;
+        total_seconds += seconds;
+        variant_nodes[p.variant] += nodes;
+        variant_millis[p.variant] += static_cast<uint64_t>(seconds * 1000);
+    }
+    // 3. Speed by variant and the signature.
+    for (int v = 0; v < 5; v++)
+        if (variant_millis[v] > 0)
+            std::printf("NPS %-10s %12.0f\n", VARIANT_NAMES[v], variant_nodes[v] * 1000.0 / variant_millis[v]);
+    std::printf("Total time (ms): %.0f\n", total_seconds * 1000);
+    std::printf("Nodes/second: %.0f\n", total_seconds > 0 ? total_nodes / total_seconds : 0.0);
+    std::printf("Nodes searched: %lu\n", static_cast<unsigned long>(total_nodes));
+    free_hash_tables();
+    free_eval_cache();
     return 0;
 }

@@ -1,0 +1,444 @@
+// The search: forced wins through the engine's own commands, whole games, time use, the hash
+// tables, exchange values, draw rules and the end of a game at the root.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../board/board.h"
+#include "../eval/eval.h"
+#include "../front/front.h"
+#include "../movegen/movegen.h"
+#include "../search/search.h"
+#include "e2e.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// In-process helpers
+// ---------------------------------------------------------------------------
+
+// set_up: a fresh engine state on the given position of a variant.
+void set_up(int which_variant, const char* fen, int giveaway = 0) {
+    static bool ready = [] {
+        init_zobrist();
+        hash_entries = 1 << 16;
+        allocate_hash_tables();
+        allocate_eval_cache(1 << 14);
+        return true;
+    }();
+    (void)ready;
+    variant = which_variant;
+    giveaway_mode = giveaway;
+    load_piece_values(which_variant);
+    init_game();
+    compute_hash();
+    if (fen) {
+        ASSERT_TRUE(set_board_fen(fen)) << fen;
+    }
+    game_length = 0;
+    hash_history[0] = hash_key;
+    game_result = 0;
+    ply = 0;
+    clear_hash_tables();
+    clear_eval_cache();
+}
+
+// play: plays a coordinate move on the game record as the command loop does.
+void play(const char* text) {
+    Move m{};
+    ASSERT_TRUE(parse_move(text, m)) << text;
+    hash_history[game_length] = hash_key;
+    game_moves[game_length] = m;
+    make_move(&m, 0);
+    ply = 0;
+    game_length++;
+    rebuild_piece_list();
+}
+
+// think_fixed: an in-process think at a fixed depth with the output of an interactive session.
+Move think_fixed(int depth) {
+    max_depth = depth;
+    fixed_time = 1000;
+    xboard_mode = 0;
+    pondering = analyzing = 0;
+    Move best{};
+    think(&best);
+    ply = 0;
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// Forced wins through the engine's own commands
+// ---------------------------------------------------------------------------
+
+struct WinLine {
+    std::string variant, fen, holding;
+    int moves = 0;
+    std::vector<std::string> solutions;
+};
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+std::vector<WinLine> read_forced_wins(int& lines_read) {
+    std::vector<WinLine> rows;
+    std::ifstream in(std::string(VEKNA_SHARED_DIR) + "/search/forced-wins.txt");
+    lines_read = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            size_t next = line.find(" ; ", at);
+            fields.push_back(trim(line.substr(at, next == std::string::npos ? std::string::npos : next - at)));
+            if (next == std::string::npos) break;
+            at = next + 3;
+        }
+        if (fields.size() != 5) continue;
+        lines_read++;
+        WinLine row{fields[0], fields[1], fields[2], std::stoi(fields[3]), {}};
+        std::istringstream moves(fields[4]);
+        for (std::string m; moves >> m;) row.solutions.push_back(m);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// same_text: equal up to case (drops are written with either case of the piece letter).
+bool same_text(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// move_after_statistics: the move an interactive session prints after its statistics block.
+std::string move_after_statistics(const std::string& out, size_t from = 0) {
+    size_t at = out.find("HoldHash : ", from);
+    if (at == std::string::npos) return "";
+    at = out.find("\n\n", at);
+    if (at == std::string::npos) return "";
+    size_t end = out.find('\n', at + 2);
+    return out.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int WIN_SECONDS = 6;  // the instrumented engine is several times slower
+#else
+constexpr int WIN_SECONDS = 4;
+#endif
+constexpr int PARALLEL_ENGINES = 4;
+
+// The engine plays a winning first move in every listed position, all variants included.
+TEST(Search, FindsEveryForcedWin) {
+    int lines_read = 0;
+    std::vector<WinLine> rows = read_forced_wins(lines_read);
+    ASSERT_GE(lines_read, 64);  // the file lists 64 positions
+    std::vector<std::string> failures;
+    for (size_t batch = 0; batch < rows.size(); batch += PARALLEL_ENGINES) {
+        std::vector<std::unique_ptr<e2e::Engine>> engines;
+        size_t end = std::min(rows.size(), batch + PARALLEL_ENGINES);
+        for (size_t i = batch; i < end; i++) {
+            const WinLine& row = rows[i];
+            auto engine = std::make_unique<e2e::Engine>();
+            std::string input = "new\nforce\nvariant " + row.variant + "\nsetboard " + row.fen + "\n";
+            if (row.holding != "-") input += "holding " + row.holding + "\n";
+            input += "sd " + std::to_string(2 * row.moves + 2) + "\nst " + std::to_string(WIN_SECONDS) + "\ngo\n";
+            engine->send(input);
+            engines.push_back(std::move(engine));
+        }
+        for (size_t i = batch; i < end; i++) {
+            e2e::Engine& engine = *engines[i - batch];
+            bool moved = engine.wait_for("HoldHash : ", WIN_SECONDS * 10) && engine.wait_for("\n\n", 5) &&
+                         engine.wait_for("\n", 5);
+            engine.send("quit");
+            engine.finish(20);
+            std::string move = move_after_statistics(engine.output);
+            const WinLine& row = rows[i];
+            bool found = false;
+            for (const std::string& s : row.solutions) found |= same_text(s, move);
+            if (!moved || !found) failures.push_back(row.variant + " " + row.fen + ": played '" + move + "'");
+        }
+    }
+    std::string all;
+    for (const std::string& f : failures) all += f + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << rows.size() << " lines failed:\n" << all;
+}
+
+// ---------------------------------------------------------------------------
+// Whole games and time use
+// ---------------------------------------------------------------------------
+
+// A game of the engine against itself at a small depth ends in a result, every move legal.
+TEST(Search, AutoGameEndsWithLegalMoves) {
+    std::string out = e2e::run("sd 3\nauto\n", nullptr, 600);
+    set_up(NORMAL, nullptr);
+    int moves = 0;
+    for (size_t at = 0;;) {
+        size_t stats = out.find("HoldHash : ", at);
+        if (stats == std::string::npos) break;
+        std::string move = move_after_statistics(out, at);
+        at = stats + 1;
+        if (move.empty() || move.find(' ') != std::string::npos) break;  // a result line ended the game
+        Move m{};
+        ASSERT_TRUE(parse_move(move.c_str(), m)) << "move " << moves + 1 << ": " << move;
+        play(move.c_str());
+        moves++;
+    }
+    EXPECT_GT(moves, 4);
+    bool result = out.find("1-0 {") != std::string::npos || out.find("0-1 {") != std::string::npos ||
+                  out.find("1/2-1/2 {") != std::string::npos;
+    EXPECT_TRUE(result) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+}
+
+// seconds_to_reply: wall time from "go" (or the last command) to the engine's move, in xboard mode.
+double seconds_to_reply(const std::string& setup, double limit) {
+    e2e::Engine engine;
+    engine.send("xboard\nprotover 2\neasy\nnew\nforce\n" + setup);
+    engine.wait_for("pong 1", 20);
+    auto start = std::chrono::steady_clock::now();
+    engine.send("go");
+    bool moved = engine.wait_for("\nmove ", limit + 10);
+    double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engine.send("quit");
+    engine.finish(20);
+    return moved ? spent : 1e9;
+}
+
+// The move arrives within the fixed time, and within a nearly empty clock.
+TEST(Search, MoveArrivesInTime) {
+    const char* middle_game = "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\n";
+    EXPECT_LT(seconds_to_reply(std::string(middle_game) + "st 1\nping 1\n", 1), 1.1);
+    struct Case {
+        int centis;  // the engine's clock under a one-minute game
+        double limit;
+    };
+    for (Case c : {Case{50, 0.5}, Case{200, 2}, Case{20, 0.2}}) {
+        std::string setup = std::string(middle_game) + "level 0 1 0\ntime " + std::to_string(c.centis) + "\notim " +
+                            std::to_string(c.centis) + "\nping 1\n";
+        EXPECT_LT(seconds_to_reply(setup, c.limit), c.limit) << c.centis << " centiseconds left";
+    }
+}
+
+// A one-minute game without increment never budgets the clock away, whatever the variant, even
+// when every move overruns its budget.
+TEST(Search, WholeGameBudgetsLeaveTheClock) {
+    xboard_mode = 1;
+    for (int v : {NORMAL, CRAZYHOUSE, BUGHOUSE, SUICIDE, LOSERS}) {
+        variant = v;
+        moves_per_tc = 0;
+        tc_minutes = 1;
+        tc_seconds = 0;
+        tc_increment = 0;
+        time_left = 6000;
+        opp_time = 6000;
+        for (int move = 0; move < 500; move++) {
+            int budget = allocate_time();
+            ASSERT_GE(budget, 1);
+            ASSERT_LT(budget, time_left) << "variant " << v << " move " << move;
+            time_left -= budget + budget / 10 + 2;  // overrun and the way through the interface
+            opp_time -= 1;
+            ASSERT_GT(time_left, 0) << "variant " << v << " flagged at move " << move;
+            if (time_left < 40) break;
+        }
+    }
+    // The budgets of the conventional and the incremental control.
+    variant = NORMAL;
+    moves_per_tc = 40;
+    tc_minutes = 5;
+    time_bank = 0;
+    time_left = opp_time = 30000;
+    EXPECT_EQ(allocate_time(), 650);
+    moves_per_tc = 0;
+    tc_minutes = 2;
+    tc_increment = 12;
+    time_left = opp_time = 12000;
+    EXPECT_EQ(allocate_time(), 2400);
+    tc_increment = 0;
+    xboard_mode = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hash tables
+// ---------------------------------------------------------------------------
+
+TEST(Search, TableStoresAndProbes) {
+    set_up(NORMAL, nullptr);
+    int score = 0, move = 0, threat = 0, null_ok = 0;
+    // Mate scores count from the node that stores them.
+    ply = 4;
+    tt_store(MATE - 10, -MATE, MATE, 7, 0, 5);
+    ply = 6;
+    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 5), BOUND_EXACT);
+    EXPECT_EQ(score, MATE - 12);
+    EXPECT_EQ(move, 7);
+    // Bounds keep only the edge of the mate range.
+    clear_hash_tables();
+    tt_store(MATE - 10, -MATE, 0, 3, 0, 5);
+    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 5), BOUND_LOWER);
+    EXPECT_EQ(score, MATE_BOUND);
+    // A proof-search store (depth 200, move -1) reads as a shallow entry with move 65535.
+    clear_hash_tables();
+    tt_store(0, MATE, -MATE, -1, 0, 200);
+    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 1), PROBE_SHALLOW);
+    EXPECT_EQ(move, 65535);
+    // A threat entry needs one ply more.
+    clear_hash_tables();
+    tt_store(10, -MATE, MATE, 2, 1, 6);
+    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 6), PROBE_SHALLOW);
+    EXPECT_EQ(threat, 1);
+    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 5), BOUND_EXACT);
+    // Replacement: an equal-depth lower bound goes to the always table, a shallower store too.
+    clear_hash_tables();
+    uint32_t i = hash_key % static_cast<uint32_t>(hash_entries);
+    tt_store(10, -MATE, MATE, 1, 0, 5);
+    tt_store(20, -MATE, 15, 2, 0, 5);
+    EXPECT_EQ(tt_depth_table[i].move, 1);
+    EXPECT_EQ(tt_always_table[i].move, 2);
+    tt_store(30, -MATE, MATE, 3, 0, 4);
+    EXPECT_EQ(tt_always_table[i].move, 3);
+    tt_store(40, -MATE, MATE, 4, 0, 5);
+    EXPECT_EQ(tt_depth_table[i].move, 4);
+    // While pondering nothing goes to the depth table.
+    pondering = 1;
+    tt_store(50, -MATE, MATE, 5, 0, 9);
+    pondering = 0;
+    EXPECT_EQ(tt_depth_table[i].move, 4);
+    EXPECT_EQ(tt_always_table[i].move, 5);
+    // The other side to move does not match.
+    white_to_move ^= 1;
+    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 1), PROBE_MISS);
+    white_to_move ^= 1;
+    ply = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Exchange values and ordering
+// ---------------------------------------------------------------------------
+
+TEST(Search, ExchangeValues) {
+    struct Case {
+        const char* fen;
+        int from, target;
+        int expected;
+    };
+    const Case cases[] = {
+        // A pawn takes a knight defended by a pawn.
+        {"4k3/8/4p3/3n4/4P3/8/8/4K3 w - - 0 1", text_square('e', '4'), text_square('d', '5'), 212},
+        // An undefended knight.
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", text_square('e', '4'), text_square('d', '5'), 312},
+        // A queen takes a pawn defended by a pawn.
+        {"4k3/8/4p3/3p4/8/8/3Q4/4K3 w - - 0 1", text_square('d', '2'), text_square('d', '5'), -800},
+    };
+    for (const Case& c : cases) {
+        set_up(NORMAL, c.fen);
+        EXPECT_EQ(see(0, c.target, c.from), c.expected) << c.fen;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Draw rules
+// ---------------------------------------------------------------------------
+
+// Knights out and back twice: the start position stands a second time after four half-moves and a
+// third time after eight.
+TEST(Search, ThreefoldRepetitionAndFiftyMoves) {
+    set_up(NORMAL, nullptr);
+    const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 8; i++) {
+        play(moves[i]);
+        ply = 1;
+        game_draw_check();
+        ply = 0;
+        EXPECT_EQ(game_result, i == 7 ? 5 : 0) << "after half-move " << i + 1;
+    }
+    // Within the search one earlier occurrence on the line is a draw.
+    set_up(NORMAL, nullptr);
+    play("g1f3");
+    play("g8f6");
+    play("f3g1");
+    ply = 1;
+    hash_history[game_length] = hash_key;
+    Move m{};
+    ASSERT_TRUE(parse_move("f6g8", m));
+    make_move(&m, 0);
+    hash_history[game_length + 1] = hash_key;
+    EXPECT_EQ(is_repetition(), 0);  // the start position stood once, before the root
+    unmake_move(&m, 0);
+    ply = 0;
+    play("f6g8");
+    ply = 1;
+    hash_history[game_length] = hash_key;
+    Move line[4];
+    const char* texts[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 4; i++) {
+        ASSERT_TRUE(parse_move(texts[i], line[i]));
+        make_move(line, i);
+        hash_history[game_length + ply - 1] = hash_key;
+        EXPECT_EQ(is_repetition(), i == 3 ? 1 : 0) << "search ply " << ply;  // the root again
+    }
+    for (int i = 3; i >= 0; i--) unmake_move(line, i);
+    ply = 0;
+    // The fifty-move rule: 100 reversible half-moves are not yet a draw, 101 are.
+    set_up(NORMAL, "4k3/8/8/8/8/8/8/R3K3 w - - 0 80");
+    fifty = 99;
+    play("a1a2");
+    ply = 1;
+    game_draw_check();
+    EXPECT_EQ(game_result, 0);
+    play("e8d8");
+    ply = 1;
+    game_draw_check();
+    EXPECT_EQ(game_result, 4);
+    ply = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The end of a game at the root
+// ---------------------------------------------------------------------------
+
+TEST(Search, RootResults) {
+    struct Case {
+        int variant, giveaway;
+        const char* fen;
+        int expected_result;
+    };
+    const Case cases[] = {
+        {NORMAL, 0, "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 3},        // Black is mated
+        {NORMAL, 0, "k7/8/1QK5/8/8/8/8/8 b - - 0 1", 1},         // stalemate
+        {SUICIDE, 0, "8/8/8/8/8/p7/P7/8 w - - 0 1", 1},          // blocked, equal counts: draw
+        {SUICIDE, 0, "7k/8/8/8/8/p7/P7/8 w - - 0 1", 3},         // blocked, White has fewer: White wins
+        {SUICIDE, 0, "8/8/8/8/8/p7/P7/K7 b - - 0 1", 2},         // Black blocked with fewer: Black wins
+        {SUICIDE, 1, "7k/8/8/8/8/p7/P7/8 w - - 0 1", 3},         // giveaway: no move wins
+        {LOSERS, 0, "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 2},        // losers: stalemated Black wins
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen, c.giveaway);
+        Move best = think_fixed(3);
+        EXPECT_EQ(best.target, 0) << c.fen;
+        EXPECT_EQ(game_result, c.expected_result) << c.fen;
+    }
+}
+
+// The search stays inside its per-ply arrays whatever the depth limit says.
+TEST(Search, DeepLimitsStayInBounds) {
+    set_up(CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 0 1");
+    max_depth = 1000;
+    fixed_time = 30;
+    Move best{};
+    think(&best);
+    ply = 0;
+    EXPECT_NE(best.target, 0);
+    max_depth = 40;
+    fixed_time = 0;
+}
+
+}  // namespace
