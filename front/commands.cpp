@@ -82,6 +82,26 @@ void read_int(const char* text, int* value) {
 
 // New games and variants ----------------------------------------------------------------------
 
+// start_normal_game: the normal-chess start position and a fresh game record and clock limits.
+void start_normal_game(bool clear_tables) {
+    load_piece_values(NORMAL);
+    variant = NORMAL;
+    giveaway_mode = 0;
+    init_game();
+    compute_hash();
+    if (clear_tables) {
+        clear_hash_tables();
+        clear_eval_cache();
+    }
+    fixed_time = 0;
+    pn_root_side = 0;
+    computer_side = 0;
+    game_length = 0;
+    hash_history[0] = hash_key;
+    book_learn_count = 0;
+    my_rating = opp_rating = 2000;
+}
+
 void new_game() {
     // 1. Tell the server who we are.
     if (xboard_mode) std::printf("tellics set 1 %s (2001-12-28/%s)\n", ENGINE_NAME, config_signature);
@@ -93,26 +113,11 @@ void new_game() {
         hash_history[0] = hash_key;
         return;
     }
-    // 3. The normal-chess start position with fresh tables.
-    load_piece_values(NORMAL);
-    variant = NORMAL;
-    giveaway_mode = 0;
-    init_game();
-    compute_hash();
-    if (!loop.fritz_mode) {
-        clear_hash_tables();
-        clear_eval_cache();
-    }
-    // 4. Fresh game state.
+    // 3. The normal-chess start position, with fresh tables unless told to keep them.
+    start_normal_game(!loop.fritz_mode);
+    // 4. Fresh partner state.
     trade_freely = 1;
     sit_mode = fast_mode = partner_dead = partner_piece_sit = 0;
-    fixed_time = 0;
-    pn_root_side = 0;
-    computer_side = 0;
-    game_length = 0;
-    hash_history[0] = hash_key;
-    book_learn_count = 0;
-    my_rating = opp_rating = 2000;
     moves_left_counter = 0;
     // 5. The partner's view and the modes.
     drop_threat_check(1);
@@ -121,21 +126,9 @@ void new_game() {
     loop.auto_mode = 0;
 }
 
+// reset_game: as a new game, without the server line or the partner state; auto mode stays.
 void reset_game() {
-    load_piece_values(NORMAL);
-    variant = NORMAL;
-    giveaway_mode = 0;
-    init_game();
-    compute_hash();
-    clear_hash_tables();
-    clear_eval_cache();
-    fixed_time = 0;
-    pn_root_side = 0;
-    computer_side = 0;
-    game_length = 0;
-    hash_history[0] = hash_key;
-    book_learn_count = 0;
-    my_rating = opp_rating = 2000;
+    start_normal_game(true);
     loop.force_mode = 0;
 }
 
