@@ -62,6 +62,7 @@ int qsearch(int alpha, int beta, int qdepth) {
         bool promotes = m.from != 0 && m.promoted != 0;
         if (!promotes && (ex[i] < delta || ex[i] < 0)) continue;
         make_move(list, i);
+        qtt_prefetch();
         int score = -qsearch(-beta, -alpha, qdepth - 1);
         bool legal = score != -ILLEGAL_SCORE;
         if (legal) {

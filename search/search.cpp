@@ -78,7 +78,7 @@ int time_is_up() {
     long elapsed = elapsed_centis(get_stamp(), search_start);
     if (elapsed < time_for_move - time_margin || iteration_depth <= 1) return 0;
     // 3. One extension for a failing root, when the clock can afford it.
-    int four_budgets = 4 * time_for_move > 1000 ? 4 * time_for_move : 1000;
+    long four_budgets = 4L * time_for_move > 1000 ? 4L * time_for_move : 1000;
     if (root_fail_low && !time_extended && !fixed_time && !fast_mode && variant != BUGHOUSE &&
         four_budgets < time_left) {
         time_extended = 1;
@@ -290,6 +290,10 @@ int search(int alpha, int beta, int depth) {
     for (int i; (i = pick_move(scores, count)) >= 0;) {
         const Move& m = list[i];
         make_move(list, i);
+        if (depth > 1)
+            tt_prefetch();
+        else
+            qtt_prefetch();
         hash_history[game_length + ply - 1] = hash_key;
         current_path[ply] = m;
         if (!check_legal(list, i, node_in_check)) {

@@ -41,6 +41,13 @@ struct QTTEntry {
     int32_t score;
 };
 
+// The depth-preferred and the always-replace slot of one index side by side, so that a probe
+// reads one cache line.
+struct TTBucket {
+    TTEntry depth;
+    TTEntry always;
+};
+
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
@@ -93,9 +100,8 @@ extern Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
 extern int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
 extern int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from and target square
 
-// The three hash tables of hash_entries slots each.
-extern TTEntry* tt_depth_table;
-extern TTEntry* tt_always_table;
+// The three hash tables of hash_entries slots each: the two main tables share their buckets.
+extern TTBucket* tt_buckets;
 extern QTTEntry* qtt_table;
 
 // ---------------------------------------------------------------------------
@@ -130,6 +136,13 @@ int pick_move(int* scores, int count);
 bool same_move(const Move& a, const Move& b);
 
 // tt.cpp
+// tt_index: the slot of the current position in every table.
+inline uint32_t tt_index() { return hash_key % static_cast<uint32_t>(hash_entries); }
+inline TTEntry& tt_depth_entry(uint32_t i) { return tt_buckets[i].depth; }
+inline TTEntry& tt_always_entry(uint32_t i) { return tt_buckets[i].always; }
+// tt_prefetch, qtt_prefetch: start loading the current position's slot before it is probed.
+inline void tt_prefetch() { __builtin_prefetch(&tt_buckets[tt_index()]); }
+inline void qtt_prefetch() { __builtin_prefetch(&qtt_table[tt_index()]); }
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
 int qtt_probe(int* score, int* move);

@@ -47,6 +47,7 @@ constexpr int FAST_MODE_CAP = 40;
 constexpr int LEARN_MIN_BUDGET = 50;          // shorter searches do not load the learn file
 constexpr int MIN_DIVISOR = 5;                // whole-game budgets never take more than a fifth
 constexpr int CLOCK_RESERVE = 30;             // centiseconds a budget always leaves on the clock
+constexpr double MAX_BUDGET = 1e8;            // keeps budget sums far from overflowing an int
 
 using Clock = std::chrono::steady_clock;
 
@@ -236,7 +237,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         if (pondering)
             t = PONDER_BUDGET;
         else if (fixed_time)
-            t = static_cast<int>(fixed_time);
+            t = static_cast<int>(fixed_time < MAX_BUDGET ? fixed_time : MAX_BUDGET);
         else
             t = allocate_time();
         if (fast_mode && !pondering && !fixed_time && t > FAST_MODE_CAP) t = FAST_MODE_CAP;
@@ -421,6 +422,7 @@ int allocate_time() {
     long reserve = time_left / 10 > CLOCK_RESERVE ? time_left / 10 : CLOCK_RESERVE;
     double most = static_cast<double>(time_left - reserve);
     if (r > most) r = most;
+    if (r > MAX_BUDGET) r = MAX_BUDGET;
     if (r < 1) r = 1;
     return static_cast<int>(r);
 }

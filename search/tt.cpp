@@ -6,16 +6,23 @@
 #include "../front/front.h"
 #include "search.h"
 
-TTEntry* tt_depth_table;     // prefers deep entries; emptied at every move decision
-TTEntry* tt_always_table;    // takes what the depth table refuses; lives across moves
-QTTEntry* qtt_table;         // quiescence results, no depth; never cleared
+TTBucket* tt_buckets;   // per slot: the depth-preferred entry (emptied at every move decision)
+                        // and the always-replace entry (lives across moves)
+QTTEntry* qtt_table;    // quiescence results, no depth; never cleared
 
 namespace {
 
 constexpr int BYTES_PER_ENTRY = 20;  // what the allocation messages count per slot
 
-// slot_of: the index of the current position in every table.
-inline uint32_t slot_of() { return hash_key % static_cast<uint32_t>(hash_entries); }
+constexpr size_t CACHE_LINE = 64;
+
+// zeroed_block: `bytes` zeroed bytes aligned to a cache line, or nullptr.
+void* zeroed_block(size_t bytes) {
+    bytes = (bytes + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE;
+    void* p = std::aligned_alloc(CACHE_LINE, bytes);
+    if (p) std::memset(p, 0, bytes);
+    return p;
+}
 
 // side_bit: 1 when Black is to move, as the flags keep it.
 inline int side_bit() { return white_to_move ? 0 : 1; }
@@ -40,12 +47,12 @@ int tt_probe(int* score, int, int beta, int* move, int* threat, int* null_ok, in
     // 1. Look at the depth table first, then the always table.
     *null_ok = 1;
     tt_probes++;
-    uint32_t i = slot_of();
+    const TTBucket& b = tt_buckets[tt_index()];
     const TTEntry* e;
-    if (matches(tt_depth_table[i]))
-        e = &tt_depth_table[i];
-    else if (matches(tt_always_table[i]))
-        e = &tt_always_table[i];
+    if (matches(b.depth))
+        e = &b.depth;
+    else if (matches(b.always))
+        e = &b.always;
     else
         return PROBE_MISS;
     tt_hits++;
@@ -69,7 +76,7 @@ int tt_probe(int* score, int, int beta, int* move, int* threat, int* null_ok, in
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
     // 1. Bound kind and the score as the entry keeps it.
     tt_stores++;
-    uint32_t i = slot_of();
+    TTBucket& b = tt_buckets[tt_index()];
     int kind = bound_kind(score, alpha, beta);
     if (kind == BOUND_UPPER) {
         if (score < -MATE_BOUND) score = -MATE_BOUND;
@@ -81,7 +88,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
         score -= ply;
     }
     // 2. Choose the table: deeper results and better kinds go to the depth table.
-    const TTEntry& old = tt_depth_table[i];
+    const TTEntry& old = b.depth;
     bool to_depth;
     if (old.depth < depth)
         to_depth = true;
@@ -91,7 +98,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
         to_depth = kind == BOUND_EXACT || (((old.flags >> 2) & 3) == BOUND_UPPER && kind != BOUND_UPPER);
     if (pondering) to_depth = false;
     // 3. Overwrite the slot.
-    TTEntry& e = to_depth ? tt_depth_table[i] : tt_always_table[i];
+    TTEntry& e = to_depth ? b.depth : b.always;
     e.depth = static_cast<int8_t>(depth);
     e.move = static_cast<uint16_t>(move);
     e.flags = static_cast<uint8_t>(side_bit() + 2 * (threat & 1) + 4 * kind);
@@ -103,7 +110,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
 // qtt_probe: the kind of the matching quiescence entry with its score and move, or PROBE_MISS.
 int qtt_probe(int* score, int* move) {
     tt_probes++;
-    const QTTEntry& e = qtt_table[slot_of()];
+    const QTTEntry& e = qtt_table[tt_index()];
     if (e.key != hash_key || e.hold != hold_hash || (e.flags & 1) != side_bit()) return PROBE_MISS;
     tt_hits++;
     *score = e.score;
@@ -114,7 +121,7 @@ int qtt_probe(int* score, int* move) {
 // qtt_store: overwrites the quiescence slot of the current position.
 void qtt_store(int score, int alpha, int beta, int move) {
     tt_stores++;
-    QTTEntry& e = qtt_table[slot_of()];
+    QTTEntry& e = qtt_table[tt_index()];
     e.move = static_cast<uint16_t>(move);
     e.flags = static_cast<uint8_t>(side_bit() + 2 * bound_kind(score, alpha, beta));
     e.key = hash_key;
@@ -127,10 +134,9 @@ void qtt_store(int score, int alpha, int beta, int move) {
 bool allocate_hash_tables() {
     if (hash_entries < 1) hash_entries = 1;
     size_t n = static_cast<size_t>(hash_entries);
-    tt_always_table = static_cast<TTEntry*>(std::calloc(n, sizeof(TTEntry)));
-    tt_depth_table = static_cast<TTEntry*>(std::calloc(n, sizeof(TTEntry)));
-    qtt_table = static_cast<QTTEntry*>(std::calloc(n, sizeof(QTTEntry)));
-    if (!tt_always_table || !tt_depth_table || !qtt_table) {
+    tt_buckets = static_cast<TTBucket*>(zeroed_block(n * sizeof(TTBucket)));
+    qtt_table = static_cast<QTTEntry*>(zeroed_block(n * sizeof(QTTEntry)));
+    if (!tt_buckets || !qtt_table) {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);
     }
@@ -143,21 +149,19 @@ bool allocate_hash_tables() {
 
 // clear_hash_tables: empties both main tables (the quiescence table keeps its entries).
 void clear_hash_tables() {
-    if (!tt_depth_table) return;
-    std::memset(tt_depth_table, 0, sizeof(TTEntry) * static_cast<size_t>(hash_entries));
-    std::memset(tt_always_table, 0, sizeof(TTEntry) * static_cast<size_t>(hash_entries));
+    if (tt_buckets) std::memset(tt_buckets, 0, sizeof(TTBucket) * static_cast<size_t>(hash_entries));
 }
 
 // clear_depth_table: empties the depth-preferred table, as every move decision does.
 void clear_depth_table() {
-    if (tt_depth_table) std::memset(tt_depth_table, 0, sizeof(TTEntry) * static_cast<size_t>(hash_entries));
+    if (!tt_buckets) return;
+    for (int i = 0; i < hash_entries; i++) tt_buckets[i].depth = TTEntry{};
 }
 
 // free_hash_tables: releases the three tables.
 void free_hash_tables() {
-    std::free(tt_always_table);
-    std::free(tt_depth_table);
+    std::free(tt_buckets);
     std::free(qtt_table);
-    tt_always_table = tt_depth_table = nullptr;
+    tt_buckets = nullptr;
     qtt_table = nullptr;
 }

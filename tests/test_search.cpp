@@ -298,21 +298,21 @@ TEST(Search, TableStoresAndProbes) {
     EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 5), BOUND_EXACT);
     // Replacement: an equal-depth lower bound goes to the always table, a shallower store too.
     clear_hash_tables();
-    uint32_t i = hash_key % static_cast<uint32_t>(hash_entries);
+    uint32_t i = tt_index();
     tt_store(10, -MATE, MATE, 1, 0, 5);
     tt_store(20, -MATE, 15, 2, 0, 5);
-    EXPECT_EQ(tt_depth_table[i].move, 1);
-    EXPECT_EQ(tt_always_table[i].move, 2);
+    EXPECT_EQ(tt_depth_entry(i).move, 1);
+    EXPECT_EQ(tt_always_entry(i).move, 2);
     tt_store(30, -MATE, MATE, 3, 0, 4);
-    EXPECT_EQ(tt_always_table[i].move, 3);
+    EXPECT_EQ(tt_always_entry(i).move, 3);
     tt_store(40, -MATE, MATE, 4, 0, 5);
-    EXPECT_EQ(tt_depth_table[i].move, 4);
+    EXPECT_EQ(tt_depth_entry(i).move, 4);
     // While pondering nothing goes to the depth table.
     pondering = 1;
     tt_store(50, -MATE, MATE, 5, 0, 9);
     pondering = 0;
-    EXPECT_EQ(tt_depth_table[i].move, 4);
-    EXPECT_EQ(tt_always_table[i].move, 5);
+    EXPECT_EQ(tt_depth_entry(i).move, 4);
+    EXPECT_EQ(tt_always_entry(i).move, 5);
     // The other side to move does not match.
     white_to_move ^= 1;
     EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 1), PROBE_MISS);
