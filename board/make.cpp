@@ -7,6 +7,14 @@ namespace {
 constexpr int ROOK_FROM[5] = {0, H1, A1, H8, A8};
 constexpr int ROOK_TO[5] = {0, F1, D1, F8, D8};
 
+// Where a moving piece's square is also kept: the king squares for kings, a scratch word for the rest,
+// so that the common path of make and unmake needs no test of the piece kind.
+int not_a_king;
+int* const KING_SQUARE_OF[16] = {&not_a_king,    &not_a_king, &not_a_king, &not_a_king,
+                                 &not_a_king,    &white_king_sq, &black_king_sq, &not_a_king,
+                                 &not_a_king,    &not_a_king, &not_a_king, &not_a_king,
+                                 &not_a_king,    &not_a_king, &not_a_king, &not_a_king};
+
 // hold_key: the key of the k-th piece of a kind in hand (counts stay far below the table's width).
 inline uint32_t hold_key(int code, int k) { return static_cast<unsigned>(k) < BOARD_SIZE ? zobrist[code][k] : 0; }
 
@@ -106,6 +114,142 @@ void unmake_drop(const Move& m, const UndoRecord& u) {
     hash_key ^= zobrist[code][to];
 }
 
+// make_special: the board part of a promotion, an en-passant capture or castling.
+void make_special(const Move& m, UndoRecord& u, int code, int mover, int s) {
+    int from = m.from, to = m.target;
+    if (m.promoted) {
+        int q = m.promoted;
+        board[to] = q;
+        board[from] = EMPTY;
+        moved_count[from]++;
+        moved_count[to]++;
+        was_promoted[mover] = 1;
+        hash_key ^= zobrist[code][from] ^ zobrist[q][to];
+        material += piece_value[q] - piece_value[code];
+    } else if (m.ep) {
+        // The pawn taken stands beside the mover, behind the target square.
+        int gone = code == W_PAWN ? to - 12 : to + 12, enemy = code ^ 3;  // W_PAWN <-> B_PAWN
+        int n = piece_number[gone];
+        u.captured_number = n;
+        u.captured_was_promoted = was_promoted[n];
+        piece_list[n] = 0;
+        piece_number[gone] = 0;
+        board[gone] = EMPTY;
+        moved_count[gone]++;
+        hash_key ^= zobrist[enemy][gone];
+        material -= piece_value[enemy];
+        piece_count--;
+        if (drop_variant()) hand_gain(s, code);
+        move_piece(code, from, to);
+    } else {
+        *KING_SQUARE_OF[code] = to;
+        move_piece(code, from, to);
+        int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
+        int rook = board[rook_from], n = piece_number[rook_from];
+        move_piece(rook, rook_from, rook_to);
+        piece_list[n] = rook_to;
+        piece_number[rook_to] = n;
+        piece_number[rook_from] = 0;
+        if (code == W_KING)
+            white_castled = m.castled;
+        else
+            black_castled = m.castled;
+    }
+}
+
+// unmake_special: the reverse of make_special, after the piece numbers are back.
+void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int victim) {
+    int from = m.from, to = m.target;
+    if (m.promoted) {
+        int pawn = W_PAWN + s;
+        move_piece_back(pawn, from, to, victim);
+        hash_key ^= zobrist[pawn][to] ^ zobrist[code][to];
+        material -= piece_value[code] - piece_value[pawn];
+    } else if (m.ep) {
+        move_piece_back(code, from, to, EMPTY);
+        int gone = code == W_PAWN ? to - 12 : to + 12, enemy = code ^ 3;
+        int n = u.captured_number;
+        board[gone] = enemy;
+        piece_list[n] = gone;
+        piece_number[gone] = n;
+        was_promoted[n] = u.captured_was_promoted;
+        moved_count[gone]--;
+        hash_key ^= zobrist[enemy][gone];
+        material += piece_value[enemy];
+        piece_count++;
+        if (drop_variant()) hand_loss(s, code);
+    } else {
+        *KING_SQUARE_OF[code] = from;
+        move_piece_back(code, from, to, EMPTY);
+        int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
+        int rook = board[rook_to], n = piece_number[rook_to];
+        move_piece_back(rook, rook_from, rook_to, EMPTY);
+        piece_list[n] = rook_from;
+        piece_number[rook_from] = n;
+        piece_number[rook_to] = 0;
+        if (code == W_KING)
+            white_castled = 0;
+        else
+            black_castled = 0;
+    }
+}
+
+// make_rare: drops, promotions, en passant and castling, case by case.
+[[gnu::noinline]] void make_rare(const Move& m, UndoRecord& u) {
+    ep_square = 0;
+    if (!m.from) {
+        make_drop(m, u);
+        return;
+    }
+    int from = m.from, to = m.target, code = board[from], victim = board[to], s = !white_to_move;
+    fifty = (code == W_PAWN || code == B_PAWN || victim != EMPTY) ? 0 : fifty + 1;
+    int c = piece_number[to], mover = piece_number[from];
+    u.captured_number = c;
+    u.captured_was_promoted = was_promoted[c];
+    piece_list[c] = 0;
+    piece_list[mover] = to;
+    piece_number[to] = mover;
+    piece_number[from] = 0;
+    if (victim != EMPTY) {
+        if (drop_variant()) hand_gain(s, captured_in_hand(victim, was_promoted[c], s));
+        piece_count--;
+        material -= piece_value[victim];
+        hash_key ^= zobrist[victim][to];
+    }
+    make_special(m, u, code, mover, s);
+    white_to_move ^= 1;
+    ply++;
+}
+
+// unmake_rare: the reverse of make_rare.
+[[gnu::noinline]] void unmake_rare(const Move& m, const UndoRecord& u) {
+    if (!m.from) {
+        unmake_drop(m, u);
+        return;
+    }
+    int from = m.from, to = m.target, code = board[to], s = !white_to_move;
+    int victim = m.ep ? EMPTY : m.captured;  // en passant names the pawn it takes
+    int mover = piece_number[to];
+    piece_list[mover] = from;
+    piece_number[from] = mover;
+    piece_number[to] = 0;
+    if (victim != EMPTY) {
+        int c = u.captured_number;
+        piece_number[to] = c;
+        piece_list[c] = to;
+        was_promoted[c] = u.captured_was_promoted;
+        if (drop_variant()) hand_loss(s, captured_in_hand(victim, u.captured_was_promoted, s));
+        piece_count++;
+        material += piece_value[victim];
+        hash_key ^= zobrist[victim][to];
+    }
+    unmake_special(m, u, code, s, victim);
+}
+
+// capture_into_hand, hand_back: the hand side of a capture in crazyhouse and bughouse.
+[[gnu::noinline]] void capture_into_hand(int victim, int was, int s) { hand_gain(s, captured_in_hand(victim, was, s)); }
+[[gnu::noinline]] void hand_back(int victim, int was, int s) { hand_loss(s, captured_in_hand(victim, was, s)); }
+
 }  // namespace
 
 // make_move: plays moves[i]; ply rises by one and the side to move changes.
@@ -115,93 +259,43 @@ void make_move(const Move* moves, int i) {
     // 1. Save what is hard to recompute.
     u.ep_square = ep_square;
     u.fifty = fifty;
-    ep_square = 0;
-    int from = m.from, to = m.target;
-    if (!from) {
-        make_drop(m, u);
+    if (!m.from || (m.promoted | m.ep | m.castled)) {
+        make_rare(m, u);
         return;
     }
-    int code = board[from], victim = board[to];
-    int s = !white_to_move;  // the mover's side index
-    // 2. The fifty-move counter.
-    fifty = (code == W_PAWN || code == B_PAWN || victim != EMPTY) ? 0 : fifty + 1;
-
-    // 3. Piece numbers.
-    int c = piece_number[to], mover = piece_number[from];
-    u.captured_number = c;
-    u.captured_was_promoted = was_promoted[c];
-    piece_list[c] = 0;
+    // 2. Every other move, capture or not, takes one path.
+    const int from = m.from, to = m.target;
+    const int code = board[from], victim = board[to];
+    const bool pawn = code <= B_PAWN, capture = victim != EMPTY;
+    int step = to - from;  // a pawn's double step opens en passant on the square it passed
+    ep_square = (pawn && (step == 24 || step == -24)) ? from + step / 2 : 0;
+    fifty = (pawn || capture) ? 0 : u.fifty + 1;
+    // 3. Piece numbers, and the capture on the target square.
+    const int mover = piece_number[from];
+    uint32_t key = hash_key ^ zobrist[code][from] ^ zobrist[code][to];
+    if (capture) {
+        const int c = piece_number[to], c_was = was_promoted[c];
+        u.captured_number = c;
+        u.captured_was_promoted = c_was;
+        piece_list[c] = 0;
+        key ^= zobrist[victim][to];
+        piece_count--;
+        material -= piece_value[victim];
+        if (drop_variant()) capture_into_hand(victim, c_was, !white_to_move);
+    } else {
+        u.captured_number = 0;
+        u.captured_was_promoted = was_promoted[0];
+    }
     piece_list[mover] = to;
     piece_number[to] = mover;
     piece_number[from] = 0;
-
-    // 4. A capture on the target square.
-    if (victim != EMPTY) {
-        if (drop_variant()) hand_gain(s, captured_in_hand(victim, was_promoted[c], s));
-        piece_count--;
-        material -= piece_value[victim];
-        hash_key ^= zobrist[victim][to];
-    }
-
-    // 5. By the moving piece.
-    switch (code) {
-        case W_PAWN:
-        case B_PAWN: {
-            int forward = code == W_PAWN ? 12 : -12;
-            if (m.promoted) {
-                int q = m.promoted;
-                board[to] = q;
-                board[from] = EMPTY;
-                moved_count[from]++;
-                moved_count[to]++;
-                was_promoted[mover] = 1;
-                hash_key ^= zobrist[code][from] ^ zobrist[q][to];
-                material += piece_value[q] - piece_value[code];
-            } else if (m.ep) {
-                int gone = to - forward, enemy = code ^ 3;  // W_PAWN <-> B_PAWN
-                int n = piece_number[gone];
-                u.captured_number = n;
-                u.captured_was_promoted = was_promoted[n];
-                piece_list[n] = 0;
-                piece_number[gone] = 0;
-                board[gone] = EMPTY;
-                moved_count[gone]++;
-                hash_key ^= zobrist[enemy][gone];
-                material -= piece_value[enemy];
-                piece_count--;
-                if (drop_variant()) hand_gain(s, code);
-                move_piece(code, from, to);
-            } else {
-                if (to == from + 2 * forward) ep_square = from + forward;
-                move_piece(code, from, to);
-            }
-            break;
-        }
-        case W_KING:
-        case B_KING:
-            if (code == W_KING)
-                white_king_sq = to;
-            else
-                black_king_sq = to;
-            move_piece(code, from, to);
-            if (m.castled) {
-                int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
-                int rook = board[rook_from], n = piece_number[rook_from];
-                move_piece(rook, rook_from, rook_to);
-                piece_list[n] = rook_to;
-                piece_number[rook_to] = n;
-                piece_number[rook_from] = 0;
-                if (code == W_KING)
-                    white_castled = m.castled;
-                else
-                    black_castled = m.castled;
-            }
-            break;
-        default:
-            move_piece(code, from, to);
-            break;
-    }
-    // 6. The other side moves.
+    hash_key = key;
+    board[to] = code;
+    board[from] = EMPTY;
+    moved_count[from]++;
+    moved_count[to]++;
+    *KING_SQUARE_OF[code] = to;
+    // 5. The other side moves.
     white_to_move ^= 1;
     ply++;
 }
@@ -215,80 +309,34 @@ void unmake_move(const Move* moves, int i) {
     ep_square = u.ep_square;
     fifty = u.fifty;
     white_to_move ^= 1;
-    int from = m.from, to = m.target;
-    if (!from) {
-        unmake_drop(m, u);
+    if (!m.from || (m.promoted | m.ep | m.castled)) {
+        unmake_rare(m, u);
         return;
     }
-    int code = board[to], victim = m.ep ? EMPTY : m.captured;  // en passant names the pawn it takes
-    int s = !white_to_move;
-
-    // 2. Piece numbers.
-    int mover = piece_number[to];
+    // 2. Every other move.
+    const int from = m.from, to = m.target, victim = m.captured;
+    const int code = board[to], mover = piece_number[to];
+    const bool capture = victim != EMPTY;
+    // 3. Piece numbers, and the piece taken on the target square.
     piece_list[mover] = from;
     piece_number[from] = mover;
-    piece_number[to] = 0;
-
-    // 3. The piece taken on the target square.
-    if (victim != EMPTY) {
-        int c = u.captured_number;
+    uint32_t key = hash_key ^ zobrist[code][from] ^ zobrist[code][to];
+    if (capture) {
+        const int c = u.captured_number, c_was = u.captured_was_promoted;
         piece_number[to] = c;
         piece_list[c] = to;
-        was_promoted[c] = u.captured_was_promoted;
-        if (drop_variant()) hand_loss(s, captured_in_hand(victim, u.captured_was_promoted, s));
+        was_promoted[c] = c_was;
+        key ^= zobrist[victim][to];
         piece_count++;
         material += piece_value[victim];
-        hash_key ^= zobrist[victim][to];
+        if (drop_variant()) hand_back(victim, c_was, !white_to_move);
+    } else {
+        piece_number[to] = 0;
     }
-
-    // 4. By the piece now on the target square.
-    if (m.promoted) {
-        int pawn = W_PAWN + s;
-        move_piece_back(pawn, from, to, victim);
-        hash_key ^= zobrist[pawn][to] ^ zobrist[code][to];
-        material -= piece_value[code] - piece_value[pawn];
-        return;
-    }
-    switch (code) {
-        case W_PAWN:
-        case B_PAWN:
-            move_piece_back(code, from, to, victim);
-            if (m.ep) {
-                int gone = code == W_PAWN ? to - 12 : to + 12, enemy = code ^ 3;
-                int n = u.captured_number;
-                board[gone] = enemy;
-                piece_list[n] = gone;
-                piece_number[gone] = n;
-                was_promoted[n] = u.captured_was_promoted;
-                moved_count[gone]--;
-                hash_key ^= zobrist[enemy][gone];
-                material += piece_value[enemy];
-                piece_count++;
-                if (drop_variant()) hand_loss(s, code);
-            }
-            break;
-        case W_KING:
-        case B_KING:
-            if (code == W_KING)
-                white_king_sq = from;
-            else
-                black_king_sq = from;
-            move_piece_back(code, from, to, victim);
-            if (m.castled) {
-                int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
-                int rook = board[rook_to], n = piece_number[rook_to];
-                move_piece_back(rook, rook_from, rook_to, EMPTY);
-                piece_list[n] = rook_from;
-                piece_number[rook_from] = n;
-                piece_number[rook_to] = 0;
-                if (code == W_KING)
-                    white_castled = 0;
-                else
-                    black_castled = 0;
-            }
-            break;
-        default:
-            move_piece_back(code, from, to, victim);
-            break;
-    }
+    hash_key = key;
+    board[from] = code;
+    board[to] = victim;
+    moved_count[from]--;
+    moved_count[to]--;
+    *KING_SQUARE_OF[code] = from;
 }

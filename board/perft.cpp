@@ -15,37 +15,35 @@ constexpr int MAX_PERFT_DEPTH = 20;
 inline bool is_capture(const Move& m) { return m.captured != EMPTY || m.ep; }
 
 template <bool LOSERS>
-void count_tree(int depth);
+uint64_t count_tree(int depth);
 
-// try_move: plays move i and counts the tree below it when it is legal; true when it was.
+// try_move: plays move i and counts the leaves below it; false when the move was illegal.
 template <bool LOSERS>
-inline bool try_move(Move* moves, int i, int checked, int depth) {
+inline bool try_move(Move* moves, int i, int checked, int depth, uint64_t& leaves) {
     make_move(moves, i);
     bool legal = check_legal(moves, i, checked);
-    if (legal) count_tree<LOSERS>(depth - 1);
+    if (legal) leaves += depth == 1 ? 1 : count_tree<LOSERS>(depth - 1);
     unmake_move(moves, i);
     return legal;
 }
 
-// count_tree: the leaves `depth` plies down. In losers a side with a legal capture must capture;
-// suicide's generator enforces its own capture rule.
+// count_tree: the leaves `depth` (at least 1) plies down. In losers a side with a legal capture
+// must capture; suicide's generator enforces its own capture rule.
 template <bool LOSERS>
-void count_tree(int depth) {
-    if (depth == 0) {
-        perft_nodes++;
-        return;
-    }
+uint64_t count_tree(int depth) {
     Move moves[MOVE_LIST_SIZE];
     gen_moves(moves);
     int count = num_moves, checked = in_check();
+    uint64_t leaves = 0;
     if (LOSERS) {
         bool captured = false;
         for (int i = 0; i < count; i++)
-            if (is_capture(moves[i])) captured |= try_move<LOSERS>(moves, i, checked, depth);
-        if (captured) return;
+            if (is_capture(moves[i])) captured |= try_move<LOSERS>(moves, i, checked, depth, leaves);
+        if (captured) return leaves;
     }
     for (int i = 0; i < count; i++)
-        if (!LOSERS || !is_capture(moves[i])) try_move<LOSERS>(moves, i, checked, depth);
+        if (!LOSERS || !is_capture(moves[i])) try_move<LOSERS>(moves, i, checked, depth, leaves);
+    return leaves;
 }
 
 }  // namespace
@@ -55,12 +53,13 @@ void perft(int depth) {
     int room = UNDO_STACK_SIZE - 1 - ply;  // the undo stack bounds the depth
     if (depth > room) depth = room;
     if (depth < 0) return;
+    if (depth == 0) {
+        perft_nodes++;
+        return;
+    }
     int saved_captures_only = captures_only;
     captures_only = 0;
-    if (variant == LOSERS)
-        count_tree<true>(depth);
-    else
-        count_tree<false>(depth);
+    perft_nodes += variant == LOSERS ? count_tree<true>(depth) : count_tree<false>(depth);
     captures_only = saved_captures_only;
 }
 

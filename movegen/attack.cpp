@@ -48,16 +48,32 @@ int attacked(int sq, int colour) {
     return 0;
 }
 
-// Line of two squares: the step from the first toward the second when they share one, else 0.
-// Lines are tried file, rank, diagonal, anti-diagonal.
-inline int line_step(int from, int toward) {
-    int sign = toward > from ? 1 : -1;
-    if (FILE_OF.v[from] == FILE_OF.v[toward]) return 12 * sign;
-    if (RANK_OF.v[from] == RANK_OF.v[toward]) return sign;
-    if (DIAG_OF.v[from] == DIAG_OF.v[toward]) return 13 * sign;
-    if (ANTIDIAG_OF.v[from] == ANTIDIAG_OF.v[toward]) return 11 * sign;
-    return 0;
-}
+// SQUARE_INDEX: 0..63 for the playing squares, 64 for the frame.
+inline constexpr auto SQUARE_INDEX = [] {
+    struct { uint8_t v[BOARD_SIZE]; } t{};
+    for (int sq = 0; sq < BOARD_SIZE; sq++) t.v[sq] = FILE_OF.v[sq] ? static_cast<uint8_t>(8 * (RANK_OF.v[sq] - 1) + FILE_OF.v[sq] - 1) : 64;
+    return t;
+}();
+
+// LINE_STEPS[a][b]: the step from square a toward square b when they share a file, rank or diagonal
+// (indices as SQUARE_INDEX gives them), else 0.
+inline constexpr auto LINE_STEPS = [] {
+    struct { int8_t v[65][65]; } t{};
+    for (int a = A1; a <= H8; a++)
+        for (int b = A1; b <= H8; b++) {
+            if (!FILE_OF.v[a] || !FILE_OF.v[b] || a == b) continue;
+            int step = 0;
+            if (FILE_OF.v[a] == FILE_OF.v[b]) step = 12;
+            else if (RANK_OF.v[a] == RANK_OF.v[b]) step = 1;
+            else if (DIAG_OF.v[a] == DIAG_OF.v[b]) step = 13;
+            else if (ANTIDIAG_OF.v[a] == ANTIDIAG_OF.v[b]) step = 11;
+            t.v[SQUARE_INDEX.v[a]][SQUARE_INDEX.v[b]] = static_cast<int8_t>(b > a ? step : -step);
+        }
+    return t;
+}();
+
+// line_step: the step from one square toward another on the line they share, else 0.
+inline int line_step(int from, int toward) { return LINE_STEPS.v[SQUARE_INDEX.v[from]][SQUARE_INDEX.v[toward]]; }
 
 inline bool orthogonal(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
 
@@ -67,6 +83,18 @@ inline int slider_behind(int k, int step, const Side& s) {
     if (code == s.queen) return 1;
     return orthogonal(step) ? code == s.rook : code == s.bishop;
 }
+
+// castling_legal: 1 when none of the king's three squares is attacked by the side now to move.
+[[gnu::noinline]] int castling_legal(int castled) {
+    int home = castled <= 2 ? E1 : E8;
+    int way = (castled & 1) ? 1 : -1;
+    int enemy = white_to_move;
+    return !attacked<true>(home, enemy) && !attacked<true>(home + way, enemy) && !attacked<true>(home + 2 * way, enemy);
+}
+
+[[gnu::noinline]] int king_unattacked(int king) { return !attacked<true>(king, white_to_move); }
+
+[[gnu::noinline]] int line_unopened(int king, int step) { return !slider_behind(king, step, SIDE_OF[white_to_move]); }
 
 }  // namespace
 
@@ -86,63 +114,24 @@ int in_check() {
 int check_legal(const Move* moves, int i, int was_in_check) {
     if (variant == SUICIDE) return 1;
     const Move& m = moves[i];
-    int enemy = white_to_move;  // the side now to move attacks
-    int king = white_to_move ? black_king_sq : white_king_sq;
+    int king = white_to_move ? black_king_sq : white_king_sq;  // the mover's king
 
     // 1. Castling: the king's square, the square it crosses and the one it lands on.
-    if (m.castled) {
-        int home = m.castled <= 2 ? E1 : E8;
-        int way = (m.castled & 1) ? 1 : -1;
-        return !attacked<true>(home, enemy) && !attacked<true>(home + way, enemy) &&
-               !attacked<true>(home + 2 * way, enemy);
-    }
-    // 2-3. Out of check everything is tested in full; other drops cannot expose the king.
-    if (was_in_check) return !attacked<true>(king, enemy);
+    if (m.castled) return castling_legal(m.castled);
+    // 2-4. Out of check, after a king move and after en passant (which lifts a second pawn off a
+    // line) the king is tested in full; other drops cannot expose it.
+    if (was_in_check || king == m.target || m.ep) return king_unattacked(king);
     int from = m.from;
     if (!from) return 1;
 
-    // 4. King moves, and en passant (which lifts a second pawn off a line), are tested in full.
-    int to = m.target;
-    int code = m.promoted ? W_PAWN : board[to];
-    if (code == W_KING || code == B_KING || m.ep) return !attacked<true>(king, enemy);
-
-    // 5. Otherwise only a line through the from-square can open.
-    bool same_file = FILE_OF.v[from] == FILE_OF.v[king];
-    bool same_rank = RANK_OF.v[from] == RANK_OF.v[king];
-    bool same_diag = DIAG_OF.v[from] == DIAG_OF.v[king];
-    bool same_anti = ANTIDIAG_OF.v[from] == ANTIDIAG_OF.v[king];
-    bool exposed;
-    switch (code) {
-        case W_PAWN:
-        case B_PAWN:
-            exposed = same_rank || same_diag || same_anti || (same_file && m.captured != EMPTY);
-            break;
-        case W_ROOK:
-        case B_ROOK:
-            exposed = same_diag || same_anti || (same_rank && FILE_OF.v[from] == FILE_OF.v[to]) ||
-                      (same_file && RANK_OF.v[from] == RANK_OF.v[to]);
-            break;
-        case W_BISHOP:
-        case B_BISHOP:
-            exposed = same_file || same_rank || (same_diag && DIAG_OF.v[from] != DIAG_OF.v[to]) ||
-                      (same_anti && ANTIDIAG_OF.v[from] != ANTIDIAG_OF.v[to]);
-            break;
-        case W_QUEEN:
-        case B_QUEEN:
-            exposed = (same_file && FILE_OF.v[from] != FILE_OF.v[to]) ||
-                      (same_rank && RANK_OF.v[from] != RANK_OF.v[to]) ||
-                      (same_diag && DIAG_OF.v[from] != DIAG_OF.v[to]) ||
-                      (same_anti && ANTIDIAG_OF.v[from] != ANTIDIAG_OF.v[to]);
-            break;
-        default:  // knights
-            exposed = same_file || same_rank || same_diag || same_anti;
-            break;
-    }
-    if (!exposed) return 1;
+    // 5. Otherwise only a line through the from-square can open, and not the one the piece moved along.
+    int step = line_step(king, from);
+    if (!step) return 1;
+    int along = line_step(from, m.target);
+    if (along == step || along == -step) return 1;
 
     // 6. Walk from the king through the from-square to the first piece.
-    int step = line_step(king, from);
-    return !slider_behind(king, step, SIDE_OF[enemy]);
+    return line_unopened(king, step);
 }
 
 // gives_check: 1 when the move just made (moves[i]) attacks the king of the side now to move.

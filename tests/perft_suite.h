@@ -10,6 +10,10 @@
 
 #include "board/board.h"
 
+#ifndef VEKNA_SHARED_DIR
+#define VEKNA_SHARED_DIR "/work/shared"
+#endif
+
 namespace perft_suite {
 
 struct Case {
