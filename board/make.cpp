@@ -68,14 +68,26 @@ inline void move_piece_back(int code, int from, int to, int captured) {
     hash_key ^= zobrist[code][from] ^ zobrist[code][to];
 }
 
+// lowest_free_number: the first free piece-list entry from 1, or 0 when the list is full. Eight
+// entries are tested at a time: squares are below 144, so their product is 0 only when one is 0.
+inline int lowest_free_number() {
+    int n = 1;
+    while (n + 8 <= 62) {
+        const int* e = piece_list + n;
+        int64_t product = static_cast<int64_t>(e[0]) * e[1] * e[2] * e[3] * e[4] * e[5] * e[6] * e[7];
+        if (product == 0) break;
+        n += 8;
+    }
+    while (n < 62 && piece_list[n]) n++;
+    return n < 62 ? n : 0;
+}
+
 // make_drop: a piece from the hand onto an empty square.
 void make_drop(const Move& m, UndoRecord& u) {
     int to = m.target, code = m.promoted, s = !white_to_move;
     fifty++;
     // 1. The lowest free piece number (none is left only after a set-up that overfilled the list).
-    int n = 1;
-    while (n < 62 && piece_list[n]) n++;
-    if (n == 62) n = 0;
+    int n = lowest_free_number();
     piece_count++;
     piece_list[n] = to;
     u.captured_was_promoted = was_promoted[n];
@@ -194,13 +206,9 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     }
 }
 
-// make_rare: drops, promotions, en passant and castling, case by case.
+// make_rare: promotions, en passant and castling, case by case.
 [[gnu::noinline]] void make_rare(const Move& m, UndoRecord& u) {
     ep_square = 0;
-    if (!m.from) {
-        make_drop(m, u);
-        return;
-    }
     int from = m.from, to = m.target, code = board[from], victim = board[to], s = !white_to_move;
     fifty = (code == W_PAWN || code == B_PAWN || victim != EMPTY) ? 0 : fifty + 1;
     int c = piece_number[to], mover = piece_number[from];
@@ -223,10 +231,6 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
 
 // unmake_rare: the reverse of make_rare.
 [[gnu::noinline]] void unmake_rare(const Move& m, const UndoRecord& u) {
-    if (!m.from) {
-        unmake_drop(m, u);
-        return;
-    }
     int from = m.from, to = m.target, code = board[to], s = !white_to_move;
     int victim = m.ep ? EMPTY : m.captured;  // en passant names the pawn it takes
     int mover = piece_number[to];
@@ -259,7 +263,12 @@ void make_move(const Move* moves, int i) {
     // 1. Save what is hard to recompute.
     u.ep_square = ep_square;
     u.fifty = fifty;
-    if (!m.from || (m.promoted | m.ep | m.castled)) {
+    if (!m.from) {
+        ep_square = 0;
+        make_drop(m, u);
+        return;
+    }
+    if (m.promoted | m.ep | m.castled) {
         make_rare(m, u);
         return;
     }
@@ -309,7 +318,11 @@ void unmake_move(const Move* moves, int i) {
     ep_square = u.ep_square;
     fifty = u.fifty;
     white_to_move ^= 1;
-    if (!m.from || (m.promoted | m.ep | m.castled)) {
+    if (!m.from) {
+        unmake_drop(m, u);
+        return;
+    }
+    if (m.promoted | m.ep | m.castled) {
         unmake_rare(m, u);
         return;
     }

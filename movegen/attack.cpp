@@ -20,30 +20,49 @@ inline int first_piece(int sq, int direction) {
     return to;
 }
 
-// attacked: the scan behind is_attacked and is_attacked_no_king.
+// What a piece code can do as an attacker of a colour (1 White, 0 Black): ROLES[colour][code].
+constexpr uint8_t ROLE_DIAGONAL = 1, ROLE_ORTHOGONAL = 2, ROLE_KING = 4, ROLE_KNIGHT = 8, ROLE_PAWN = 16;
+inline constexpr auto ROLES = [] {
+    struct { uint8_t v[2][16]; } t{};
+    for (int colour = 0; colour < 2; colour++) {
+        const Side& s = SIDE_OF[colour];
+        t.v[colour][s.pawn] = ROLE_PAWN;
+        t.v[colour][s.knight] = ROLE_KNIGHT;
+        t.v[colour][s.king] = ROLE_KING;
+        t.v[colour][s.bishop] = ROLE_DIAGONAL;
+        t.v[colour][s.rook] = ROLE_ORTHOGONAL;
+        t.v[colour][s.queen] = ROLE_DIAGONAL | ROLE_ORTHOGONAL;
+    }
+    return t;
+}();
+
+// attacked: the scan behind is_attacked and is_attacked_no_king: pawns, knights, then each line's
+// first piece (and, when kings count, a king next to the square).
 template <bool KINGS_COUNT>
 int attacked(int sq, int colour) {
     if (!on_board(sq)) return 0;
-    const Side& s = SIDE_OF[colour & 1];
-    // 1. Diagonals: pawn and king contacts, then bishops and queens.
-    for (int d : DIAGONAL_STEPS) {
-        int next = sq + d;
-        int code = board[next];
-        bool pawn_attacks = (colour & 1) ? d < 0 : d > 0;  // a White pawn attacks upward
-        if (code == s.pawn && pawn_attacks) return 1;
-        if (KINGS_COUNT && code == s.king) return 1;
-        int far = code == EMPTY ? board[first_piece(next, d)] : code;
-        if (far == s.bishop || far == s.queen) return 1;
-    }
+    const uint8_t* role = ROLES.v[colour & 1];
+    const unsigned contact = KINGS_COUNT ? ROLE_KING : 0;
+    // 1. Pawns: a White pawn attacks from one rank below, a Black pawn from one rank above.
+    int behind = (colour & 1) ? sq - 12 : sq + 12;
+    unsigned near = role[board[behind - 1]] | role[board[behind + 1]];
+    if (near & ROLE_PAWN) return 1;
     // 2. Knights.
-    for (int d : KNIGHT_STEPS)
-        if (board[sq + d] == s.knight) return 1;
-    // 3. Orthogonals: king contact, then rooks and queens.
+    near = 0;
+    for (int d : KNIGHT_STEPS) near |= role[board[sq + d]];
+    if (near & ROLE_KNIGHT) return 1;
+    // 3. Lines: the first piece met, and a king on the first square.
+    for (int d : DIAGONAL_STEPS) {
+        int to = sq + d, code = board[to];
+        if (role[code] & contact) return 1;
+        while (code == EMPTY) code = board[to += d];
+        if (role[code] & ROLE_DIAGONAL) return 1;
+    }
     for (int d : ORTHOGONAL_STEPS) {
-        int code = board[sq + d];
-        if (KINGS_COUNT && code == s.king) return 1;
-        int far = code == EMPTY ? board[first_piece(sq + d, d)] : code;
-        if (far == s.rook || far == s.queen) return 1;
+        int to = sq + d, code = board[to];
+        if (role[code] & contact) return 1;
+        while (code == EMPTY) code = board[to += d];
+        if (role[code] & ROLE_ORTHOGONAL) return 1;
     }
     return 0;
 }
@@ -77,11 +96,10 @@ inline int line_step(int from, int toward) { return LINE_STEPS.v[SQUARE_INDEX.v[
 
 inline bool orthogonal(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
 
-// slider_behind: 1 when the first piece from k along step is a slider of `s` that moves that way.
-inline int slider_behind(int k, int step, const Side& s) {
-    int code = board[first_piece(k, step)];
-    if (code == s.queen) return 1;
-    return orthogonal(step) ? code == s.rook : code == s.bishop;
+// slider_behind: 1 when the first piece from k along step is a slider of `colour` that moves that way.
+inline int slider_behind(int k, int step, int colour) {
+    unsigned role = ROLES.v[colour & 1][board[first_piece(k, step)]];
+    return (role & (orthogonal(step) ? ROLE_ORTHOGONAL : ROLE_DIAGONAL)) != 0;
 }
 
 // castling_legal: 1 when none of the king's three squares is attacked by the side now to move.
@@ -94,7 +112,7 @@ inline int slider_behind(int k, int step, const Side& s) {
 
 [[gnu::noinline]] int king_unattacked(int king) { return !attacked<true>(king, white_to_move); }
 
-[[gnu::noinline]] int line_unopened(int king, int step) { return !slider_behind(king, step, SIDE_OF[white_to_move]); }
+[[gnu::noinline]] int line_unopened(int king, int step) { return !slider_behind(king, step, white_to_move); }
 
 }  // namespace
 
@@ -175,7 +193,7 @@ int gives_check(const Move* moves, int i) {
     if (!m.from) return 0;
     if (m.ep) return attacked<true>(king, mover);
     int step = line_step(king, m.from);
-    return step ? slider_behind(king, step, SIDE_OF[mover]) : 0;
+    return step ? slider_behind(king, step, mover) : 0;
 }
 
 // count_attackers: attacks of `colour` on a square, at most one king-or-pawn contact per group of lines.

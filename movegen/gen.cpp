@@ -36,12 +36,15 @@ constexpr int KING_ORDER[8] = {-13, -12, -11, -1, 1, 11, 12, 13};
 constexpr int ROOK_ORDER[4] = {-12, -1, 1, 12};
 constexpr int BISHOP_ORDER[4] = {-13, -11, 11, 13};
 
-// The cursor of one call: where the next record goes and what the targets mean.
+// The cursor of one call: where the next record goes, what the targets mean, and the flags found
+// so far (kept here, not in the globals, so that writing a record cannot disturb them).
 struct Writer {
     Move* moves;
     int count;
     const uint8_t* target_class;
     int from;
+    bool found;         // a capture was written
+    bool king_capture;  // the opponent's king can be taken
 
     // add: one record, dropped silently once the list is full.
     void add(int to, int captured, int promoted, int castled, int ep) {
@@ -69,10 +72,10 @@ inline void step(Writer& w, int to) {
             break;
         case T_ENEMY:
             w.add(to, code, 0, 0, 0);
-            capture_found = 1;
+            w.found = true;
             break;
         case T_ENEMY_KING:
-            king_capture = 1;
+            w.king_capture = true;
             break;
         default:
             break;
@@ -91,9 +94,9 @@ inline void ray(Writer& w, int direction) {
     int kind = w.target_class[code];
     if (kind == T_ENEMY) {
         w.add(to, code, 0, 0, 0);
-        capture_found = 1;
+        w.found = true;
     } else if (kind == T_ENEMY_KING) {
-        king_capture = 1;
+        w.king_capture = true;
     }
 }
 
@@ -106,9 +109,9 @@ inline void pawn_capture(Writer& w, int to, int white, bool last_rank, bool with
             promotions(w, to, code, white, with_king);
         else
             w.add(to, code, 0, 0, 0);
-        capture_found = 1;
+        w.found = true;
     } else if (kind == T_ENEMY_KING) {
-        king_capture = 1;
+        w.king_capture = true;
     }
 }
 
@@ -141,7 +144,7 @@ inline void pawn(Writer& w, int white) {
     // c. En passant.
     if (ep_square && (ep_square == sq + left || ep_square == sq + right)) {
         w.add(ep_square, white ? B_PAWN : W_PAWN, 0, 0, 1);
-        capture_found = 1;
+        w.found = true;
     }
 }
 
@@ -161,7 +164,7 @@ inline void castling(Writer& w, int white) {
 
 // expand: every move of the piece on w.from.
 template <bool CAPTURES>
-inline void expand(Writer& w, int code, int white) {
+[[gnu::always_inline]] inline void expand(Writer& w, int code, int white) {
     switch (code) {
         case W_PAWN:
         case B_PAWN:
@@ -196,22 +199,24 @@ inline void expand(Writer& w, int code, int white) {
 // walk_pieces: expands the mover's pieces in piece-number order. Returns false when a suicide
 // pass must restart in captures-only mode.
 template <bool CAPTURES>
-bool walk_pieces(Writer& w, int white, bool suicide) {
-    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
-        int sq = piece_list[n];
+[[gnu::always_inline]] inline bool walk_pieces(Writer& w, int white, bool suicide) {
+    const int* entry = piece_list + 1;
+    const int* const last = piece_list + 62;
+    for (int left = piece_count; left > 0 && entry < last; entry++) {
+        int sq = *entry;
         if (!sq) continue;
-        seen++;
+        left--;
         int code = board[sq];
         if ((code & 1) != white) continue;
         if (suicide) {
-            if (!CAPTURES && capture_found) return false;
-        } else if (king_capture) {
+            if (!CAPTURES && w.found) return false;
+        } else if (w.king_capture) {
             break;
         }
         w.from = sq;
         expand<CAPTURES>(w, code, white);
     }
-    return !(suicide && !CAPTURES && capture_found);
+    return !(suicide && !CAPTURES && w.found);
 }
 
 // drops: every held piece on every empty square, pawns not on the first or last rank.
@@ -241,9 +246,8 @@ void gen_moves(Move* moves) {
     // 1. Fresh counters.
     bool suicide = variant == SUICIDE;
     int white = white_to_move ? 1 : 0;
-    king_capture = 0;
     if (suicide) captures_only = capture_found = 0;
-    Writer w{moves, 0, TARGET_CLASS.v[suicide][white], 0};
+    Writer w{moves, 0, TARGET_CLASS.v[suicide][white], 0, false, false};
 
     // 2-3. The pieces; a suicide pass that meets a capture starts again with captures only.
     bool complete = captures_only ? walk_pieces<true>(w, white, suicide)
@@ -255,10 +259,11 @@ void gen_moves(Move* moves) {
     }
 
     // 4. Drops.
-    if ((variant == CRAZYHOUSE || variant == BUGHOUSE) && !captures_only && !king_capture)
+    if ((variant == CRAZYHOUSE || variant == BUGHOUSE) && !captures_only && !w.king_capture)
         drops(w, white);
 
-    // 5. Suicide ignores king captures.
-    if (suicide) king_capture = 0;
+    // 5. The flags; suicide ignores king captures.
+    if (w.found) capture_found = 1;
+    king_capture = w.king_capture && !suicide;
     num_moves = w.count;
 }
