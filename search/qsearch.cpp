@@ -7,6 +7,11 @@ namespace {
 
 constexpr int DELTA_MARGIN = 150;  // captures this far short of alpha are not tried
 
+// worth_trying: promotions, and captures whose exchange value reaches both 0 and delta.
+inline bool worth_trying(const Move& m, int ex, int delta) {
+    return (m.from != 0 && m.promoted != 0) || (ex >= delta && ex >= 0);
+}
+
 }  // namespace
 
 // qsearch: the score of the current position once the captures are resolved, from the side to
@@ -54,15 +59,15 @@ int qsearch(int alpha, int beta, int qdepth) {
     if (count == 0) return stand_pat;
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
     order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
-    // 6. Try the captures that can matter, best first.
+    // 6. Try the captures that can matter, best first, their slots loading meanwhile.
+    for (int i = 0; i < count; i++)
+        if (worth_trying(list[i], ex[i], delta)) qtt_prefetch_after(list[i]);
     int best_index = -1;
     bool searched = false;
     for (int i; (i = pick_move(scores, count)) >= 0;) {
         const Move& m = list[i];
-        bool promotes = m.from != 0 && m.promoted != 0;
-        if (!promotes && (ex[i] < delta || ex[i] < 0)) continue;
+        if (!worth_trying(m, ex[i], delta)) continue;
         make_move(list, i);
-        qtt_prefetch();
         int score = -qsearch(-beta, -alpha, qdepth - 1);
         bool legal = score != -ILLEGAL_SCORE;
         if (legal) {

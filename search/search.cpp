@@ -289,11 +289,11 @@ int search(int alpha, int beta, int depth) {
     int best_index = -1, tried = 0, legal_found = 0, first = 1;
     for (int i; (i = pick_move(scores, count)) >= 0;) {
         const Move& m = list[i];
-        make_move(list, i);
         if (depth > 1)
-            tt_prefetch();
+            tt_prefetch_after(m);
         else
-            qtt_prefetch();
+            qtt_prefetch_after(m);
+        make_move(list, i);
         hash_history[game_length + ply - 1] = hash_key;
         current_path[ply] = m;
         if (!check_legal(list, i, node_in_check)) {

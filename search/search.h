@@ -140,9 +140,21 @@ bool same_move(const Move& a, const Move& b);
 inline uint32_t tt_index() { return hash_key % static_cast<uint32_t>(hash_entries); }
 inline TTEntry& tt_depth_entry(uint32_t i) { return tt_buckets[i].depth; }
 inline TTEntry& tt_always_entry(uint32_t i) { return tt_buckets[i].always; }
-// tt_prefetch, qtt_prefetch: start loading the current position's slot before it is probed.
-inline void tt_prefetch() { __builtin_prefetch(&tt_buckets[tt_index()]); }
-inline void qtt_prefetch() { __builtin_prefetch(&qtt_table[tt_index()]); }
+// key_after: the board key after m, near enough to start loading its slot (castling and en
+// passant are not looked at: a wrong guess only loads a line for nothing).
+inline uint32_t key_after(const Move& m) {
+    if (m.from == 0) return hash_key ^ zobrist[m.promoted][m.target];
+    int piece = board[m.from];
+    uint32_t key = hash_key ^ zobrist[piece][m.from] ^ zobrist[m.promoted ? m.promoted : piece][m.target];
+    return m.captured != EMPTY ? key ^ zobrist[m.captured][m.target] : key;
+}
+// tt_prefetch_after, qtt_prefetch_after: start loading the slot of the position after m.
+inline void tt_prefetch_after(const Move& m) {
+    __builtin_prefetch(&tt_buckets[key_after(m) % static_cast<uint32_t>(hash_entries)]);
+}
+inline void qtt_prefetch_after(const Move& m) {
+    __builtin_prefetch(&qtt_table[key_after(m) % static_cast<uint32_t>(hash_entries)]);
+}
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
 int qtt_probe(int* score, int* move);
