@@ -433,7 +433,7 @@ const Command COMMANDS[] = {
          if (max_depth > MAX_SEARCH_DEPTH) max_depth = MAX_SEARCH_DEPTH;
          std::printf("New max depth set to: %d\n", max_depth);
      }},
-    {"auto", PREFIX, [](char*) { loop.auto_mode = 1; }},
+    {"auto", PREFIX, [](char*) { loop.auto_mode = 1, loop.force_mode = 0; }},
     {"protover", PREFIX, [](char*) { protover(); }},
     {"accepted", PREFIX, [](char*) {}},
     {"rejected", PREFIX,

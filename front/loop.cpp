@@ -254,5 +254,9 @@ int run_engine() {
         else
             dispatch_command(line);
         think_step();
+        // Auto mode with nothing to play (force, edit or sit mode, a finished game) would spin
+        // without reading input: leave it.
+        if (loop.auto_mode && (loop.force_mode || loop.edit_mode || sit_mode || analyzing || game_result))
+            loop.auto_mode = 0;
     }
 }

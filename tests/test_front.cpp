@@ -123,6 +123,15 @@ TEST(Front, EditModeIgnoresSquaresOffTheBoard) {
     EXPECT_EQ(status, 0);
 }
 
+TEST(Front, AutoModeNeverSpinsWithoutInput) {
+    // A finished game or force mode leaves auto mode instead of re-running it forever.
+    int status = -1;
+    std::string out = e2e::run("d\nsetboard 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\nauto\nsd 1\nnew\nforce\nauto\nping 1\nquit\n",
+                               &status, 30);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(contains(out, "pong 1"));
+}
+
 TEST(Front, UndoAndRemoveWithNothingPlayed) {
     std::string out = xboard("undo\nremove\nping 3\nquit\n");
     EXPECT_TRUE(contains(out, "Move number : 0\npong 3\n"));

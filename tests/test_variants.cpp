@@ -1,0 +1,97 @@
+// Whole games of the drop variants played by the engine against itself: every move legal, a true result.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "e2e.h"
+#include "front/front.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+struct Game {
+    const char* variant;
+    int number;
+    const char* fen;
+    const char* holding;
+};
+
+// moves_of: the engine's moves, each printed on its own line right after the statistics block.
+std::vector<std::string> moves_of(const std::string& output) {
+    std::vector<std::string> moves;
+    std::vector<std::string> lines = e2e::lines_of(output);
+    for (size_t i = 0; i + 2 < lines.size(); i++)
+        if (lines[i].rfind("Hash : ", 0) == 0 && lines[i + 1].empty()) moves.push_back(lines[i + 2]);
+    return moves;
+}
+
+// legal_replies: how many legal moves the side to move has in the replayed position.
+int legal_replies() {
+    Move list[MOVE_LIST_SIZE];
+    captures_only = 0;
+    gen_moves(list);
+    int check = in_check(), legal = 0;
+    for (int i = 0; i < num_moves; i++) {
+        make_move(list, i);
+        legal += check_legal(list, i, check);
+        unmake_move(list, i);
+    }
+    return legal;
+}
+
+TEST(SelfPlay, DropGamesFromPositionsWithHands) {
+    const Game games[] = {
+        {"bughouse", BUGHOUSE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "[PN] [p]"},
+        {"bughouse", BUGHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 6 5", "[QRP] [nbp]"},
+        {"bughouse", BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[QRBNPP] [qrbnpp]"},
+        {"crazyhouse", CRAZYHOUSE, "r3k2r/ppp2ppp/2n5/8/1b6/8/PPP2PPP/R2QK1NR w KQkq - 0 1", "[BNP] [p]"},
+    };
+    for (const Game& g : games) {
+        std::string holding = std::string("holding ") + g.holding;
+        std::string input = std::string("d\nforce\nvariant ") + g.variant + "\nsetboard " + g.fen + "\n" + holding +
+                            "\nsd 2\nauto\n";
+        int status = -1;
+        std::string out = e2e::run(input, &status, 600);
+        ASSERT_EQ(status, 0) << g.fen;
+        std::vector<std::string> moves = moves_of(out);
+        ASSERT_FALSE(moves.empty()) << g.fen;
+
+        // Replay in-process, with the hands the engine was given.
+        variant = g.number;
+        giveaway_mode = 0;
+        load_piece_values(g.number);
+        computer_side = 0;
+        no_virtual_hand = 0;
+        ASSERT_TRUE(set_board_fen(g.fen));
+        apply_holding(holding.c_str());
+        game_length = 0;
+        for (const std::string& text : moves) {
+            Move move{};
+            ASSERT_TRUE(parse_move(text.c_str(), move)) << g.fen << ": illegal " << text;
+            ply = 0;
+            Move record[1] = {move};
+            make_move(record, 0);
+            ply = 0;
+            rebuild_piece_list();
+        }
+        // The game ended with a result line the final position bears out.
+        bool white_mates = out.find("1-0 {White Mates}") != std::string::npos;
+        bool black_mates = out.find("0-1 {Black Mates}") != std::string::npos;
+        bool draw = out.find("1/2-1/2 {") != std::string::npos;
+        ASSERT_TRUE(white_mates || black_mates || draw) << g.fen;
+        // A mate claim names the side not to move as the winner: either the side to move is mated,
+        // or it saw the mate coming and gave the game up before moving.
+        if (white_mates || black_mates) {
+            EXPECT_EQ(white_mates, white_to_move == 0) << g.fen;
+            if (legal_replies() == 0) {
+                EXPECT_TRUE(in_check()) << g.fen;
+            }
+        }
+    }
+    variant = NORMAL;
+    load_piece_values(NORMAL);
+}
+
+}  // namespace
