@@ -1,14 +1,16 @@
 #!/bin/sh
 # compare_perft.sh: the perft bench lines counted by vekna_bench and by Fairy-Stockfish, leaves per
-# second side by side. Usage: bench/compare_perft.sh [path/to/vekna_bench] [bench file]
-# Both are timed in processor seconds, line by line one after the other, so that a busy machine
-# disturbs the ratio as little as it can; Fairy-Stockfish's time is that of the whole program less
-# that of a depth-1 count (start-up and set-up).
+# second side by side. Usage: [REPEAT=n] bench/compare_perft.sh [path/to/vekna_bench] [bench file]
+# Both are timed in processor seconds, line by line one after the other, and each line REPEAT times
+# (default 3) keeping each program's best, so that a busy machine disturbs the ratio as little as it
+# can. Fairy-Stockfish's time is that of the whole program less that of a depth-1 count (start-up
+# and set-up).
 set -eu
 here=$(dirname "$0")
 bench=${1:-$here/../build/vekna_bench}
 file=${2:-/work/shared/perft/bench.txt}
 fsf=${FAIRY_STOCKFISH:-/usr/games/fairy-stockfish}
+repeat=${REPEAT:-3}
 
 line_file=$(mktemp)
 trap 'rm -f "$line_file"' EXIT
@@ -46,13 +48,18 @@ EOF2
     depth=$(echo "$depth" | xargs) count=$(echo "$count" | xargs)
     case $variant in normal) uci=chess ;; *) uci=$variant ;; esac
     full=$(fsf_fen "$fen" "$holding")
-    set -- $(fsf_count "$uci" "$full" 1)
-    overhead=$2
-    set -- $(fsf_count "$uci" "$full" "$depth")
-    fsf_leaves=$1 fsf_seconds=$(echo "$2 - $overhead" | bc -l)
-    [ "$fsf_leaves" = "$count" ] || echo "warning: Fairy-Stockfish counts $fsf_leaves, the file says $count" >&2
-    vekna_rate=$("$bench" perft "$line_file" | awk '$1 == 1 { print $(NF - 1) }')
-    fsf_rate=$(echo "$count / $fsf_seconds" | bc -l)
+    vekna_rate=0 fsf_rate=0 k=0
+    while [ $k -lt "$repeat" ]; do
+        k=$((k + 1))
+        set -- $(fsf_count "$uci" "$full" 1)
+        overhead=$2
+        set -- $(fsf_count "$uci" "$full" "$depth")
+        [ "$1" = "$count" ] || echo "warning: Fairy-Stockfish counts $1, the file says $count" >&2
+        rate=$(echo "$count / ($2 - $overhead)" | bc -l)
+        fsf_rate=$(echo "if ($rate > $fsf_rate) $rate else $fsf_rate" | bc -l)
+        rate=$("$bench" perft "$line_file" | awk '$1 == 1 { print $(NF - 1) }')
+        vekna_rate=$(echo "if ($rate > $vekna_rate) $rate else $vekna_rate" | bc -l)
+    done
     printf '%-3s %-10s %5s %12s %14.0f %14.0f %6.2fx\n' "$n" "$variant" "$depth" "$count" "$vekna_rate" \
         "$fsf_rate" "$(echo "$vekna_rate / $fsf_rate" | bc -l)"
 done

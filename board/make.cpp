@@ -83,7 +83,7 @@ inline int lowest_free_number() {
 }
 
 // make_drop: a piece from the hand onto an empty square.
-void make_drop(const Move& m, UndoRecord& u) {
+[[gnu::noinline]] void make_drop(const Move& m, UndoRecord& u) {
     int to = m.target, code = m.promoted, s = !white_to_move;
     fifty++;
     // 1. The lowest free piece number (none is left only after a set-up that overfilled the list).
@@ -108,7 +108,7 @@ void make_drop(const Move& m, UndoRecord& u) {
     white_to_move ^= 1;
 }
 
-void unmake_drop(const Move& m, const UndoRecord& u) {
+[[gnu::noinline]] void unmake_drop(const Move& m, const UndoRecord& u) {
     int to = m.target, code = m.promoted, s = !white_to_move;
     int n = piece_number[to];
     piece_list[n] = 0;
@@ -250,9 +250,29 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     unmake_special(m, u, code, s, victim);
 }
 
-// capture_into_hand, hand_back: the hand side of a capture in crazyhouse and bughouse.
-[[gnu::noinline]] void capture_into_hand(int victim, int was, int s) { hand_gain(s, captured_in_hand(victim, was, s)); }
-[[gnu::noinline]] void hand_back(int victim, int was, int s) { hand_loss(s, captured_in_hand(victim, was, s)); }
+// take_victim: the bookkeeping of a capture on the target square, after the mover's part of the move.
+[[gnu::noinline]] void take_victim(UndoRecord& u, int victim, int to, int c, int s) {
+    int c_was = was_promoted[c];
+    u.captured_number = c;
+    u.captured_was_promoted = c_was;
+    piece_list[c] = 0;
+    hash_key ^= zobrist[victim][to];
+    piece_count--;
+    material -= piece_value[victim];
+    if (drop_variant()) hand_gain(s, captured_in_hand(victim, c_was, s));
+}
+
+// restore_victim: the reverse of take_victim.
+[[gnu::noinline]] void restore_victim(const UndoRecord& u, int victim, int to, int s) {
+    int c = u.captured_number, c_was = u.captured_was_promoted;
+    piece_number[to] = c;
+    piece_list[c] = to;
+    was_promoted[c] = c_was;
+    hash_key ^= zobrist[victim][to];
+    piece_count++;
+    material += piece_value[victim];
+    if (drop_variant()) hand_loss(s, captured_in_hand(victim, c_was, s));
+}
 
 }  // namespace
 
@@ -272,41 +292,31 @@ void make_move(const Move* moves, int i) {
         make_rare(m, u);
         return;
     }
-    // 2. Every other move, capture or not, takes one path.
+    // 2. Every other move takes one path; a capture ends it with the victim's bookkeeping.
     const int from = m.from, to = m.target;
     const int code = board[from], victim = board[to];
+    const int mover = piece_number[from], c = piece_number[to];
     const bool pawn = code <= B_PAWN, capture = victim != EMPTY;
     int step = to - from;  // a pawn's double step opens en passant on the square it passed
     ep_square = (pawn && (step == 24 || step == -24)) ? from + step / 2 : 0;
     fifty = (pawn || capture) ? 0 : u.fifty + 1;
-    // 3. Piece numbers, and the capture on the target square.
-    const int mover = piece_number[from];
-    uint32_t key = hash_key ^ zobrist[code][from] ^ zobrist[code][to];
-    if (capture) {
-        const int c = piece_number[to], c_was = was_promoted[c];
-        u.captured_number = c;
-        u.captured_was_promoted = c_was;
-        piece_list[c] = 0;
-        key ^= zobrist[victim][to];
-        piece_count--;
-        material -= piece_value[victim];
-        if (drop_variant()) capture_into_hand(victim, c_was, !white_to_move);
-    } else {
-        u.captured_number = 0;
-        u.captured_was_promoted = was_promoted[0];
-    }
+    u.captured_number = 0;
+    u.captured_was_promoted = 0;
+    // 3. The mover.
     piece_list[mover] = to;
     piece_number[to] = mover;
     piece_number[from] = 0;
-    hash_key = key;
+    hash_key ^= zobrist[code][from] ^ zobrist[code][to];
     board[to] = code;
     board[from] = EMPTY;
     moved_count[from]++;
     moved_count[to]++;
     *KING_SQUARE_OF[code] = to;
-    // 5. The other side moves.
-    white_to_move ^= 1;
+    // 4. The other side moves.
+    int s = !white_to_move;
+    white_to_move = s;
     ply++;
+    if (capture) take_victim(u, victim, to, c, s);
 }
 
 // unmake_move: takes back moves[i], the last move made.
@@ -317,7 +327,8 @@ void unmake_move(const Move* moves, int i) {
     // 1. What was saved.
     ep_square = u.ep_square;
     fifty = u.fifty;
-    white_to_move ^= 1;
+    int s = white_to_move;  // the mover's side index: 0 for White, whose opponent is to move
+    white_to_move = !s;
     if (!m.from) {
         unmake_drop(m, u);
         return;
@@ -326,30 +337,17 @@ void unmake_move(const Move* moves, int i) {
         unmake_rare(m, u);
         return;
     }
-    // 2. Every other move.
+    // 2. Every other move: the mover back, then the captured piece.
     const int from = m.from, to = m.target, victim = m.captured;
     const int code = board[to], mover = piece_number[to];
-    const bool capture = victim != EMPTY;
-    // 3. Piece numbers, and the piece taken on the target square.
     piece_list[mover] = from;
     piece_number[from] = mover;
-    uint32_t key = hash_key ^ zobrist[code][from] ^ zobrist[code][to];
-    if (capture) {
-        const int c = u.captured_number, c_was = u.captured_was_promoted;
-        piece_number[to] = c;
-        piece_list[c] = to;
-        was_promoted[c] = c_was;
-        key ^= zobrist[victim][to];
-        piece_count++;
-        material += piece_value[victim];
-        if (drop_variant()) hand_back(victim, c_was, !white_to_move);
-    } else {
-        piece_number[to] = 0;
-    }
-    hash_key = key;
+    piece_number[to] = 0;
+    hash_key ^= zobrist[code][from] ^ zobrist[code][to];
     board[from] = code;
     board[to] = victim;
     moved_count[from]--;
     moved_count[to]--;
     *KING_SQUARE_OF[code] = from;
+    if (victim != EMPTY) restore_victim(u, victim, to, s);
 }

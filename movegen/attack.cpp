@@ -67,17 +67,10 @@ int attacked(int sq, int colour) {
     return 0;
 }
 
-// SQUARE_INDEX: 0..63 for the playing squares, 64 for the frame.
-inline constexpr auto SQUARE_INDEX = [] {
-    struct { uint8_t v[BOARD_SIZE]; } t{};
-    for (int sq = 0; sq < BOARD_SIZE; sq++) t.v[sq] = FILE_OF.v[sq] ? static_cast<uint8_t>(8 * (RANK_OF.v[sq] - 1) + FILE_OF.v[sq] - 1) : 64;
-    return t;
-}();
-
-// LINE_STEPS[a][b]: the step from square a toward square b when they share a file, rank or diagonal
-// (indices as SQUARE_INDEX gives them), else 0.
+// LINE_STEPS[a][b]: the step from square a toward square b when both are playing squares on one
+// file, rank or diagonal, else 0. Indexed by mailbox square, so that a look-up is a single load.
 inline constexpr auto LINE_STEPS = [] {
-    struct { int8_t v[65][65]; } t{};
+    struct { int8_t v[BOARD_SIZE][BOARD_SIZE]; } t{};
     for (int a = A1; a <= H8; a++)
         for (int b = A1; b <= H8; b++) {
             if (!FILE_OF.v[a] || !FILE_OF.v[b] || a == b) continue;
@@ -86,13 +79,13 @@ inline constexpr auto LINE_STEPS = [] {
             else if (RANK_OF.v[a] == RANK_OF.v[b]) step = 1;
             else if (DIAG_OF.v[a] == DIAG_OF.v[b]) step = 13;
             else if (ANTIDIAG_OF.v[a] == ANTIDIAG_OF.v[b]) step = 11;
-            t.v[SQUARE_INDEX.v[a]][SQUARE_INDEX.v[b]] = static_cast<int8_t>(b > a ? step : -step);
+            t.v[a][b] = static_cast<int8_t>(b > a ? step : -step);
         }
     return t;
 }();
 
 // line_step: the step from one square toward another on the line they share, else 0.
-inline int line_step(int from, int toward) { return LINE_STEPS.v[SQUARE_INDEX.v[from]][SQUARE_INDEX.v[toward]]; }
+inline int line_step(int from, int toward) { return LINE_STEPS.v[from][toward]; }
 
 inline bool orthogonal(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
 
@@ -133,17 +126,16 @@ int check_legal(const Move* moves, int i, int was_in_check) {
     if (variant == SUICIDE) return 1;
     const Move& m = moves[i];
     int king = white_to_move ? black_king_sq : white_king_sq;  // the mover's king
+    int from = m.from, step = line_step(king, from);           // read early: the loads take time
 
     // 1. Castling: the king's square, the square it crosses and the one it lands on.
     if (m.castled) return castling_legal(m.castled);
     // 2-4. Out of check, after a king move and after en passant (which lifts a second pawn off a
     // line) the king is tested in full; other drops cannot expose it.
     if (was_in_check || king == m.target || m.ep) return king_unattacked(king);
-    int from = m.from;
     if (!from) return 1;
 
     // 5. Otherwise only a line through the from-square can open, and not the one the piece moved along.
-    int step = line_step(king, from);
     if (!step) return 1;
     int along = line_step(from, m.target);
     if (along == step || along == -step) return 1;
