@@ -48,6 +48,8 @@ constexpr int LEARN_MIN_BUDGET = 50;          // shorter searches do not load th
 constexpr int MIN_DIVISOR = 5;                // whole-game budgets never take more than a fifth
 constexpr int CLOCK_RESERVE = 30;             // centiseconds a budget always leaves on the clock
 constexpr double MAX_BUDGET = 1e8;            // keeps budget sums far from overflowing an int
+constexpr int SUDDEN_DEATH_FLOOR = 20;        // 1/20 of the base time is kept for a long game
+constexpr int QUICK_MOVE = 3;                 // a budget this small plays the first iteration only
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,8 +117,9 @@ bool iterate(Move& chosen, int& centre) {
     int widen = variant == NORMAL ? WIDENING_NORMAL : WIDENING_OTHER;
     int cap = search_ply_cap();
     for (iteration_depth = 1; iteration_depth <= max_depth && iteration_depth <= cap;) {
-        // 1. No new iteration once most of the budget is gone.
+        // 1. No new iteration once most of the budget is gone; a clock nearly run out moves at once.
         if (elapsed_centis(get_stamp(), search_start) > time_for_move * ITERATION_SHARE && iteration_depth > 2) break;
+        if (iteration_depth > 1 && time_for_move <= QUICK_MOVE && !fixed_time && !pondering) break;
         // 2. Aspiration window around the last score.
         root_fail_low = 0;
         search_root(c - w, c + w, iteration_depth, &result);
@@ -379,6 +382,11 @@ int allocate_time() {
             time_bank = static_cast<int>(time_bank - f);
             r += f;
         }
+        // The clock must also last the moves left to the next control.
+        long to_go = moves_per_tc - (game_length / 2) % moves_per_tc;
+        if (to_go < 1) to_go = 1;
+        double share = static_cast<double>(time_left) / to_go;
+        if (r > share) r = share;
     } else {
         // 2. Whole game: a share of the clock that grows when the engine is ahead on time.
         int h = 10;
@@ -404,7 +412,12 @@ int allocate_time() {
                 l = h - 5;
         }
         if (l < MIN_DIVISOR) l = MIN_DIVISOR;
-        r = static_cast<double>(time_left) / l;
+        // Without increment a part of the base time is never budgeted: the moves of a long game
+        // are then played at once from it.
+        long usable = time_left;
+        long kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
+        if (tc_increment == 0) usable -= kept;
+        r = usable > 0 ? static_cast<double>(usable) / l : 1;
         long inc = tc_increment * 100;
         if (inc != 0) {
             if (time_left - inc - r > 500)
