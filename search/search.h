@@ -136,8 +136,14 @@ int pick_move(int* scores, int count);
 bool same_move(const Move& a, const Move& b);
 
 // tt.cpp
+extern uint64_t tt_modulo_magic;  // UINT64_MAX / hash_entries + 1, set with the tables
+// tt_slot_of: key mod hash_entries, by multiplications instead of a division.
+inline uint32_t tt_slot_of(uint32_t key) {
+    uint64_t low = tt_modulo_magic * key;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(hash_entries)) >> 64);
+}
 // tt_index: the slot of the current position in every table.
-inline uint32_t tt_index() { return hash_key % static_cast<uint32_t>(hash_entries); }
+inline uint32_t tt_index() { return tt_slot_of(hash_key); }
 inline TTEntry& tt_depth_entry(uint32_t i) { return tt_buckets[i].depth; }
 inline TTEntry& tt_always_entry(uint32_t i) { return tt_buckets[i].always; }
 // key_after: the board key after m, near enough to start loading its slot (castling and en
@@ -150,15 +156,16 @@ inline uint32_t key_after(const Move& m) {
 }
 // tt_prefetch_after, qtt_prefetch_after: start loading the slot of the position after m.
 inline void tt_prefetch_after(const Move& m) {
-    __builtin_prefetch(&tt_buckets[key_after(m) % static_cast<uint32_t>(hash_entries)]);
+    __builtin_prefetch(&tt_buckets[tt_slot_of(key_after(m))]);
 }
 inline void qtt_prefetch_after(const Move& m) {
-    __builtin_prefetch(&qtt_table[key_after(m) % static_cast<uint32_t>(hash_entries)]);
+    __builtin_prefetch(&qtt_table[tt_slot_of(key_after(m))]);
 }
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
 int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);
+void set_hash_modulus(int entries);
 bool allocate_hash_tables();
 void clear_hash_tables();
 void clear_depth_table();

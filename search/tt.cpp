@@ -9,6 +9,7 @@
 TTBucket* tt_buckets;   // per slot: the depth-preferred entry (emptied at every move decision)
                         // and the always-replace entry (lives across moves)
 QTTEntry* qtt_table;    // quiescence results, no depth; never cleared
+uint64_t tt_modulo_magic;  // turns key mod hash_entries into two multiplications
 
 namespace {
 
@@ -129,11 +130,18 @@ void qtt_store(int score, int alpha, int beta, int move) {
     e.score = score;
 }
 
+// set_hash_modulus: the table size that tt_slot_of reduces keys by.
+void set_hash_modulus(int entries) {
+    hash_entries = entries;
+    tt_modulo_magic = UINT64_MAX / static_cast<uint32_t>(entries) + 1;
+}
+
 // allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed; on failure prints
 // the message and ends the program with status 1.
 bool allocate_hash_tables() {
     if (hash_entries < 1) hash_entries = 1;
     size_t n = static_cast<size_t>(hash_entries);
+    set_hash_modulus(hash_entries);
     tt_buckets = static_cast<TTBucket*>(zeroed_block(n * sizeof(TTBucket)));
     qtt_table = static_cast<QTTEntry*>(zeroed_block(n * sizeof(QTTEntry)));
     if (!tt_buckets || !qtt_table) {

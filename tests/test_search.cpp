@@ -318,6 +318,14 @@ TEST(Search, TableStoresAndProbes) {
     EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 1), PROBE_MISS);
     white_to_move ^= 1;
     ply = 0;
+    // The slot is the key modulo the table size, for any size.
+    int entries = hash_entries;
+    for (int n : {1, 3, 65536, 300000, 1000003, 2147483647}) {
+        set_hash_modulus(n);
+        for (uint32_t key : {0u, 1u, 299999u, 300000u, 0x7fffffffu, 0xdeadbeefu, 0xffffffffu})
+            EXPECT_EQ(tt_slot_of(key), key % static_cast<uint32_t>(n)) << key << " mod " << n;
+    }
+    set_hash_modulus(entries);
 }
 
 // ---------------------------------------------------------------------------
