@@ -40,7 +40,11 @@ constexpr BenchPosition POSITIONS[] = {
     {LOSERS, 0, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", 8},
 };
 
-const char* const VARIANT_NAMES[5] = {"crazyhouse", "bughouse", "normal", "suicide", "losers"};
+// Rows are summed by kind: the five variants, and giveaway apart from suicide.
+constexpr int KINDS = 6, GIVEAWAY_KIND = 5;
+const char* const KIND_NAMES[KINDS] = {"crazyhouse", "bughouse", "normal", "suicide", "losers", "giveaway"};
+
+inline int kind_of(const BenchPosition& p) { return p.variant == SUICIDE && p.giveaway ? GIVEAWAY_KIND : p.variant; }
 
 // silence / restore: the engine's own output goes to /dev/null in between.
 int silence() {
@@ -112,7 +116,7 @@ int search_bench(int argc, char** argv) {
     // 2. Every position to its depth.
     uint64_t total_nodes = 0;
     double total_seconds = 0;
-    uint64_t variant_nodes[5] = {}, variant_millis[5] = {};
+    uint64_t kind_nodes[KINDS] = {}, kind_millis[KINDS] = {};
     std::printf("%-3s %-10s %5s %12s %10s %12s  %s\n", "#", "variant", "depth", "nodes", "ms", "nps", "move");
     int row = 0;
     for (const BenchPosition& p : POSITIONS) {
@@ -127,18 +131,18 @@ int search_bench(int argc, char** argv) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char text[16];
         move_to_coord(best, text);
-        const char* name = p.variant == SUICIDE && p.giveaway ? "giveaway" : VARIANT_NAMES[p.variant];
+        const char* name = KIND_NAMES[kind_of(p)];
         std::printf("%-3d %-10s %5d %12lu %10.0f %12.0f  %s\n", row, name, max_depth, static_cast<unsigned long>(nodes),
                     seconds * 1000, seconds > 0 ? nodes / seconds : 0.0, text);
         total_nodes += nodes;
         total_seconds += seconds;
-        variant_nodes[p.variant] += nodes;
-        variant_millis[p.variant] += static_cast<uint64_t>(seconds * 1000);
+        kind_nodes[kind_of(p)] += nodes;
+        kind_millis[kind_of(p)] += static_cast<uint64_t>(seconds * 1000);
     }
     // 3. Speed by variant and the signature.
-    for (int v = 0; v < 5; v++)
-        if (variant_millis[v] > 0)
-            std::printf("NPS %-10s %12.0f\n", VARIANT_NAMES[v], variant_nodes[v] * 1000.0 / variant_millis[v]);
+    for (int k = 0; k < KINDS; k++)
+        if (kind_millis[k] > 0)
+            std::printf("NPS %-10s %12.0f\n", KIND_NAMES[k], kind_nodes[k] * 1000.0 / kind_millis[k]);
     std::printf("Total time (ms): %.0f\n", total_seconds * 1000);
     std::printf("Nodes/second: %.0f\n", total_seconds > 0 ? total_nodes / total_seconds : 0.0);
     std::printf("Nodes searched: %lu\n", static_cast<unsigned long>(total_nodes));
