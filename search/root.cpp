@@ -115,12 +115,13 @@ void search_root(int alpha, int beta, int depth, Move* result) {
         if (first || iteration_depth < 2) {
             score = -search(-beta, -alpha, depth - 1);
             if (!abort_search) {
+                // A failing first move may earn more time, whether or not the lines are shown.
+                if (iteration_depth >= 2 && score <= alpha) root_fail_low = 1;
                 if (thinking_output_on() && iteration_depth >= 2) {
                     if (score >= beta) {
                         copy_child_line(m);
                         print_fail_high(score, &m);
                     } else if (score <= alpha) {
-                        root_fail_low = 1;
                         print_fail_low(score, &m);
                     } else {
                         copy_child_line(m);
