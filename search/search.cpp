@@ -214,16 +214,18 @@ int search(int alpha, int beta, int depth) {
     // 8. Losers: a decided position, and the capture obligation.
     int saved_ep = ep_square;
     Move list[MOVE_LIST_SIZE];
-    int count = 0;
+    int count = 0, static_eval = 0;
+    bool have_eval = false;
     if (variant == LOSERS) {
-        int v = evaluate();
-        if (std::abs(v) == MATE) return losers_result(v);
+        static_eval = evaluate();
+        have_eval = true;
+        if (std::abs(static_eval) == MATE) return losers_result(static_eval);
         count = gen_search_moves(list, node_in_check);
     }
     // 9. Null move, where a pass could still hold beta.
     if (!(phase == 2 && depth > 6) && !node_in_check && null_ok && !follow_pv && !threat &&
         variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
-        evaluate() >= beta) {
+        (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
         white_to_move ^= 1;
         hash_key ^= NULL_KEY;
