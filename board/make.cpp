@@ -69,13 +69,15 @@ inline void move_piece_back(int code, int from, int to, int captured) {
 }
 
 // lowest_free_number: the first free piece-list entry from 1, or 0 when the list is full. Eight
-// entries are tested at a time: squares are below 144, so their product is 0 only when one is 0.
+// entries are tested at a time: squares are never negative, so entry - 1 is negative only for a
+// free entry.
 inline int lowest_free_number() {
     int n = 1;
     while (n + 8 <= 62) {
         const int* e = piece_list + n;
-        int64_t product = static_cast<int64_t>(e[0]) * e[1] * e[2] * e[3] * e[4] * e[5] * e[6] * e[7];
-        if (product == 0) break;
+        int any_free = (e[0] - 1) | (e[1] - 1) | (e[2] - 1) | (e[3] - 1) | (e[4] - 1) | (e[5] - 1) |
+                       (e[6] - 1) | (e[7] - 1);
+        if (any_free < 0) break;
         n += 8;
     }
     while (n < 62 && piece_list[n]) n++;

@@ -102,7 +102,7 @@ inline bool set_up(const std::string& variant_name, const std::string& fen, cons
 #endif
 
 #ifdef VEKNA_SLOW_BUILD
-inline constexpr uint64_t LEAF_CAP = 1000000;
+inline constexpr uint64_t LEAF_CAP = 3000000;
 #else
 inline constexpr uint64_t LEAF_CAP = UINT64_MAX;
 #endif
