@@ -1,4 +1,6 @@
 // make_move and unmake_move: play a move and take it back, keeping every incremental quantity.
+#include <cstring>
+
 #include "board.h"
 
 namespace {
@@ -69,15 +71,17 @@ inline void move_piece_back(int code, int from, int to, int captured) {
 }
 
 // lowest_free_number: the first free piece-list entry from 1, or 0 when the list is full. Eight
-// entries are tested at a time: squares are never negative, so entry - 1 is negative only for a
-// free entry.
+// entries are compared with zero at a time, in two four-lane vectors.
 inline int lowest_free_number() {
+    typedef int Lanes __attribute__((vector_size(16)));
+    typedef long long Halves __attribute__((vector_size(16)));
     int n = 1;
     while (n + 8 <= 62) {
-        const int* e = piece_list + n;
-        int any_free = (e[0] - 1) | (e[1] - 1) | (e[2] - 1) | (e[3] - 1) | (e[4] - 1) | (e[5] - 1) |
-                       (e[6] - 1) | (e[7] - 1);
-        if (any_free < 0) break;
+        Lanes low, high;
+        std::memcpy(&low, piece_list + n, sizeof(low));
+        std::memcpy(&high, piece_list + n + 4, sizeof(high));
+        Halves zero = reinterpret_cast<Halves>((low == 0) | (high == 0));
+        if (zero[0] | zero[1]) break;
         n += 8;
     }
     while (n < 62 && piece_list[n]) n++;

@@ -95,12 +95,15 @@ inline int slider_behind(int k, int step, int colour) {
     return (role & (orthogonal(step) ? ROLE_ORTHOGONAL : ROLE_DIAGONAL)) != 0;
 }
 
-// castling_legal: 1 when none of the king's three squares is attacked by the side now to move.
-[[gnu::noinline]] int castling_legal(int castled) {
+// castling_legal: 1 when none of the king's three squares is attacked by the side now to move. The
+// move cannot change what attacks the king's home square, so a king known not to have been in
+// check needs only the other two tested.
+[[gnu::noinline]] int castling_legal(int castled, int was_in_check) {
     int home = castled <= 2 ? E1 : E8;
     int way = (castled & 1) ? 1 : -1;
     int enemy = white_to_move;
-    return !attacked<true>(home, enemy) && !attacked<true>(home + way, enemy) && !attacked<true>(home + 2 * way, enemy);
+    return !(was_in_check && attacked<true>(home, enemy)) && !attacked<true>(home + way, enemy) &&
+           !attacked<true>(home + 2 * way, enemy);
 }
 
 [[gnu::noinline]] int king_unattacked(int king) { return !attacked<true>(king, white_to_move); }
@@ -129,7 +132,7 @@ int check_legal(const Move* moves, int i, int was_in_check) {
     int from = m.from, step = line_step(king, from);           // read early: the loads take time
 
     // 1. Castling: the king's square, the square it crosses and the one it lands on.
-    if (m.castled) return castling_legal(m.castled);
+    if (m.castled) return castling_legal(m.castled, was_in_check);
     // 2-4. Out of check, after a king move and after en passant (which lifts a second pawn off a
     // line) the king is tested in full; other drops cannot expose it.
     if (was_in_check || king == m.target || m.ep) return king_unattacked(king);
