@@ -23,30 +23,34 @@ constexpr int PROBE_SHALLOW = 0, PROBE_MISS = 4;
 // ---------------------------------------------------------------------------
 
 // One slot of a main hash table. flags: bit 0 Black to move, bit 1 threat, bits 2-3 bound kind.
+// The fields are ordered so that an entry takes 16 bytes and a bucket half a cache line.
 struct TTEntry {
-    int8_t depth;
-    uint16_t move;
-    uint8_t flags;
     uint32_t key;
     uint32_t hold;
     int32_t score;
+    uint16_t move;
+    int8_t depth;
+    uint8_t flags;
 };
+static_assert(sizeof(TTEntry) == 16);
 
 // One slot of the quiescence table. flags: bit 0 Black to move, bits 1-2 bound kind.
 struct QTTEntry {
-    uint16_t move;
-    uint8_t flags;
     uint32_t key;
     uint32_t hold;
     int32_t score;
+    uint16_t move;
+    uint8_t flags;
 };
+static_assert(sizeof(QTTEntry) == 16);
 
 // The depth-preferred and the always-replace slot of one index side by side, so that a probe
-// reads one cache line.
+// reads one cache line (the table is aligned to a line, and two buckets fill one).
 struct TTBucket {
     TTEntry depth;
     TTEntry always;
 };
+static_assert(sizeof(TTBucket) == 32);
 
 // ---------------------------------------------------------------------------
 // Variables
