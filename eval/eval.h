@@ -59,6 +59,7 @@ extern int ZH_KING_SAFETY[15][9];        // by enemy hand (hundreds) and attacke
 // The evaluation cache and its statistics.
 extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
 extern int ecache_size;
+extern uint64_t ecache_modulo_magic;     // UINT64_MAX / ecache_size + 1, set with the table
 extern uint32_t ecache_probes, ecache_hits;
 
 // ---------------------------------------------------------------------------
@@ -84,8 +85,44 @@ int eval_losers();
 bool allocate_eval_cache(int entries);
 void clear_eval_cache();
 void free_eval_cache();
-int ecache_probe(int& score);
-void ecache_store(int score);
+
+// Some evaluations depend on the side to move (the race of a passed pawn, the hand scaling of
+// the drop variants), and the keys do not hold it: the hold key of an entry carries it.
+constexpr uint32_t BLACK_TO_MOVE_KEY = 0x9e3779b9U;
+
+// ecache_slot: key mod ecache_size, by multiplications instead of a division.
+inline uint32_t ecache_slot(uint32_t key) {
+    uint64_t low = ecache_modulo_magic * key;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(ecache_size)) >> 64);
+}
+
+// ecache_prefetch: starts loading the entry of the position with board key `key`.
+inline void ecache_prefetch(uint32_t key) {
+    if (ecache) __builtin_prefetch(&ecache[ecache_slot(key)]);
+}
+
+// ecache_entry_hold_key: the hold key as the entries of the current position keep it.
+inline uint32_t ecache_entry_hold_key() { return white_to_move ? hold_hash : hold_hash ^ BLACK_TO_MOVE_KEY; }
+
+// ecache_probe: 1 and the White-relative score when the position is in the cache, else 0.
+inline int ecache_probe(int& score) {
+    ecache_probes++;
+    if (!ecache) return 0;
+    const ECacheEntry& entry = ecache[ecache_slot(hash_key)];
+    if (entry.hash_key != hash_key || entry.hold_hash != ecache_entry_hold_key()) return 0;
+    ecache_hits++;
+    score = entry.score;
+    return 1;
+}
+
+// ecache_store: remembers the position's White-relative score, replacing the slot's occupant.
+inline void ecache_store(int score) {
+    if (!ecache) return;
+    ECacheEntry& entry = ecache[ecache_slot(hash_key)];
+    entry.hash_key = hash_key;
+    entry.hold_hash = ecache_entry_hold_key();
+    entry.score = score;
+}
 
 // ---------------------------------------------------------------------------
 // Helpers shared by the evaluations of this folder

@@ -61,7 +61,11 @@ int qsearch(int alpha, int beta, int qdepth) {
     order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
     // 6. Try the captures that can matter, best first, their slots loading meanwhile.
     for (int i = 0; i < count; i++)
-        if (worth_trying(list[i], ex[i], delta)) qtt_prefetch_after(list[i]);
+        if (worth_trying(list[i], ex[i], delta)) {
+            uint32_t child_key = key_after(list[i]);
+            qtt_prefetch(child_key);
+            ecache_prefetch(child_key);
+        }
     int best_index = -1;
     bool searched = false;
     for (int i; (i = pick_move(scores, count)) >= 0;) {

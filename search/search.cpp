@@ -291,10 +291,12 @@ int search(int alpha, int beta, int depth) {
     int best_index = -1, tried = 0, legal_found = 0, first = 1;
     for (int i; (i = pick_move(scores, count)) >= 0;) {
         const Move& m = list[i];
+        uint32_t child_key = key_after(m);
         if (depth > 1)
-            tt_prefetch_after(m);
+            tt_prefetch(child_key);
         else
-            qtt_prefetch_after(m);
+            qtt_prefetch(child_key);
+        ecache_prefetch(child_key);
         make_move(list, i);
         hash_history[game_length + ply - 1] = hash_key;
         current_path[ply] = m;
