@@ -82,6 +82,7 @@ int pawn_exposure(int square);
 int eval_losers();
 
 // ecache.cpp
+void* zeroed_table(size_t bytes);
 bool allocate_eval_cache(int entries);
 void clear_eval_cache();
 void free_eval_cache();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../eval/eval.h"
 #include "../front/front.h"
 #include "search.h"
 
@@ -14,16 +15,6 @@ uint64_t tt_modulo_magic;  // turns key mod hash_entries into two multiplication
 namespace {
 
 constexpr int BYTES_PER_ENTRY = 20;  // what the allocation messages count per slot
-
-constexpr size_t CACHE_LINE = 64;
-
-// zeroed_block: `bytes` zeroed bytes aligned to a cache line, or nullptr.
-void* zeroed_block(size_t bytes) {
-    bytes = (bytes + CACHE_LINE - 1) / CACHE_LINE * CACHE_LINE;
-    void* p = std::aligned_alloc(CACHE_LINE, bytes);
-    if (p) std::memset(p, 0, bytes);
-    return p;
-}
 
 // side_bit: 1 when Black is to move, as the flags keep it.
 inline int side_bit() { return white_to_move ? 0 : 1; }
@@ -142,8 +133,8 @@ bool allocate_hash_tables() {
     if (hash_entries < 1) hash_entries = 1;
     size_t n = static_cast<size_t>(hash_entries);
     set_hash_modulus(hash_entries);
-    tt_buckets = static_cast<TTBucket*>(zeroed_block(n * sizeof(TTBucket)));
-    qtt_table = static_cast<QTTEntry*>(zeroed_block(n * sizeof(QTTEntry)));
+    tt_buckets = static_cast<TTBucket*>(zeroed_table(n * sizeof(TTBucket)));
+    qtt_table = static_cast<QTTEntry*>(zeroed_table(n * sizeof(QTTEntry)));
     if (!tt_buckets || !qtt_table) {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);
