@@ -179,6 +179,36 @@ int cached(Score score_position) {
     return sign_for_mover(score);
 }
 
+// PieceSets: the squares of the pieces by code, each set in piece-list order.
+struct PieceSets {
+    int count[EMPTY];
+    int square[EMPTY][62];
+};
+
+// gather_pieces: fills the sets, and the pawn files from them, in one walk over the piece list.
+inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
+    for (int& c : sets.count) c = 0;
+    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
+        int sq = piece_list[n];
+        if (!sq) continue;
+        seen++;
+        int code = board[sq];
+        sets.square[code][sets.count[code]++] = sq;
+    }
+    for (int side = 0; side < 2; side++) {
+        for (int file = 0; file < 10; file++) {
+            pawns.count[side][file] = 0;
+            pawns.rear[side][file] = 7;
+        }
+        for (int i = 0; i < sets.count[W_PAWN + side]; i++) {
+            int sq = sets.square[W_PAWN + side][i];
+            int file = FILE_OF.v[sq], rank = relative_rank(side, sq);
+            pawns.count[side][file]++;
+            if (rank < pawns.rear[side][file]) pawns.rear[side][file] = rank;
+        }
+    }
+}
+
 // scan_pawns: fills the pawn files from the piece list.
 inline void scan_pawns(PawnFiles& pawns) {
     for (int side = 0; side < 2; side++)
@@ -233,7 +263,7 @@ struct PawnShape {
 };
 
 template <int S>
-PawnShape pawn_shape(const PawnFiles& pf, int sq) {
+inline PawnShape pawn_shape(const PawnFiles& pf, int sq) {
     const int* own = pf.count[S];
     const int* own_rear = pf.rear[S];
     const int* enemy_rear = pf.rear[1 - S];  // 9 - rear: the rear enemy pawn in our ranks

@@ -211,36 +211,48 @@ int king_terms(int sq, const PawnFiles& pf) {
     return v;
 }
 
-// piece_terms: the value of side S's piece `code` on sq, in S's favour.
+// side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart;
+// the rooks in piece-list order, as the rook terms compare a rook with the side's first.
 template <int PHASE, int S>
-int piece_terms(int code, int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
-    switch (code - S) {  // the white code of the piece
-        case W_PAWN: return pawn_terms<PHASE, S>(sq, pf, tally, enemy_king);
-        case W_KNIGHT:
-            tally.knights++;
-            return 310 + KNIGHT_PST.v[sq] +
-                   (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(sq, enemy_king)]);
-        case W_BISHOP: {
-            tally.bishops++;
-            int mobility = ray_mobility(sq, DIAGONAL_STEPS);
-            if (PHASE == ENDGAME) return 310 + BISHOP_PST.v[sq] + 2 * mobility;
-            const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
-            return 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)] + mobility;
+int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
+    int v = 0;
+    auto each = [&sets](int code, auto terms) {
+        for (int i = 0; i < sets.count[code]; i++) terms(sets.square[code][i]);
+    };
+    each(W_PAWN + S, [&](int sq) { v += pawn_terms<PHASE, S>(sq, pf, tally, enemy_king); });
+    each(W_KNIGHT + S, [&](int sq) {
+        tally.knights++;
+        v += 310 + KNIGHT_PST.v[sq] + (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(sq, enemy_king)]);
+    });
+    each(W_BISHOP + S, [&](int sq) {
+        tally.bishops++;
+        int mobility = ray_mobility(sq, DIAGONAL_STEPS);
+        if (PHASE == ENDGAME) {
+            v += 310 + BISHOP_PST.v[sq] + 2 * mobility;
+            return;
         }
-        case W_ROOK: return rook_terms<PHASE, S>(sq, pf, tally, enemy_king);
-        case W_QUEEN: {
-            tally.queens++;
-            if (PHASE == ENDGAME) return 900;
-            int v = 900 + QUEEN_TROPISM[king_distance(sq, enemy_king)];
-            if (PHASE == OPENING && sq != View<S>::rel(D1)) {
-                for (int home : {B1, C1, F1, G1})
-                    if (!moved_count[View<S>::rel(home)]) return v - 10;
-            }
-            return v;
+        const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
+        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)] + mobility;
+    });
+    each(W_ROOK + S, [&](int sq) { v += rook_terms<PHASE, S>(sq, pf, tally, enemy_king); });
+    each(W_QUEEN + S, [&](int sq) {
+        tally.queens++;
+        if (PHASE == ENDGAME) {
+            v += 900;
+            return;
         }
-        default:  // the king
-            return PHASE == ENDGAME ? 0 : king_terms<PHASE, S>(sq, pf);
-    }
+        int q = 900 + QUEEN_TROPISM[king_distance(sq, enemy_king)];
+        if (PHASE == OPENING && sq != View<S>::rel(D1)) {
+            for (int home : {B1, C1, F1, G1})
+                if (!moved_count[View<S>::rel(home)]) {
+                    q -= 10;
+                    break;
+                }
+        }
+        v += q;
+    });
+    if (PHASE != ENDGAME) each(W_KING + S, [&](int sq) { v += king_terms<PHASE, S>(sq, pf); });
+    return v;
 }
 
 // centre_and_storm: the blocked centre pawns of side S and, with the kings on different
@@ -306,19 +318,15 @@ bool drawish_without_pawns(const Tally& w, const Tally& b) {
 // normal_score: the White-relative normal-chess score of one phase.
 template <int PHASE>
 int normal_score() {
-    // 1. Pawn files.
+    // 1. The pieces by kind, and the pawn files.
+    PieceSets sets;
     PawnFiles pf;
-    scan_pawns(pf);
+    gather_pieces(sets, pf);
 
     // 2. Every piece, White adding and Black subtracting.
-    int score = 0;
     Tally white{}, black{};
-    for_each_piece([&](int code, int sq) {
-        if (is_white(code))
-            score += piece_terms<PHASE, 0>(code, sq, pf, white, black_king_sq);
-        else
-            score -= piece_terms<PHASE, 1>(code, sq, pf, black, white_king_sq);
-    });
+    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq);
+    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq);
 
     // 3. Blocked centre and pawn storms.
     score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);
