@@ -57,15 +57,15 @@ int qsearch(int alpha, int beta, int qdepth) {
     if (king_capture) return ILLEGAL_SCORE;
     int count = num_moves;
     if (count == 0) return stand_pat;
+    // 6. Order the captures while their children's slots load.
+    for (int i = 0; i < count; i++) {
+        uint32_t child_key = key_after(list[i]);
+        qtt_prefetch(child_key);
+        ecache_prefetch(child_key);
+    }
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
     order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
-    // 6. Try the captures that can matter, best first, their slots loading meanwhile.
-    for (int i = 0; i < count; i++)
-        if (worth_trying(list[i], ex[i], delta)) {
-            uint32_t child_key = key_after(list[i]);
-            qtt_prefetch(child_key);
-            ecache_prefetch(child_key);
-        }
+    // 7. Try the captures that can matter, best first.
     int best_index = -1;
     bool searched = false;
     for (int i; (i = pick_move(scores, count)) >= 0;) {
@@ -92,7 +92,7 @@ int qsearch(int alpha, int beta, int qdepth) {
             pv_length[ply] = pv_length[ply + 1];
         }
     }
-    // 7. Store what the captures gave.
+    // 8. Store what the captures gave.
     if (!searched) return stand_pat;
     qtt_store(alpha, entry_alpha, beta, best_index >= 0 ? best_index : hash_move);
     return alpha;
