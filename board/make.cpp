@@ -114,6 +114,7 @@ inline int lowest_free_number() {
     white_to_move ^= 1;
 }
 
+// unmake_drop: the reverse of make_drop.
 [[gnu::noinline]] void unmake_drop(const Move& m, const UndoRecord& u) {
     int to = m.target, code = m.promoted, s = !white_to_move;
     int n = piece_number[to];
@@ -212,50 +213,6 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     }
 }
 
-// make_rare: promotions, en passant and castling, case by case.
-[[gnu::noinline]] void make_rare(const Move& m, UndoRecord& u) {
-    ep_square = 0;
-    int from = m.from, to = m.target, code = board[from], victim = board[to], s = !white_to_move;
-    fifty = (code == W_PAWN || code == B_PAWN || victim != EMPTY) ? 0 : fifty + 1;
-    int c = piece_number[to], mover = piece_number[from];
-    u.captured_number = c;
-    u.captured_was_promoted = was_promoted[c];
-    piece_list[c] = 0;
-    piece_list[mover] = to;
-    piece_number[to] = mover;
-    piece_number[from] = 0;
-    if (victim != EMPTY) {
-        if (drop_variant()) hand_gain(s, captured_in_hand(victim, was_promoted[c], s));
-        piece_count--;
-        material -= piece_value[victim];
-        hash_key ^= zobrist[victim][to];
-    }
-    make_special(m, u, code, mover, s);
-    white_to_move ^= 1;
-    ply++;
-}
-
-// unmake_rare: the reverse of make_rare.
-[[gnu::noinline]] void unmake_rare(const Move& m, const UndoRecord& u) {
-    int from = m.from, to = m.target, code = board[to], s = !white_to_move;
-    int victim = m.ep ? EMPTY : m.captured;  // en passant names the pawn it takes
-    int mover = piece_number[to];
-    piece_list[mover] = from;
-    piece_number[from] = mover;
-    piece_number[to] = 0;
-    if (victim != EMPTY) {
-        int c = u.captured_number;
-        piece_number[to] = c;
-        piece_list[c] = to;
-        was_promoted[c] = u.captured_was_promoted;
-        if (drop_variant()) hand_loss(s, captured_in_hand(victim, u.captured_was_promoted, s));
-        piece_count++;
-        material += piece_value[victim];
-        hash_key ^= zobrist[victim][to];
-    }
-    unmake_special(m, u, code, s, victim);
-}
-
 // take_victim: the bookkeeping of a capture on the target square, after the mover's part of the move.
 [[gnu::noinline]] void take_victim(UndoRecord& u, int victim, int to, int c, int s) {
     int c_was = was_promoted[c];
@@ -278,6 +235,35 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     piece_count++;
     material += piece_value[victim];
     if (drop_variant()) hand_loss(s, captured_in_hand(victim, c_was, s));
+}
+
+// make_rare: promotions, en passant and castling, case by case.
+[[gnu::noinline]] void make_rare(const Move& m, UndoRecord& u) {
+    ep_square = 0;
+    int from = m.from, to = m.target, code = board[from], victim = board[to], s = !white_to_move;
+    fifty = (code == W_PAWN || code == B_PAWN || victim != EMPTY) ? 0 : fifty + 1;
+    int c = piece_number[to], mover = piece_number[from];
+    u.captured_number = 0;
+    u.captured_was_promoted = 0;
+    if (victim != EMPTY) take_victim(u, victim, to, c, s);
+    piece_list[mover] = to;
+    piece_number[to] = mover;
+    piece_number[from] = 0;
+    make_special(m, u, code, mover, s);
+    white_to_move ^= 1;
+    ply++;
+}
+
+// unmake_rare: the reverse of make_rare.
+[[gnu::noinline]] void unmake_rare(const Move& m, const UndoRecord& u) {
+    int from = m.from, to = m.target, code = board[to], s = !white_to_move;
+    int victim = m.ep ? EMPTY : m.captured;  // en passant names the pawn it takes
+    int mover = piece_number[to];
+    piece_list[mover] = from;
+    piece_number[from] = mover;
+    piece_number[to] = 0;
+    if (victim != EMPTY) restore_victim(u, victim, to, s);
+    unmake_special(m, u, code, s, victim);
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ int check_legal(const Move* moves, int i, int was_in_check) {
 
     // 1. Castling: the king's square, the square it crosses and the one it lands on.
     if (m.castled) return castling_legal(m.castled, was_in_check);
-    // 2-4. Out of check, after a king move and after en passant (which lifts a second pawn off a
-    // line) the king is tested in full; other drops cannot expose it.
+    // 2-4. After a move made in check, a king move or en passant (which lifts a second pawn off a
+    // line) the king is tested in full; a drop made out of check cannot expose it.
     if (was_in_check || king == m.target || m.ep) return king_unattacked(king);
     if (!from) return 1;
 
