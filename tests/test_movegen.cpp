@@ -202,6 +202,7 @@ const LegalCase LEGALITY[] = {
     {"normal", "8/3b4/8/1pP5/K7/8/8/4k3 w - b6 0 1", "-", "c5b6", false, false},
     {"normal", "8/8/8/KpP4k/8/8/8/8 w - b6 0 1", "-", "c5b6", true, false},
     {"normal", "8/8/8/k1pP3R/8/8/8/4K3 w - c6 0 1", "-", "d5c6", true, true},
+    {"normal", "8/k7/8/2pP4/8/4B3/8/4K3 w - c6 0 1", "-", "d5c6", true, true},  // through c5 only
     {"normal", "8/8/8/q2pP2K/8/8/8/4k3 w - d6 0 1", "-", "e5d6", false, false},
     // Drops: accepted without a scan unless in check; in check only when they block.
     {"crazyhouse", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "[N] []", "n@c1", true, false},
