@@ -65,6 +65,7 @@ constexpr int MATE = 1000000;
 constexpr int MATE_BOUND = 999500;     // scores beyond it are mate scores
 constexpr int NO_MOVE = 500;           // "no best move" as a move-list index
 constexpr int MOVE_LIST_SIZE = 512;    // room in every caller-owned move array
+constexpr int MAX_PIECES = 61;         // pieces the piece list can number (1 .. 61)
 constexpr int UNDO_STACK_SIZE = 300;   // plies of make without unmake, game move included
 constexpr int MAX_GAME_LENGTH = 2000;  // half-moves the game record holds
 constexpr int MAX_SEARCH_DEPTH = 200;  // deepest "sd" accepted; the search also caps its plies

@@ -130,18 +130,21 @@ bool set_holdings_text(const char* text, bool lone_group_by_case) {
 }
 
 // set_board_fen: replaces the position with a FEN one. Refuses (false, position unchanged)
-// a placement that is not eight rows of eight squares or, outside suicide, lacks a king.
+// a placement that is not eight rows of eight squares, has more pieces than the piece list
+// numbers or, outside suicide, lacks a king.
 bool set_board_fen(const char* text) {
     const char* p = skip_blanks(text);
     Placement placed;
     const char* hands = nullptr;
     if (!read_placement(p, placed, hands)) return false;
-    int white_kings = 0, black_kings = 0, white_king = 0, black_king = 0;
+    int white_kings = 0, black_kings = 0, white_king = 0, black_king = 0, pieces = 0;
     for (int sq = A1; sq <= H8; sq++) {
+        if (placed.code[sq] >= W_PAWN && placed.code[sq] <= B_BISHOP) pieces++;
         if (placed.code[sq] == W_KING) white_kings++, white_king = sq;
         if (placed.code[sq] == B_KING) black_kings++, black_king = sq;
     }
     if (variant != SUICIDE && (white_kings != 1 || black_kings != 1)) return false;
+    if (pieces > MAX_PIECES) return false;
 
     // 1. The board.
     std::memcpy(board, placed.code, sizeof(board));

@@ -164,9 +164,10 @@ void report_illegal_position() {
     std::printf(xboard_mode ? "tellusererror Illegal position\n" : "Illegal position\n");
 }
 
-// add_virtual_pieces: in bughouse the opponent may be handed anything; give him one of each kind.
+// add_virtual_pieces: in a bughouse game relayed by an interface the opponent may be handed
+// anything by his partner; give him one of each kind. At the console the hands are as typed.
 void add_virtual_pieces(const char* line) {
-    if (variant != BUGHOUSE || no_virtual_hand) return;
+    if (variant != BUGHOUSE || no_virtual_hand || !xboard_mode) return;
     std::snprintf(last_holding_text, sizeof(last_holding_text), "%s", line);
     static constexpr int FOR_BLACK[5] = {B_PAWN, B_BISHOP, B_KNIGHT, B_ROOK, B_QUEEN};
     static constexpr int FOR_WHITE[5] = {W_QUEEN, W_ROOK, W_BISHOP, W_KNIGHT, W_PAWN};
@@ -215,6 +216,9 @@ void edit_line(const char* line) {
     if (!letter || !*letter || line[1] < 'a' || line[1] > 'h' || line[2] < '1' || line[2] > '8') return;
     int square = text_square(line[1], line[2]);
     int code = WHITE_CODES[letter - LETTERS];
+    int pieces = 0;
+    for (int sq = A1; sq <= H8; sq++) pieces += board[sq] >= W_PAWN && board[sq] <= B_BISHOP;
+    if (code != EMPTY && board[square] == EMPTY && pieces >= MAX_PIECES) return;  // the piece list is full
     if (code != EMPTY && loop.edit_color == 1) code++;
     board[square] = code;
     if (code == W_KING) white_king_sq = square;

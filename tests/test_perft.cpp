@@ -24,13 +24,6 @@ Suite load_checked(const char* name) {
     return suite;
 }
 
-// In bughouse "holding" also hands the engine's opponent one piece of every kind it lacks (the
-// partner may pass him anything), so a row with hands is not the reference position through the
-// command path; those rows are counted in-process only.
-bool virtual_hand_row(const Suite& suite, const perft_suite::Case& c) {
-    return suite.variant_name == "bughouse" && c.holding != "-";
-}
-
 // Engine: each row's commands ("force" keeps the engine from moving), then every "perft N"
 // result compared in order.
 TEST_P(PerftSuite, EngineCommandsMatchEveryRow) {
@@ -38,7 +31,6 @@ TEST_P(PerftSuite, EngineCommandsMatchEveryRow) {
     std::string input;
     std::vector<std::pair<int, uint64_t>> expected;
     for (const auto& c : suite.cases) {
-        if (virtual_hand_row(suite, c)) continue;
         input += "new\nforce\nvariant " + suite.variant_name + "\nsetboard " + c.fen + "\n";
         if (c.holding != "-") input += "holding " + c.holding + "\n";
         for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= perft_suite::LEAF_CAP; d++) {
@@ -66,12 +58,12 @@ TEST_P(PerftSuite, EngineCommandsMatchEveryRow) {
     EXPECT_EQ(k, expected.size()) << "perft results missing";
 }
 
-// In-process: every row to a moderate depth, and the bughouse rows with hands to the full depth.
+// In-process: every row to a moderate depth.
 TEST_P(PerftSuite, InProcessCountsMatch) {
     Suite suite = load_checked(GetParam());
     for (const auto& c : suite.cases) {
         ASSERT_TRUE(perft_suite::set_up(suite.variant_name, c.fen, c.holding)) << c.fen;
-        uint64_t cap = virtual_hand_row(suite, c) ? perft_suite::LEAF_CAP : 200000;
+        uint64_t cap = 200000;
         for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= cap; d++) {
             perft_nodes = 0;
             perft(static_cast<int>(d));

@@ -121,6 +121,7 @@ TEST(Fen, MalformedPlacementsAreRefusedAndThePositionStays) {
         "8/8/8/8/8/8/8/8 w - - 0 1",
         "",
         "4k3/8/8/8/8/8/8/4K3[Q w - - 0 1",                             // an unclosed hand group
+        "QQQQkQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQKQQQ w - - 0 1",  // 64 pieces
     };
     for (const char* fen : bad) {
         start_position();
