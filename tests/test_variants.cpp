@@ -95,3 +95,29 @@ TEST(SelfPlay, DropGamesFromPositionsWithHands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bughouse, RelayedHoldingsGiveTheOpponentEveryKind) {
+    variant = BUGHOUSE;
+    load_piece_values(BUGHOUSE);
+    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    no_virtual_hand = 0;
+    computer_side = 1;  // the engine plays White: Black may be handed anything
+    xboard_mode = 1;
+    apply_holding("holding [PPN] [q]");
+    EXPECT_EQ(holdings[0][W_PAWN], 2);
+    EXPECT_EQ(holdings[0][W_KNIGHT], 1);
+    for (int code : {B_PAWN, B_BISHOP, B_KNIGHT, B_ROOK, B_QUEEN}) EXPECT_EQ(holdings[1][code], 1) << code;
+    EXPECT_EQ(hand_count[1], 5);
+    EXPECT_EQ(hold_hash, compute_hold_hash());
+    // At the console the hands are exactly as typed.
+    xboard_mode = 0;
+    apply_holding("holding [PPN] [q]");
+    EXPECT_EQ(hand_count[1], 1);
+    computer_side = 0;
+    variant = NORMAL;
+    load_piece_values(NORMAL);
+}
+
+}  // namespace
