@@ -176,13 +176,14 @@ void order_moves(const Move* list, int* scores, int* ex, int count, int hash_ind
 
 // pick_move: the index of the highest score above -MATE (lowest index on ties), marked as taken;
 // -1 when none is left.
+// The highest score is found first, in a loop without branches that the compiler vectorises,
+// then the first move that has it.
 int pick_move(int* scores, int count) {
-    int best = -1, best_score = -MATE;
-    for (int i = 0; i < count; i++)
-        if (scores[i] > best_score) {
-            best_score = scores[i];
-            best = i;
-        }
-    if (best >= 0) scores[best] = -MATE;
+    int best_score = -MATE;
+    for (int i = 0; i < count; i++) best_score = scores[i] > best_score ? scores[i] : best_score;
+    if (best_score == -MATE) return -1;
+    int best = 0;
+    while (scores[best] != best_score) best++;
+    scores[best] = -MATE;
     return best;
 }
