@@ -20,7 +20,6 @@ int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from square (0 for d
 
 namespace {
 
-constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input
 constexpr uint32_t NULL_KEY = 0xdeadbeef;
 constexpr int HISTORY_LIMIT = 1 << 29;   // history halves before it could overflow
 
@@ -65,10 +64,9 @@ int gen_search_moves(Move* list, int was_in_check) {
     return num_moves;
 }
 
-// time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
-// (abort_search is then set). The budget is extended once while the root fails low.
-int time_is_up() {
-    if (nodes % POLL_INTERVAL != 0) return 0;
+// poll_clock_and_input: the check that time_is_up makes every POLL_INTERVAL nodes; 1 when the
+// search must stop (abort_search is then set). The budget is extended once while the root fails low.
+int poll_clock_and_input() {
     // 1. Waiting input.
     if (input_pending()) {
         abort_search = 1;

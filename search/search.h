@@ -17,6 +17,7 @@ constexpr int PONDER_BUDGET = 999999;    // time for move while pondering
 constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
 constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;
 constexpr int PROBE_SHALLOW = 0, PROBE_MISS = 4;
+constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input
 
 // ---------------------------------------------------------------------------
 // Types
@@ -116,7 +117,8 @@ extern QTTEntry* qtt_table;
 // think: chooses the engine's move for the current position (the empty move when none).
 void think(Move* best);
 int allocate_time();
-int search_ply_cap();
+// search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
+inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : SEARCH_PLY_LIMIT; }
 
 // root.cpp
 void search_root(int alpha, int beta, int depth, Move* result);
@@ -125,7 +127,10 @@ void search_root(int alpha, int beta, int depth, Move* result);
 int search(int alpha, int beta, int depth);
 int gen_search_moves(Move* list, int was_in_check);
 int count_legal(const Move* list, int count, int was_in_check);
-int time_is_up();
+int poll_clock_and_input();
+// time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
+// (abort_search is then set).
+inline int time_is_up() { return nodes % POLL_INTERVAL != 0 ? 0 : poll_clock_and_input(); }
 void update_killers(const Move& move, int at_ply);
 void add_history(const Move& move, int depth);
 int no_move_score();

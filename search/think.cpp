@@ -366,9 +366,6 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
 
 }  // namespace
 
-// search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
-int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : SEARCH_PLY_LIMIT; }
-
 // allocate_time: the budget of one move from the clocks, never more than the clock can spare and
 // never zero.
 int allocate_time() {
