@@ -71,6 +71,17 @@ void append_book_line(const char* text) {
     book_line_moves++;
 }
 
+// play_on_record: plays a game move from ply 0 and keeps it, its key and its undo record.
+void play_on_record(const Move& move) {
+    hash_history[game_length] = hash_key;
+    game_moves[game_length] = move;
+    ply = 0;
+    make_move(game_moves, game_length);
+    ply = 0;
+    game_undo[game_length] = undo_stack[0];
+    game_length++;
+}
+
 // print_result: the line announcing a game result code.
 void print_result(int code) {
     switch (code) {
@@ -121,15 +132,9 @@ void think_step() {
     // 5. Play the move.
     char text[16];
     move_to_coord(best, text);
-    hash_history[game_length] = hash_key;
-    game_moves[game_length] = best;
-    ply = 0;
-    make_move(game_moves, game_length);
-    ply = 0;
+    play_on_record(best);
     no_virtual_hand = 0;
-    game_undo[game_length] = undo_stack[0];
     moves_left_counter--;
-    game_length++;
     // 6. Draws by the rules.
     if (fifty >= 4) {
         ply = 1;
@@ -177,13 +182,7 @@ void play_user_move(const char* line) {
         std::printf("Game record full: no more moves can be played.\n");
         return;
     }
-    game_moves[game_length] = move;
-    hash_history[game_length] = hash_key;
-    ply = 0;
-    make_move(game_moves, game_length);
-    ply = 0;
-    game_undo[game_length] = undo_stack[0];
-    game_length++;
+    play_on_record(move);
     rebuild_piece_list();
     pn_root_side ^= 1;
     append_book_line(line);
