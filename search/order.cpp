@@ -187,3 +187,22 @@ int pick_move(int* scores, int count) {
     scores[best] = -MATE;
     return best;
 }
+
+// sort_rest: the moves not taken yet, by falling score and, among equal scores, by index; an
+// insertion sort, stable, over the few dozen moves a node usually has.
+void MovePicker::sort_rest() {
+    int key[MOVE_LIST_SIZE];
+    int n = 0;
+    for (int i = 0; i < count_; i++) {
+        int s = scores_[i];
+        if (s <= -MATE) continue;
+        int j = n++;
+        for (; j > 0 && key[j - 1] < s; j--) {
+            key[j] = key[j - 1];
+            order_[j] = order_[j - 1];
+        }
+        key[j] = s;
+        order_[j] = i;
+    }
+    sorted_ = n;
+}

@@ -68,7 +68,8 @@ int qsearch(int alpha, int beta, int qdepth) {
     // 7. Try the captures that can matter, best first.
     int best_index = -1;
     bool searched = false;
-    for (int i; (i = pick_move(scores, count)) >= 0;) {
+    MovePicker picker(scores, count);
+    for (int i; (i = picker.next()) >= 0;) {
         const Move& m = list[i];
         if (!worth_trying(m, ex[i], delta)) continue;
         make_move(list, i);

@@ -287,7 +287,8 @@ int search(int alpha, int beta, int depth) {
     // 13. Move loop.
     int capture_factor = (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 2 : 1;
     int best_index = -1, tried = 0, legal_found = 0, first = 1;
-    for (int i; (i = pick_move(scores, count)) >= 0;) {
+    MovePicker picker(scores, count);
+    for (int i; (i = picker.next()) >= 0;) {
         const Move& m = list[i];
         uint32_t child_key = key_after(m);
         if (depth > 1)

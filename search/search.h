@@ -142,6 +142,30 @@ int qsearch(int alpha, int beta, int qdepth);
 void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index);
 int see(int side, int target, int from);
 int pick_move(int* scores, int count);
+
+// MovePicker: hands out the moves of a scored list in the order of repeated pick_move calls
+// (highest score first, lowest index on ties). The first picks select; a node that goes on past
+// them sorts what is left once, since most nodes end at their first or second move.
+class MovePicker {
+public:
+    MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
+    int next() {
+        if (picks_ < SELECTED_PICKS) {
+            picks_++;
+            return pick_move(scores_, count_);
+        }
+        if (sorted_ < 0) sort_rest();
+        return at_ < sorted_ ? order_[at_++] : -1;
+    }
+
+private:
+    static constexpr int SELECTED_PICKS = 2;
+    void sort_rest();
+    int* scores_;
+    int count_;
+    int picks_ = 0, sorted_ = -1, at_ = 0;
+    int order_[MOVE_LIST_SIZE];
+};
 bool same_move(const Move& a, const Move& b);
 
 // tt.cpp
