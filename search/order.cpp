@@ -11,19 +11,32 @@ constexpr int LOSING_CAPTURE = -50;      // exchange values below it stay below 
 constexpr int KILLER_BONUS[3] = {10000, 5000, 2500};
 constexpr int ATTACKER_ROOM = 24;        // more than the attackers one side can have on a square
 
-// Attacker lists of see, by colour (0 White, 1 Black).
-int attacker_code[2][ATTACKER_ROOM];
+// Attacker lists of see, by colour (0 White, 1 Black): the values of the pieces, as only their
+// values decide the exchange.
+int attacker_value[2][ATTACKER_ROOM];
 int attacker_count[2];
+
+// What a piece code is to an attacked square: SEE_CLASS[code].
+constexpr uint8_t SEE_ORTHOGONAL = 1, SEE_DIAGONAL = 2, SEE_KING = 4, SEE_KNIGHT = 8,
+                  SEE_WHITE_PAWN = 16, SEE_BLACK_PAWN = 32, SEE_PAWN_OR_FRAME = 64;
+inline constexpr auto SEE_CLASS = [] {
+    struct { uint8_t v[16]; } t{};
+    t.v[OFF_BOARD] = SEE_PAWN_OR_FRAME;
+    t.v[W_PAWN] = SEE_WHITE_PAWN | SEE_PAWN_OR_FRAME;
+    t.v[B_PAWN] = SEE_BLACK_PAWN | SEE_PAWN_OR_FRAME;
+    t.v[W_KNIGHT] = t.v[B_KNIGHT] = SEE_KNIGHT;
+    t.v[W_KING] = t.v[B_KING] = SEE_KING;
+    t.v[W_ROOK] = t.v[B_ROOK] = SEE_ORTHOGONAL;
+    t.v[W_QUEEN] = t.v[B_QUEEN] = SEE_ORTHOGONAL | SEE_DIAGONAL;
+    t.v[W_BISHOP] = t.v[B_BISHOP] = SEE_DIAGONAL;
+    return t;
+}();
+
+inline int value_of(int code) { return std::abs(piece_value[code]); }
 
 inline void add_attacker(int code) {
     int colour = is_white(code) ? 0 : 1;
-    if (attacker_count[colour] < ATTACKER_ROOM) attacker_code[colour][attacker_count[colour]++] = code;
-}
-
-inline bool is_king(int code) { return code == W_KING || code == B_KING; }
-inline bool is_rook_or_queen(int code) { return code == W_ROOK || code == B_ROOK || code == W_QUEEN || code == B_QUEEN; }
-inline bool is_bishop_or_queen(int code) {
-    return code == W_BISHOP || code == B_BISHOP || code == W_QUEEN || code == B_QUEEN;
+    if (attacker_count[colour] < ATTACKER_ROOM) attacker_value[colour][attacker_count[colour]++] = value_of(code);
 }
 
 // first_piece: the first square along the ray from `square` that is not EMPTY.
@@ -39,34 +52,35 @@ void collect_attackers(int square) {
     // 1. Orthogonals.
     for (int step : ORTHOGONAL_STEPS) {
         int code = board[square + step];
-        if (is_king(code)) {
+        if (SEE_CLASS.v[code] & SEE_KING) {
             add_attacker(code);
             break;
         }
         code = board[first_piece(square, step)];
-        if (is_rook_or_queen(code)) add_attacker(code);
+        if (SEE_CLASS.v[code] & SEE_ORTHOGONAL) add_attacker(code);
     }
-    // 2. Diagonals, with the pawn contacts.
+    // 2. Diagonals, with the pawn contacts: a White pawn attacks from below, a Black one from above.
     for (int step : DIAGONAL_STEPS) {
         int code = board[square + step];
-        bool white_pawn_attacks = code == W_PAWN && step < 0;
-        bool black_pawn_attacks = code == B_PAWN && step > 0;
-        if (is_king(code) || white_pawn_attacks || black_pawn_attacks) {
+        unsigned contact = SEE_KING | (step < 0 ? SEE_WHITE_PAWN : SEE_BLACK_PAWN);
+        unsigned what = SEE_CLASS.v[code];
+        if (what & contact) {
             add_attacker(code);
             break;
         }
-        if (code == W_PAWN || code == B_PAWN || code == OFF_BOARD) continue;
+        if (what & SEE_PAWN_OR_FRAME) continue;
         code = board[first_piece(square, step)];
-        if (is_bishop_or_queen(code)) add_attacker(code);
+        if (SEE_CLASS.v[code] & SEE_DIAGONAL) add_attacker(code);
     }
-    // 3. Knights.
+    // 3. Knights: one test for all eight squares first, as most squares have none.
+    unsigned knights = 0;
+    for (int step : KNIGHT_STEPS) knights |= SEE_CLASS.v[board[square + step]];
+    if (!(knights & SEE_KNIGHT)) return;
     for (int step : KNIGHT_STEPS) {
         int code = board[square + step];
-        if (code == W_KNIGHT || code == B_KNIGHT) add_attacker(code);
+        if (SEE_CLASS.v[code] & SEE_KNIGHT) add_attacker(code);
     }
 }
-
-inline int value_of(int code) { return std::abs(piece_value[code]); }
 
 // capture_part: the ordering score a capture earns from its exchange value.
 inline int capture_part(const Move& m, int* ex, int i) {
@@ -79,18 +93,31 @@ inline int capture_part(const Move& m, int* ex, int i) {
     return v < LOSING_CAPTURE ? v : v + GOOD_CAPTURE;
 }
 
-// quiet_part: history credit shifted by the iteration depth, plus the killer bonus.
-inline int quiet_part(const Move& m) {
-    int shift = iteration_depth < 31 ? iteration_depth : 31;
-    int s = history[m.from][m.target] >> shift;
-    if (same_move(m, killer1[ply]))
-        s += KILLER_BONUS[0];
-    else if (same_move(m, killer2[ply]))
-        s += KILLER_BONUS[1];
-    else if (same_move(m, killer3[ply]))
-        s += KILLER_BONUS[2];
-    return s;
+// move_key: from, target and promoted in one word, so that moves compare as same_move does.
+inline uint32_t move_key(const Move& m) {
+    return static_cast<uint32_t>(m.from) | static_cast<uint32_t>(m.target) << 8 |
+           static_cast<uint32_t>(m.promoted) << 16;
 }
+
+// QuietScore: history credit shifted by the iteration depth, plus the killer bonus of the ply.
+struct QuietScore {
+    int shift;
+    uint32_t killers[3];
+    QuietScore()
+        : shift(iteration_depth < 31 ? iteration_depth : 31),
+          killers{move_key(killer1[ply]), move_key(killer2[ply]), move_key(killer3[ply])} {}
+    int operator()(const Move& m) const {
+        int s = history[m.from][m.target] >> shift;
+        uint32_t key = move_key(m);
+        if (key == killers[0])
+            s += KILLER_BONUS[0];
+        else if (key == killers[1])
+            s += KILLER_BONUS[1];
+        else if (key == killers[2])
+            s += KILLER_BONUS[2];
+        return s;
+    }
+};
 
 }  // namespace
 
@@ -106,7 +133,7 @@ int see(int side, int target, int from) {
     int mover = board[from];
     board[from] = EMPTY;
     attacker_count[0] = attacker_count[1] = 0;
-    attacker_code[side][0] = mover;
+    attacker_value[side][0] = value_of(mover);
     attacker_count[side] = 1;
     collect_attackers(target);
     board[from] = mover;
@@ -118,21 +145,21 @@ int see(int side, int target, int from) {
     int next[2];
     next[side] = 1;
     next[other] = 0;
-    int on_target = mover;
+    int on_target = attacker_value[side][0];
     for (int c = other; next[c] < attacker_count[c]; c ^= 1) {
-        int* list = attacker_code[c];
+        int* list = attacker_value[c];
         int cheapest = next[c];
         for (int j = cheapest + 1; j < attacker_count[c]; j++)
-            if (value_of(list[j]) < value_of(list[cheapest])) cheapest = j;
+            if (list[j] < list[cheapest]) cheapest = j;
         int taken = list[cheapest];
         list[cheapest] = list[next[c]];
         list[next[c]] = taken;
         if (c == other) {
-            r -= value_of(on_target);
+            r -= on_target;
             if (r > lower) lower = r;
             if (next[side] >= attacker_count[side] && r < upper) upper = r;
         } else {
-            r += value_of(on_target);
+            r += on_target;
             if (r < upper) upper = r;
             if (next[other] >= attacker_count[other] && r > lower) lower = r;
         }
@@ -145,6 +172,7 @@ int see(int side, int target, int from) {
 // order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
 // follow_pv kept true only while the list holds the previous variation's move of this ply.
 void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index) {
+    const QuietScore quiet_part;
     if (follow_pv) {
         follow_pv = 0;
         const Move& pv_move = pv[1][ply];
