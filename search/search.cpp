@@ -35,6 +35,16 @@ inline int losers_result(int v) { return v > 0 ? MATE - ply : ply - MATE; }
 // is_repeated: a repetition that the search scores as a draw (see is_repetition).
 inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
+// prefetch_child: starts loading the slots that a child with board key `key` probes first: its
+// main-table bucket, or its quiescence slot when it stands at the horizon, and its cache entry.
+inline void prefetch_child(uint32_t key, int depth) {
+    if (depth > 1)
+        tt_prefetch(key);
+    else
+        qtt_prefetch(key);
+    ecache_prefetch(key);
+}
+
 }  // namespace
 
 // count_legal: how many of the first `count` moves pass the legality test.
@@ -290,12 +300,13 @@ int search(int alpha, int beta, int depth) {
     MovePicker picker(scores, count);
     for (int i; (i = picker.next()) >= 0;) {
         const Move& m = list[i];
-        uint32_t child_key = key_after(m);
-        if (depth > 1)
-            tt_prefetch(child_key);
-        else
-            qtt_prefetch(child_key);
-        ecache_prefetch(child_key);
+        prefetch_child(key_after(m), depth);
+        // After the first move, the node is likely to go on: the next move's child starts
+        // loading while this one is searched.
+        if (!first) {
+            int after = picker.peek();
+            if (after >= 0) prefetch_child(key_after(list[after]), depth);
+        }
         make_move(list, i);
         hash_history[game_length + ply - 1] = hash_key;
         current_path[ply] = m;

@@ -145,11 +145,24 @@ int pick_move(int* scores, int count);
 
 // MovePicker: hands out the moves of a scored list in the order of repeated pick_move calls
 // (highest score first, lowest index on ties). The first picks select; a node that goes on past
-// them sorts what is left once, since most nodes end at their first or second move.
+// them sorts what is left once, since most nodes end at their first or second move. peek tells
+// the move after the current one early, so that its child's table slots can start loading.
 class MovePicker {
 public:
     MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
     int next() {
+        int i = peek();
+        pending_ = UNKNOWN;
+        return i;
+    }
+    int peek() {
+        if (pending_ == UNKNOWN) pending_ = take();
+        return pending_;
+    }
+
+private:
+    static constexpr int SELECTED_PICKS = 2, UNKNOWN = -2;
+    int take() {
         if (picks_ < SELECTED_PICKS) {
             picks_++;
             return pick_move(scores_, count_);
@@ -157,13 +170,10 @@ public:
         if (sorted_ < 0) sort_rest();
         return at_ < sorted_ ? order_[at_++] : -1;
     }
-
-private:
-    static constexpr int SELECTED_PICKS = 2;
     void sort_rest();
     int* scores_;
     int count_;
-    int picks_ = 0, sorted_ = -1, at_ = 0;
+    int picks_ = 0, sorted_ = -1, at_ = 0, pending_ = UNKNOWN;
     int order_[MOVE_LIST_SIZE];
 };
 bool same_move(const Move& a, const Move& b);
