@@ -162,6 +162,16 @@ inline constexpr char PIECE_LETTERS_UPPER[] = "FPPNNKKRRQQBBE";
 // Functions
 // ---------------------------------------------------------------------------
 
+// prefetch_line: starts loading the cache line at p. GCC 12 silently drops __builtin_prefetch of
+// some table addresses (those indexed by a 128-bit product), so x86 gets the instruction itself.
+inline void prefetch_line(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 constexpr bool is_white(int code) { return code & 1; }
 // colour_swap: the same kind of piece in the other colour (1<->2, 3<->4, ...).
 constexpr int colour_swap(int code) { return is_white(code) ? code + 1 : code - 1; }

@@ -99,7 +99,7 @@ inline uint32_t ecache_slot(uint32_t key) {
 
 // ecache_prefetch: starts loading the entry of the position with board key `key`.
 inline void ecache_prefetch(uint32_t key) {
-    if (ecache) __builtin_prefetch(&ecache[ecache_slot(key)]);
+    if (ecache) prefetch_line(&ecache[ecache_slot(key)]);
 }
 
 // ecache_entry_hold_key: the hold key as the entries of the current position keep it.

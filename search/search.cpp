@@ -196,7 +196,10 @@ int search(int alpha, int beta, int depth) {
         captures_only = 0;
         return r;
     }
-    // 7. Transposition table.
+    // 7. Transposition table. A null move is likely to follow: its child starts loading first.
+    int null_depth = depth - 4;
+    if (variant == CRAZYHOUSE || variant == BUGHOUSE) null_depth = depth > 3 ? depth - 3 : depth - 2;
+    if (!node_in_check && variant != SUICIDE) prefetch_child(hash_key ^ NULL_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
     switch (kind) {
@@ -242,9 +245,7 @@ int search(int alpha, int beta, int depth) {
         hash_history[game_length + ply - 1] = hash_key;
         in_check_at[ply] = 0;
         current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
-        int child_depth = depth - 4;
-        if (variant == CRAZYHOUSE || variant == BUGHOUSE) child_depth = depth > 3 ? depth - 3 : depth - 2;
-        int score = -search(-beta, -beta + 1, child_depth);
+        int score = -search(-beta, -beta + 1, null_depth);
         fifty--;
         hash_key ^= NULL_KEY;
         white_to_move ^= 1;

@@ -198,8 +198,8 @@ inline uint32_t key_after(const Move& m) {
     return m.captured != EMPTY ? key ^ zobrist[m.captured][m.target] : key;
 }
 // tt_prefetch, qtt_prefetch: start loading the slot of the position with board key `key`.
-inline void tt_prefetch(uint32_t key) { __builtin_prefetch(&tt_buckets[tt_slot_of(key)]); }
-inline void qtt_prefetch(uint32_t key) { __builtin_prefetch(&qtt_table[tt_slot_of(key)]); }
+inline void tt_prefetch(uint32_t key) { prefetch_line(&tt_buckets[tt_slot_of(key)]); }
+inline void qtt_prefetch(uint32_t key) { prefetch_line(&qtt_table[tt_slot_of(key)]); }
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
 int qtt_probe(int* score, int* move);
