@@ -299,14 +299,15 @@ int search(int alpha, int beta, int depth) {
     int capture_factor = (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 2 : 1;
     int best_index = -1, tried = 0, legal_found = 0, first = 1;
     MovePicker picker(scores, count);
+    int loading = -1;  // the move whose child's slots are already on their way
     for (int i; (i = picker.next()) >= 0;) {
         const Move& m = list[i];
-        prefetch_child(key_after(m), depth);
+        if (i != loading) prefetch_child(key_after(m), depth);
         // After the first move, the node is likely to go on: the next move's child starts
         // loading while this one is searched.
         if (!first) {
-            int after = picker.peek();
-            if (after >= 0) prefetch_child(key_after(list[after]), depth);
+            loading = picker.peek();
+            if (loading >= 0) prefetch_child(key_after(list[loading]), depth);
         }
         make_move(list, i);
         hash_history[game_length + ply - 1] = hash_key;
