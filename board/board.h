@@ -101,6 +101,9 @@ extern int piece_list[62];           // square of each piece number, 0 when the 
 extern int piece_number[BOARD_SIZE]; // piece number standing on each square, 0 for none
 extern int piece_count;              // pieces on the board (not the highest number in use)
 extern int was_promoted[62];         // 1 when that piece number is a promoted pawn
+// side_pieces[s]: bit n set while piece number n stands on the board for side s (0 White, 1 Black),
+// so that the generator visits a side's pieces in piece-number order without testing the others.
+extern uint64_t side_pieces[2];
 
 extern int white_to_move;                 // 1 White to move, 0 Black
 extern int white_king_sq, black_king_sq;  // king squares, kept by make and unmake
