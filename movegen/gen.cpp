@@ -125,8 +125,8 @@ inline void pawn(Writer& w, int white) {
     int rank = RANK_OF.v[sq];
     bool on_seventh = rank == (white ? 7 : 2);
     bool suicide = variant == SUICIDE;
-    // a. Pushes and promotions.
-    if (board[sq + forward] == EMPTY) {
+    // a. Pushes and promotions; a list of captures looks at the square ahead only on the seventh rank.
+    if ((!CAPTURES || on_seventh) && board[sq + forward] == EMPTY) {
         if (on_seventh && !suicide && variant != LOSERS) {
             promotions(w, sq + forward, EMPTY, white, false);
         } else if (!CAPTURES) {
