@@ -101,6 +101,10 @@ extern int piece_list[62];           // square of each piece number, 0 when the 
 extern int piece_number[BOARD_SIZE]; // piece number standing on each square, 0 for none
 extern int piece_count;              // pieces on the board (not the highest number in use)
 extern int was_promoted[62];         // 1 when that piece number is a promoted pawn
+// side_pieces[s]: bit n set while piece number n stands on the board for side s (0 White, 1 Black),
+// so that the generator visits a side's pieces in piece-number order without testing the others.
+extern uint64_t side_pieces[2];
+extern uint64_t slider_pieces;       // bit n set while piece number n is a rook, bishop or queen
 
 extern int white_to_move;                 // 1 White to move, 0 Black
 extern int white_king_sq, black_king_sq;  // king squares, kept by make and unmake
@@ -175,6 +179,8 @@ inline void prefetch_line(const void* p) {
 constexpr bool is_white(int code) { return code & 1; }
 // colour_swap: the same kind of piece in the other colour (1<->2, 3<->4, ...).
 constexpr int colour_swap(int code) { return is_white(code) ? code + 1 : code - 1; }
+// is_slider: rooks, queens and bishops, whose codes run from W_ROOK to B_BISHOP.
+constexpr bool is_slider(int code) { return code >= W_ROOK && code <= B_BISHOP; }
 
 // position.cpp
 void init_zobrist();

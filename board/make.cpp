@@ -99,6 +99,8 @@ inline int lowest_free_number() {
     u.captured_was_promoted = was_promoted[n];
     was_promoted[n] = 0;
     piece_number[to] = n;
+    side_pieces[s] |= (uint64_t{1} << n) & ~uint64_t{1};  // number 0 (a full list) is never walked
+    slider_pieces |= (uint64_t{is_slider(code)} << n) & ~uint64_t{1};
     // 2. Out of the hand; the value moves from hand to board, so material is unchanged.
     hand_count[s]--;
     hold_hash ^= hold_key(code, holdings[s][code]);
@@ -119,6 +121,8 @@ inline int lowest_free_number() {
     int to = m.target, code = m.promoted, s = !white_to_move;
     int n = piece_number[to];
     piece_list[n] = 0;
+    side_pieces[s] &= ~(uint64_t{1} << n);
+    slider_pieces &= ~(uint64_t{1} << n);
     was_promoted[n] = u.captured_was_promoted;
     piece_number[to] = 0;
     piece_count--;
@@ -143,6 +147,7 @@ void make_special(const Move& m, UndoRecord& u, int code, int mover, int s) {
         moved_count[from]++;
         moved_count[to]++;
         was_promoted[mover] = 1;
+        slider_pieces |= uint64_t{is_slider(q)} << mover;
         hash_key ^= zobrist[code][from] ^ zobrist[q][to];
         material += piece_value[q] - piece_value[code];
     } else if (m.ep) {
@@ -152,6 +157,7 @@ void make_special(const Move& m, UndoRecord& u, int code, int mover, int s) {
         u.captured_number = n;
         u.captured_was_promoted = was_promoted[n];
         piece_list[n] = 0;
+        side_pieces[s ^ 1] &= ~(uint64_t{1} << n);
         piece_number[gone] = 0;
         board[gone] = EMPTY;
         moved_count[gone]++;
@@ -182,6 +188,7 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     if (m.promoted) {
         int pawn = W_PAWN + s;
         move_piece_back(pawn, from, to, victim);
+        slider_pieces &= ~(uint64_t{1} << piece_number[from]);
         hash_key ^= zobrist[pawn][to] ^ zobrist[code][to];
         material -= piece_value[code] - piece_value[pawn];
     } else if (m.ep) {
@@ -190,6 +197,7 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
         int n = u.captured_number;
         board[gone] = enemy;
         piece_list[n] = gone;
+        side_pieces[s ^ 1] |= uint64_t{1} << n;
         piece_number[gone] = n;
         was_promoted[n] = u.captured_was_promoted;
         moved_count[gone]--;
@@ -219,6 +227,8 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     u.captured_number = c;
     u.captured_was_promoted = c_was;
     piece_list[c] = 0;
+    side_pieces[s ^ 1] &= ~(uint64_t{1} << c);
+    slider_pieces &= ~(uint64_t{1} << c);
     hash_key ^= zobrist[victim][to];
     piece_count--;
     material -= piece_value[victim];
@@ -230,6 +240,8 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     int c = u.captured_number, c_was = u.captured_was_promoted;
     piece_number[to] = c;
     piece_list[c] = to;
+    side_pieces[s ^ 1] |= uint64_t{1} << c;
+    slider_pieces |= uint64_t{is_slider(victim)} << c;
     was_promoted[c] = c_was;
     hash_key ^= zobrist[victim][to];
     piece_count++;

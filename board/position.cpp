@@ -1,6 +1,7 @@
 // The position and the game state: their storage, the Zobrist keys, new-game set-up and the rebuilds.
 #include <sys/time.h>
 
+#include <bit>
 #include <cstring>
 
 #include "../movegen/movegen.h"
@@ -12,6 +13,8 @@ int piece_list[62];            // square of each piece number
 int piece_number[BOARD_SIZE];  // piece number per square
 int piece_count;               // pieces on the board
 int was_promoted[62];          // promoted-pawn flag per piece number
+uint64_t side_pieces[2];       // piece numbers on the board by side
+uint64_t slider_pieces;        // piece numbers of the rooks, bishops and queens
 
 // Side to move, kings, castling, en passant and the fifty-move counter.
 int white_to_move = 1;
@@ -178,6 +181,7 @@ void rebuild_piece_list() {
     piece_count = 0;
     std::memset(piece_list, 0, sizeof(piece_list));
     std::memset(was_promoted, 0, sizeof(was_promoted));
+    side_pieces[0] = side_pieces[1] = slider_pieces = 0;
     // 3. Number the pieces a1, b1, ..., h8.
     for (int sq = 0; sq < BOARD_SIZE; sq++) {
         int code = board[sq];
@@ -189,6 +193,8 @@ void rebuild_piece_list() {
         piece_count++;
         piece_list[piece_count] = sq;
         piece_number[sq] = piece_count;
+        side_pieces[!is_white(code)] |= uint64_t{1} << piece_count;
+        slider_pieces |= uint64_t{is_slider(code)} << piece_count;
         if (promoted_on[sq]) was_promoted[piece_count] = 1;
     }
 }
@@ -252,6 +258,7 @@ bool board_is_ok() {
         board_material += piece_value[code];
         int n = piece_number[sq];
         if (n <= 0 || n >= 62 || piece_list[n] != sq) return false;
+        if (!(side_pieces[!is_white(code)] >> n & 1) || (slider_pieces >> n & 1) != is_slider(code)) return false;
         if (code == W_KING && variant != SUICIDE && white_king_sq != sq) return false;
         if (code == B_KING && variant != SUICIDE && black_king_sq != sq) return false;
     }
@@ -262,6 +269,8 @@ bool board_is_ok() {
             if (board[piece_list[n]] == EMPTY || board[piece_list[n]] == OFF_BOARD) return false;
         }
     if (seen != piece_count || listed != piece_count || key != hash_key) return false;
+    if ((side_pieces[0] & side_pieces[1]) || (slider_pieces & ~(side_pieces[0] | side_pieces[1]))) return false;
+    if (std::popcount(side_pieces[0] | side_pieces[1]) != piece_count) return false;
     // In the drop variants material also counts what captures put in hand.
     if (variant != CRAZYHOUSE && variant != BUGHOUSE && board_material != material) return false;
     return true;

@@ -1,4 +1,6 @@
 // Attack, check and legality tests: is_attacked, in_check, check_legal, gives_check, count_attackers.
+#include <bit>
+
 #include "movegen.h"
 
 namespace {
@@ -36,37 +38,6 @@ inline constexpr auto ROLES = [] {
     return t;
 }();
 
-// attacked: the scan behind is_attacked and is_attacked_no_king: pawns, knights, then each line's
-// first piece (and, when kings count, a king next to the square).
-template <bool KINGS_COUNT>
-int attacked(int sq, int colour) {
-    if (!on_board(sq)) return 0;
-    const uint8_t* role = ROLES.v[colour & 1];
-    const unsigned contact = KINGS_COUNT ? ROLE_KING : 0;
-    // 1. Pawns: a White pawn attacks from one rank below, a Black pawn from one rank above.
-    int behind = (colour & 1) ? sq - 12 : sq + 12;
-    unsigned near = role[board[behind - 1]] | role[board[behind + 1]];
-    if (near & ROLE_PAWN) return 1;
-    // 2. Knights.
-    near = 0;
-    for (int d : KNIGHT_STEPS) near |= role[board[sq + d]];
-    if (near & ROLE_KNIGHT) return 1;
-    // 3. Lines: the first piece met, and a king on the first square.
-    for (int d : DIAGONAL_STEPS) {
-        int to = sq + d, code = board[to];
-        if (role[code] & contact) return 1;
-        while (code == EMPTY) code = board[to += d];
-        if (role[code] & ROLE_DIAGONAL) return 1;
-    }
-    for (int d : ORTHOGONAL_STEPS) {
-        int to = sq + d, code = board[to];
-        if (role[code] & contact) return 1;
-        while (code == EMPTY) code = board[to += d];
-        if (role[code] & ROLE_ORTHOGONAL) return 1;
-    }
-    return 0;
-}
-
 // LINE_STEPS[a][b]: the step from square a toward square b when both are playing squares on one
 // file, rank or diagonal, else 0. Indexed by mailbox square, so that a look-up is a single load.
 inline constexpr auto LINE_STEPS = [] {
@@ -84,15 +55,47 @@ inline constexpr auto LINE_STEPS = [] {
     return t;
 }();
 
+constexpr int KING_STEPS[8] = {11, -11, 13, -13, 12, -12, 1, -1};
+
+inline constexpr bool orthogonal_step(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
+
+// line_role: the slider role that moves along a line step.
+inline constexpr unsigned line_role(int step) { return orthogonal_step(step) ? ROLE_ORTHOGONAL : ROLE_DIAGONAL; }
+
+// attacked: the scan behind is_attacked and is_attacked_no_king: pawns, knights and (when kings
+// count) a king next to the square, then the rooks, bishops and queens of that colour, each looked
+// at only when it shares a line with the square that it moves along.
+template <bool KINGS_COUNT>
+int attacked(int sq, int colour) {
+    if (!on_board(sq)) return 0;
+    const uint8_t* role = ROLES.v[colour & 1];
+    // 1. Pawns: a White pawn attacks from one rank below, a Black pawn from one rank above.
+    int behind = (colour & 1) ? sq - 12 : sq + 12;
+    unsigned near = role[board[behind - 1]] | role[board[behind + 1]];
+    // 2. Knights, and a king on a neighbouring square.
+    unsigned jumps = 0, steps = 0;
+    for (int d : KNIGHT_STEPS) jumps |= role[board[sq + d]];
+    if (KINGS_COUNT)
+        for (int d : KING_STEPS) steps |= role[board[sq + d]];
+    if (((near & ROLE_PAWN) | (jumps & ROLE_KNIGHT) | (steps & ROLE_KING)) != 0) return 1;
+    // 3. Sliders: the first piece from the square toward an aligned slider is that slider.
+    const int8_t* toward = LINE_STEPS.v[sq];
+    for (uint64_t left = slider_pieces & side_pieces[!(colour & 1)]; left; left &= left - 1) {
+        int from = piece_list[std::countr_zero(left)];
+        int step = toward[from];
+        if (!step || !(role[board[from]] & line_role(step))) continue;
+        if (first_piece(sq, step) == from) return 1;
+    }
+    return 0;
+}
+
 // line_step: the step from one square toward another on the line they share, else 0.
 inline int line_step(int from, int toward) { return LINE_STEPS.v[from][toward]; }
-
-inline bool orthogonal(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
 
 // slider_behind: 1 when the first piece from k along step is a slider of `colour` that moves that way.
 inline int slider_behind(int k, int step, int colour) {
     unsigned role = ROLES.v[colour & 1][board[first_piece(k, step)]];
-    return (role & (orthogonal(step) ? ROLE_ORTHOGONAL : ROLE_DIAGONAL)) != 0;
+    return (role & line_role(step)) != 0;
 }
 
 // castling_legal: 1 when none of the king's three squares is attacked by the side now to move. The
@@ -177,7 +180,7 @@ int gives_check(const Move* moves, int i) {
         default: {
             int step = line_step(king, to);
             if (!step) break;
-            bool straight = orthogonal(step);
+            bool straight = orthogonal_step(step);
             bool moves_so = (code == W_QUEEN || code == B_QUEEN) ||
                             (straight ? (code == W_ROOK || code == B_ROOK) : (code == W_BISHOP || code == B_BISHOP));
             if (moves_so && first_piece(king, step) == to) return 1;

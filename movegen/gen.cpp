@@ -1,4 +1,6 @@
 // gen_moves: the pseudo-legal moves of the side to move in every variant, drops included.
+#include <bit>
+
 #include "movegen.h"
 
 // Generator state shared with the callers.
@@ -123,8 +125,8 @@ inline void pawn(Writer& w, int white) {
     int rank = RANK_OF.v[sq];
     bool on_seventh = rank == (white ? 7 : 2);
     bool suicide = variant == SUICIDE;
-    // a. Pushes and promotions.
-    if (board[sq + forward] == EMPTY) {
+    // a. Pushes and promotions; a list of captures looks at the square ahead only on the seventh rank.
+    if ((!CAPTURES || on_seventh) && board[sq + forward] == EMPTY) {
         if (on_seventh && !suicide && variant != LOSERS) {
             promotions(w, sq + forward, EMPTY, white, false);
         } else if (!CAPTURES) {
@@ -200,14 +202,9 @@ template <bool CAPTURES>
 // pass must restart in captures-only mode.
 template <bool CAPTURES>
 [[gnu::always_inline]] inline bool walk_pieces(Writer& w, int white, bool suicide) {
-    const int* entry = piece_list + 1;
-    const int* const last = piece_list + 62;
-    for (int left = piece_count; left > 0 && entry < last; entry++) {
-        int sq = *entry;
-        if (!sq) continue;
-        left--;
+    for (uint64_t left = side_pieces[!white] & ~uint64_t{1}; left; left &= left - 1) {
+        int sq = piece_list[std::countr_zero(left)];
         int code = board[sq];
-        if ((code & 1) != white) continue;
         if (suicide) {
             if (!CAPTURES && w.found) return false;
         } else if (w.king_capture) {
