@@ -38,23 +38,6 @@ inline constexpr auto ROLES = [] {
     return t;
 }();
 
-// LINE_STEPS[a][b]: the step from square a toward square b when both are playing squares on one
-// file, rank or diagonal, else 0. Indexed by mailbox square, so that a look-up is a single load.
-inline constexpr auto LINE_STEPS = [] {
-    struct { int8_t v[BOARD_SIZE][BOARD_SIZE]; } t{};
-    for (int a = A1; a <= H8; a++)
-        for (int b = A1; b <= H8; b++) {
-            if (!FILE_OF.v[a] || !FILE_OF.v[b] || a == b) continue;
-            int step = 0;
-            if (FILE_OF.v[a] == FILE_OF.v[b]) step = 12;
-            else if (RANK_OF.v[a] == RANK_OF.v[b]) step = 1;
-            else if (DIAG_OF.v[a] == DIAG_OF.v[b]) step = 13;
-            else if (ANTIDIAG_OF.v[a] == ANTIDIAG_OF.v[b]) step = 11;
-            t.v[a][b] = static_cast<int8_t>(b > a ? step : -step);
-        }
-    return t;
-}();
-
 constexpr int KING_STEPS[8] = {11, -11, 13, -13, 12, -12, 1, -1};
 
 inline constexpr bool orthogonal_step(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
