@@ -104,7 +104,7 @@ int connected_passer(const PawnFiles& pf, int f, int r) {
 template <int PHASE, int S>
 int pawn_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
     constexpr int E = View<S>::E;
-    const int* own = pf.count[S];
+    const uint8_t* own = pf.count[S];
     PawnShape shape = pawn_shape<S>(pf, sq);
     int f = shape.file, r = shape.rank;
     bool weak = shape.weak, isolated = shape.isolated, half_open = shape.half_open;
@@ -180,8 +180,8 @@ int rook_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
 template <int PHASE, int S>
 int king_terms(int sq, const PawnFiles& pf) {
     constexpr bool O = PHASE == OPENING;
-    const int* own = pf.count[S];
-    const int* own_rear = pf.rear[S];
+    const uint8_t* own = pf.count[S];
+    const uint8_t* own_rear = pf.rear[S];
     int f = FILE_OF.v[sq], r = relative_rank(S, sq);
     int castled = S ? black_castled : white_castled;
     int v = KING_PST_MG.v[View<S>::rel(sq)];
@@ -211,14 +211,28 @@ int king_terms(int sq, const PawnFiles& pf) {
     return v;
 }
 
-// side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart;
-// the rooks in piece-list order, as the rook terms compare a rook with the side's first.
+// rooks_in_list_order: the squares of side S's rooks in piece-list order, and their number.
+// The rook terms compare each rook with the side's first; with two rooks the order does not
+// change their sum, so only three or more are sorted by piece number.
+template <int S>
+int rooks_in_list_order(const PieceSets& sets, int (&squares)[64]) {
+    int n = 0;
+    for_each_square(sets.of[W_ROOK + S], [&](int sq) { squares[n++] = sq; });
+    if (n < 3) return n;
+    for (int i = 1; i < n; i++)
+        for (int j = i; j > 0 && piece_number[squares[j]] < piece_number[squares[j - 1]]; j--) {
+            int t = squares[j];
+            squares[j] = squares[j - 1];
+            squares[j - 1] = t;
+        }
+    return n;
+}
+
+// side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart.
 template <int PHASE, int S>
 int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
     int v = 0;
-    auto each = [&sets](int code, auto terms) {
-        for (int i = 0; i < sets.count[code]; i++) terms(sets.square[code][i]);
-    };
+    auto each = [&sets](int code, auto terms) { for_each_square(sets.of[code], terms); };
     each(W_PAWN + S, [&](int sq) { v += pawn_terms<PHASE, S>(sq, pf, tally, enemy_king); });
     each(W_KNIGHT + S, [&](int sq) {
         tally.knights++;
@@ -234,7 +248,9 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
         v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)] + mobility;
     });
-    each(W_ROOK + S, [&](int sq) { v += rook_terms<PHASE, S>(sq, pf, tally, enemy_king); });
+    int rooks[64];
+    for (int i = 0, n = rooks_in_list_order<S>(sets, rooks); i < n; i++)
+        v += rook_terms<PHASE, S>(rooks[i], pf, tally, enemy_king);
     each(W_QUEEN + S, [&](int sq) {
         tally.queens++;
         if (PHASE == ENDGAME) {
