@@ -192,6 +192,9 @@ struct PieceSets {
 // square_of_bit: the mailbox square of bit b of a PieceSets set.
 inline int square_of_bit(int b) { return square_of(0, 0) + b + 4 * (b >> 3); }
 
+// square_set: the set of one playing square.
+inline uint64_t square_set(int sq) { return uint64_t{1} << (sq - square_of(0, 0) - 4 * (RANK_OF.v[sq] - 1)); }
+
 // for_each_square: visit(square) for every square of a set, a1 first and rank by rank.
 template <class Visit>
 inline void for_each_square(uint64_t set, Visit visit) {

@@ -100,35 +100,71 @@ int connected_passer(const PawnFiles& pf, int f, int r) {
     return bonus;
 }
 
-// pawn_terms: the value of side S's pawn on sq, in S's favour.
+// Sets of squares as PieceSets keeps them: bit 8 x rank + file.
+constexpr uint64_t FILE_A_SET = 0x0101010101010101ULL, FILE_H_SET = FILE_A_SET << 7;
+constexpr uint64_t rank_set(int rank) { return uint64_t{0xFF} << (8 * (rank - 1)); }
+
+// count_of: the number of squares in a set.
+inline int count_of(uint64_t set) {
+    set -= (set >> 1) & 0x5555555555555555ULL;
+    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+}
+
+// north_fill, south_fill, file_fill: a set grown up the board, down it, or over whole files.
+inline uint64_t north_fill(uint64_t set) {
+    set |= set << 8;
+    set |= set << 16;
+    return set | set << 32;
+}
+inline uint64_t south_fill(uint64_t set) {
+    set |= set >> 8;
+    set |= set >> 16;
+    return set | set >> 32;
+}
+inline uint64_t file_fill(uint64_t set) {
+    set |= set >> 32;
+    set |= set >> 16;
+    set |= set >> 8;
+    return (set & 0xFF) * FILE_A_SET;
+}
+
+// beside: the squares next to a set on the same rank.
+inline uint64_t beside(uint64_t set) { return ((set & ~FILE_H_SET) << 1) | ((set & ~FILE_A_SET) >> 1); }
+
+// PawnSets: side S's pawns by their shape (see PawnShape), all pawns at once.
+struct PawnSets {
+    uint64_t pawns, weak, isolated, half_open, passed;
+};
+
+// pawn_sets: the shapes of side S's pawns. A pawn is weak below its seventh rank when no own pawn
+// stands beside or behind it, and passed from its second rank when no enemy pawn stands on its
+// file or ahead of it on the neighbour files; these are the rear-rank tests of PawnShape.
+template <int S>
+[[gnu::always_inline]] inline PawnSets pawn_sets(const PieceSets& sets) {
+    uint64_t own = sets.of[W_PAWN + S], enemy = sets.of[B_PAWN - S];
+    uint64_t own_beside = beside(own), enemy_beside = beside(enemy);
+    PawnSets p;
+    p.pawns = own;
+    uint64_t supported = S ? south_fill(own_beside) : north_fill(own_beside);
+    p.weak = own & ~supported & ~(S ? rank_set(1) | rank_set(2) : rank_set(7) | rank_set(8));
+    p.isolated = p.weak & ~beside(file_fill(own));
+    p.half_open = own & ~file_fill(enemy);
+    uint64_t held = S ? north_fill(enemy_beside) << 8 : south_fill(enemy_beside) >> 8;
+    p.passed = p.half_open & ~held & ~rank_set(S ? 8 : 1);
+    return p;
+}
+
+// passed_terms: what side S's passed pawn on sq adds beyond the terms of every pawn, in S's
+// favour, past the opening.
 template <int PHASE, int S>
-int pawn_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
+int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int enemy_king) {
     constexpr int E = View<S>::E;
     const uint8_t* own = pf.count[S];
-    PawnShape shape = pawn_shape<S>(pf, sq);
-    int f = shape.file, r = shape.rank;
-    bool weak = shape.weak, isolated = shape.isolated, half_open = shape.half_open;
+    int f = FILE_OF.v[sq], r = relative_rank(S, sq);
     int pst = PAWN_PST.v[View<S>::rel(sq)];
-    int v = 100 + pst;
-    tally.pawns++;
-
-    // 1. Weak and isolated pawns, more so on a half-open file; doubled pawns.
-    if (PHASE == OPENING) {
-        if (weak && r != 2) v -= isolated ? 5 : 3;
-        if (half_open) v -= isolated ? 8 : weak ? 3 : 0;
-    } else if (PHASE == MIDDLEGAME) {
-        v -= isolated ? 8 : weak ? 5 : 0;
-        v += PAWN_TROPISM[king_distance(sq, enemy_king)];
-        if (half_open) v -= isolated ? 8 : weak ? 4 : 0;
-    } else {
-        v -= isolated ? 13 : weak ? 8 : 0;
-        if (half_open) v -= isolated ? 8 : weak ? 3 : 0;
-    }
-    if (own[f] >= 2) v -= (PHASE == ENDGAME ? 3 : 2) * (own[f] - 1);
-    if (!shape.passed) return v;
-
-    // 2. Passed pawns.
-    if (PHASE == OPENING) return v + 5 + 2 * pst + (isolated ? 0 : 10);
+    int v = 0;
     if (PHASE == MIDDLEGAME) {
         v += 2 * pst + (isolated ? 20 : 30 + connected_passer<S>(pf, f, r));
         return own[f - 1] ? v : v - 5;
@@ -143,6 +179,47 @@ int pawn_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
     if (f == 1 || f == 8) v += 2 * pst + 12;
     if (!isolated) v += 12 + connected_passer<S>(pf, f, r);
     return own[f - 1] ? v : v - 7;
+}
+
+// pawn_terms: the value of side S's pawns, in S's favour. The weak, isolated and half-open
+// penalties are counted over the sets; a pawn's own terms come from a walk over them.
+template <int PHASE, int S>
+int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
+    PawnSets p = pawn_sets<S>(sets);
+    const uint8_t* own = pf.count[S];
+    int v = 0;
+
+    // 1. Material, table and doubled pawns (the file count includes the pawn itself).
+    for_each_square(p.pawns, [&](int sq) {
+        tally.pawns++;
+        v += 100 + PAWN_PST.v[View<S>::rel(sq)] - (PHASE == ENDGAME ? 3 : 2) * (own[FILE_OF.v[sq]] - 1);
+        if (PHASE == MIDDLEGAME) v += PAWN_TROPISM[king_distance(sq, enemy_king)];
+    });
+
+    // 2. Weak and isolated pawns, more so on a half-open file. A penalty of
+    // "isolated ? I : weak ? W : 0" per pawn is W per weak pawn and I - W more per isolated one.
+    uint64_t open_weak = p.half_open & p.weak, open_isolated = p.half_open & p.isolated;
+    if (PHASE == OPENING) {
+        uint64_t moved_weak = p.weak & ~rank_set(S ? 7 : 2);  // not on the starting rank
+        v -= 3 * count_of(moved_weak) + 2 * count_of(moved_weak & p.isolated);
+        v -= 3 * count_of(open_weak) + 5 * count_of(open_isolated);
+    } else if (PHASE == MIDDLEGAME) {
+        v -= 5 * count_of(p.weak) + 3 * count_of(p.isolated);
+        v -= 4 * count_of(open_weak) + 4 * count_of(open_isolated);
+    } else {
+        v -= 8 * count_of(p.weak) + 5 * count_of(p.isolated);
+        v -= 3 * count_of(open_weak) + 5 * count_of(open_isolated);
+    }
+
+    // 3. Passed pawns.
+    for_each_square(p.passed, [&](int sq) {
+        bool isolated = p.isolated & square_set(sq);
+        if (PHASE == OPENING)
+            v += 5 + 2 * PAWN_PST.v[View<S>::rel(sq)] + (isolated ? 0 : 10);
+        else
+            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king);
+    });
+    return v;
 }
 
 // rook_terms: the value of side S's rook on sq, in S's favour.
@@ -233,7 +310,7 @@ template <int PHASE, int S>
 int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
     int v = 0;
     auto each = [&sets](int code, auto terms) { for_each_square(sets.of[code], terms); };
-    each(W_PAWN + S, [&](int sq) { v += pawn_terms<PHASE, S>(sq, pf, tally, enemy_king); });
+    v += pawn_terms<PHASE, S>(sets, pf, tally, enemy_king);
     each(W_KNIGHT + S, [&](int sq) {
         tally.knights++;
         v += 310 + KNIGHT_PST.v[sq] + (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(sq, enemy_king)]);
