@@ -184,9 +184,9 @@ int cached(Score score_position) {
 }
 
 // PieceSets: the squares of the pieces by code, each a set of the 64 playing squares with bit
-// 8 x rank + file (a1 is bit 0).
+// 8 x rank + file (a1 is bit 0); of[EMPTY] holds the empty squares.
 struct PieceSets {
-    uint64_t of[EMPTY];
+    uint64_t of[EMPTY + 1];
 };
 
 // square_of_bit: the mailbox square of bit b of a PieceSets set.
@@ -215,7 +215,7 @@ inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
     };
     __m128i ranks[4];
     for (int i = 0; i < 4; i++) ranks[i] = _mm_packus_epi16(rank_codes(2 * i), rank_codes(2 * i + 1));
-    for (int code = W_PAWN; code <= B_BISHOP; code++) {
+    for (int code = W_PAWN; code <= EMPTY; code++) {
         __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
         uint64_t set = 0;
         for (int i = 0; i < 4; i++)
@@ -252,7 +252,6 @@ inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
         }
     for (int b = 0; b < 64; b++) {
         int sq = square_of_bit(b), code = board[sq];
-        if (code == EMPTY) continue;
         sets.of[code] |= uint64_t{1} << b;
         if (code != W_PAWN && code != B_PAWN) continue;
         int side = code == B_PAWN, file = FILE_OF.v[sq], rank = relative_rank(side, sq);

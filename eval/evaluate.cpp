@@ -133,6 +133,39 @@ inline uint64_t file_fill(uint64_t set) {
 // beside: the squares next to a set on the same rank.
 inline uint64_t beside(uint64_t set) { return ((set & ~FILE_H_SET) << 1) | ((set & ~FILE_A_SET) >> 1); }
 
+// The squares of a1's colour.
+constexpr uint64_t DARK_SET = 0xAA55AA55AA55AA55ULL;
+
+// ray_fill: the set grown along one direction through the squares of `open`, each square of the
+// set walking on while the squares are open; shift moves a set one step, `stay` drops the
+// squares that a step would wrap round the board's edge.
+template <int SHIFT>
+inline uint64_t ray_fill(uint64_t set, uint64_t open, uint64_t stay) {
+    auto step = [](uint64_t x, int n) { return SHIFT > 0 ? x << (SHIFT * n) : x >> (-SHIFT * n); };
+    open &= stay;
+    set |= open & step(set, 1);
+    open &= step(open, 1);
+    set |= open & step(set, 2);
+    open &= step(open, 2);
+    return set | (open & step(set, 4));
+}
+
+// diagonal_mobility: the empty squares that the bishops of a set reach along the diagonals,
+// counted for each bishop. With at most one bishop on each colour their rays cannot meet, so
+// all are grown at once; otherwise one by one.
+inline int diagonal_mobility(uint64_t bishops, uint64_t empty) {
+    auto reach = [empty](uint64_t from) {
+        uint64_t rays = ray_fill<9>(from, empty, ~FILE_A_SET) | ray_fill<7>(from, empty, ~FILE_H_SET) |
+                        ray_fill<-7>(from, empty, ~FILE_A_SET) | ray_fill<-9>(from, empty, ~FILE_H_SET);
+        return count_of(rays & ~from);
+    };
+    uint64_t dark = bishops & DARK_SET, light = bishops & ~DARK_SET;
+    if (!(dark & (dark - 1)) && !(light & (light - 1))) return reach(bishops);
+    int mobility = 0;
+    for (; bishops; bishops &= bishops - 1) mobility += reach(bishops & -bishops);
+    return mobility;
+}
+
 // PawnSets: side S's pawns by their shape (see PawnShape), all pawns at once.
 struct PawnSets {
     uint64_t pawns, weak, isolated, half_open, passed;
@@ -317,14 +350,15 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
     });
     each(W_BISHOP + S, [&](int sq) {
         tally.bishops++;
-        int mobility = ray_mobility(sq, DIAGONAL_STEPS);
         if (PHASE == ENDGAME) {
-            v += 310 + BISHOP_PST.v[sq] + 2 * mobility;
+            v += 310 + BISHOP_PST.v[sq];
             return;
         }
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
-        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)] + mobility;
+        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)];
     });
+    if (sets.of[W_BISHOP + S])
+        v += (PHASE == ENDGAME ? 2 : 1) * diagonal_mobility(sets.of[W_BISHOP + S], sets.of[EMPTY]);
     int rooks[64];
     for (int i = 0, n = rooks_in_list_order<S>(sets, rooks); i < n; i++)
         v += rook_terms<PHASE, S>(rooks[i], pf, tally, enemy_king);
