@@ -184,13 +184,15 @@ int cached(Score score_position) {
 }
 
 // PieceSets: the squares of the pieces by code, each a set of the 64 playing squares with bit
-// 8 x rank + file (a1 is bit 0); of[EMPTY] holds the empty squares.
+// 8 x rank + file (a1 is bit 0); of[EMPTY] holds the empty squares, and code the code of each
+// square by bit.
 struct PieceSets {
     uint64_t of[EMPTY + 1];
+    alignas(16) uint8_t code[64];
 };
 
 // square_of_bit: the mailbox square of bit b of a PieceSets set.
-inline int square_of_bit(int b) { return square_of(0, 0) + b + 4 * (b >> 3); }
+constexpr int square_of_bit(int b) { return square_of(0, 0) + b + 4 * (b >> 3); }
 
 // square_set: the set of one playing square.
 inline uint64_t square_set(int sq) { return uint64_t{1} << (sq - square_of(0, 0) - 4 * (RANK_OF.v[sq] - 1)); }
@@ -214,7 +216,10 @@ inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
         return _mm_packs_epi32(low, high);
     };
     __m128i ranks[4];
-    for (int i = 0; i < 4; i++) ranks[i] = _mm_packus_epi16(rank_codes(2 * i), rank_codes(2 * i + 1));
+    for (int i = 0; i < 4; i++) {
+        ranks[i] = _mm_packus_epi16(rank_codes(2 * i), rank_codes(2 * i + 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(sets.code + 16 * i), ranks[i]);
+    }
     for (int code = W_PAWN; code <= EMPTY; code++) {
         __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
         uint64_t set = 0;
@@ -253,6 +258,7 @@ inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
     for (int b = 0; b < 64; b++) {
         int sq = square_of_bit(b), code = board[sq];
         sets.of[code] |= uint64_t{1} << b;
+        sets.code[b] = static_cast<uint8_t>(code);
         if (code != W_PAWN && code != B_PAWN) continue;
         int side = code == B_PAWN, file = FILE_OF.v[sq], rank = relative_rank(side, sq);
         pawns.count[side][file]++;

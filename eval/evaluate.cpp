@@ -189,6 +189,55 @@ template <int S>
     return p;
 }
 
+// PAWN_TABLE_BY_BIT: PAWN_PST by PieceSets bit, for White and for Black.
+inline constexpr auto PAWN_TABLE_BY_BIT = [] {
+    struct { alignas(16) uint8_t v[2][64]; } t{};
+    for (int b = 0; b < 64; b++) {
+        t.v[0][b] = static_cast<uint8_t>(PAWN_PST.v[square_of_bit(b)]);
+        t.v[1][b] = static_cast<uint8_t>(PAWN_PST.v[FLIP.v[square_of_bit(b)]]);
+    }
+    return t;
+}();
+
+// PawnSums: over all of a side's pawns, their number, their table values, and the own pawns
+// beside each on its file (a file of n pawns gives n x (n - 1)).
+struct PawnSums {
+    int count, table, doubled;
+};
+
+// pawn_sums: the sums of side S's pawns, from the square codes and the file counts.
+template <int S>
+PawnSums pawn_sums(const PieceSets& sets, const PawnFiles& pf) {
+    PawnSums sums;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), wanted = _mm_set1_epi8(static_cast<char>(W_PAWN + S));
+    __m128i table = zero;
+    for (int i = 0; i < 4; i++) {
+        __m128i here = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(sets.code + 16 * i)), wanted);
+        __m128i values = _mm_load_si128(reinterpret_cast<const __m128i*>(PAWN_TABLE_BY_BIT.v[S] + 16 * i));
+        table = _mm_add_epi64(table, _mm_sad_epu8(_mm_and_si128(here, values), zero));
+    }
+    sums.table = _mm_cvtsi128_si32(table) + _mm_cvtsi128_si32(_mm_srli_si128(table, 8));
+    __m128i files = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pf.count[S][1]));
+    sums.count = _mm_cvtsi128_si32(_mm_sad_epu8(files, zero));
+    __m128i wide = _mm_unpacklo_epi8(files, zero);
+    __m128i pairs = _mm_madd_epi16(wide, _mm_sub_epi16(wide, _mm_set1_epi16(1)));
+    pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0x4E));
+    pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1));
+    sums.doubled = _mm_cvtsi128_si32(pairs);
+#else
+    sums.count = sums.table = sums.doubled = 0;
+    for (int b = 0; b < 64; b++)
+        if (sets.code[b] == W_PAWN + S) sums.table += PAWN_TABLE_BY_BIT.v[S][b];
+    for (int file = 1; file <= 8; file++) {
+        int n = pf.count[S][file];
+        sums.count += n;
+        sums.doubled += n * (n - 1);
+    }
+#endif
+    return sums;
+}
+
 // passed_terms: what side S's passed pawn on sq adds beyond the terms of every pawn, in S's
 // favour, past the opening.
 template <int PHASE, int S>
@@ -219,15 +268,15 @@ int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int e
 template <int PHASE, int S>
 int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
     PawnSets p = pawn_sets<S>(sets);
-    const uint8_t* own = pf.count[S];
     int v = 0;
 
-    // 1. Material, table and doubled pawns (the file count includes the pawn itself).
-    for_each_square(p.pawns, [&](int sq) {
-        tally.pawns++;
-        v += 100 + PAWN_PST.v[View<S>::rel(sq)] - (PHASE == ENDGAME ? 3 : 2) * (own[FILE_OF.v[sq]] - 1);
-        if (PHASE == MIDDLEGAME) v += PAWN_TROPISM[king_distance(sq, enemy_king)];
-    });
+    // 1. Material, table and doubled pawns: each pawn loses its weight for every other own pawn
+    // on its file.
+    PawnSums sums = pawn_sums<S>(sets, pf);
+    tally.pawns += sums.count;
+    v += 100 * sums.count + sums.table - (PHASE == ENDGAME ? 3 : 2) * sums.doubled;
+    if (PHASE == MIDDLEGAME)
+        for_each_square(p.pawns, [&](int sq) { v += PAWN_TROPISM[king_distance(sq, enemy_king)]; });
 
     // 2. Weak and isolated pawns, more so on a half-open file. A penalty of
     // "isolated ? I : weak ? W : 0" per pawn is W per weak pawn and I - W more per isolated one.
