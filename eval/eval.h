@@ -155,7 +155,9 @@ inline constexpr auto KING_DISTANCE = [] {
     return t;
 }();
 
-// king_distance: the number of king steps between two squares (FAR_AWAY off the board).
+// king_distance: the number of king steps between two squares (FAR_AWAY off the board). The
+// distance is symmetric; callers give the square that stays the same over many calls (a king)
+// first, so that its row of the table stays in the cache.
 inline int king_distance(int a, int b) { return KING_DISTANCE.v[a * BOARD_SIZE + b]; }
 
 // sign_for_mover: a White-relative score as the side to move sees it.

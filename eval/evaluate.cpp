@@ -104,14 +104,6 @@ int connected_passer(const PawnFiles& pf, int f, int r) {
 constexpr uint64_t FILE_A_SET = 0x0101010101010101ULL, FILE_H_SET = FILE_A_SET << 7;
 constexpr uint64_t rank_set(int rank) { return uint64_t{0xFF} << (8 * (rank - 1)); }
 
-// count_of: the number of squares in a set.
-inline int count_of(uint64_t set) {
-    set -= (set >> 1) & 0x5555555555555555ULL;
-    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
-    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
-}
-
 // north_fill, south_fill, file_fill: a set grown up the board, down it, or over whole files.
 inline uint64_t north_fill(uint64_t set) {
     set |= set << 8;
@@ -136,34 +128,59 @@ inline uint64_t beside(uint64_t set) { return ((set & ~FILE_H_SET) << 1) | ((set
 // The squares of a1's colour.
 constexpr uint64_t DARK_SET = 0xAA55AA55AA55AA55ULL;
 
-// ray_fill: the set grown along one direction through the squares of `open`, each square of the
-// set walking on while the squares are open; shift moves a set one step, `stay` drops the
-// squares that a step would wrap round the board's edge.
-template <int SHIFT>
-inline uint64_t ray_fill(uint64_t set, uint64_t open, uint64_t stay) {
-    auto step = [](uint64_t x, int n) { return SHIFT > 0 ? x << (SHIFT * n) : x >> (-SHIFT * n); };
-    open &= stay;
-    set |= open & step(set, 1);
-    open &= step(open, 1);
-    set |= open & step(set, 2);
-    open &= step(open, 2);
-    return set | (open & step(set, 4));
+// SetPair: two sets worked on side by side (White's first where they are the sides').
+typedef uint64_t SetPair __attribute__((vector_size(16)));
+
+// count_pair: the number of squares of each set of a pair.
+inline SetPair count_pair(SetPair sets) {
+    sets -= (sets >> 1) & 0x5555555555555555ULL;
+    sets = (sets & 0x3333333333333333ULL) + ((sets >> 2) & 0x3333333333333333ULL);
+    sets = (sets + (sets >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    sets += sets >> 8;
+    sets += sets >> 16;
+    sets += sets >> 32;
+    return sets & 0x7F;
 }
 
-// diagonal_mobility: the empty squares that the bishops of a set reach along the diagonals,
-// counted for each bishop. With at most one bishop on each colour their rays cannot meet, so
-// all are grown at once; otherwise one by one.
-inline int diagonal_mobility(uint64_t bishops, uint64_t empty) {
-    auto reach = [empty](uint64_t from) {
-        uint64_t rays = ray_fill<9>(from, empty, ~FILE_A_SET) | ray_fill<7>(from, empty, ~FILE_H_SET) |
-                        ray_fill<-7>(from, empty, ~FILE_A_SET) | ray_fill<-9>(from, empty, ~FILE_H_SET);
-        return count_of(rays & ~from);
+// ray_fill: the sets grown along one direction through the squares of `open`, each square of a
+// set walking on while the squares are open; SHIFT moves a set one step, `stay` drops the
+// squares that a step would wrap round the board's edge.
+template <int SHIFT>
+inline SetPair ray_fill(SetPair sets, SetPair open, uint64_t stay) {
+    auto step = [](SetPair x, int n) { return SHIFT > 0 ? x << (SHIFT * n) : x >> (-SHIFT * n); };
+    open &= stay;
+    sets |= open & step(sets, 1);
+    open &= step(open, 1);
+    sets |= open & step(sets, 2);
+    open &= step(open, 2);
+    return sets | (open & step(sets, 4));
+}
+
+// diagonal_mobility: for each side, the empty squares that its bishops reach along the
+// diagonals, counted for each bishop. A side with at most one bishop on each colour has rays
+// that cannot meet, and all its bishops are grown at once; otherwise one by one.
+inline void diagonal_mobility(const PieceSets& sets, int (&mobility)[2]) {
+    SetPair empty = SetPair{sets.of[EMPTY], sets.of[EMPTY]};
+    auto reach = [empty](SetPair from) {
+        SetPair rays = ray_fill<9>(from, empty, ~FILE_A_SET) | ray_fill<7>(from, empty, ~FILE_H_SET) |
+                       ray_fill<-7>(from, empty, ~FILE_A_SET) | ray_fill<-9>(from, empty, ~FILE_H_SET);
+        return count_pair(rays & ~from);
     };
-    uint64_t dark = bishops & DARK_SET, light = bishops & ~DARK_SET;
-    if (!(dark & (dark - 1)) && !(light & (light - 1))) return reach(bishops);
-    int mobility = 0;
-    for (; bishops; bishops &= bishops - 1) mobility += reach(bishops & -bishops);
-    return mobility;
+    auto apart = [](uint64_t bishops) {
+        uint64_t dark = bishops & DARK_SET, light = bishops & ~DARK_SET;
+        return !(dark & (dark - 1)) && !(light & (light - 1));
+    };
+    uint64_t white = sets.of[W_BISHOP], black = sets.of[B_BISHOP];
+    if (apart(white) && apart(black)) {
+        SetPair n = reach(SetPair{white, black});
+        mobility[0] = static_cast<int>(n[0]), mobility[1] = static_cast<int>(n[1]);
+        return;
+    }
+    mobility[0] = mobility[1] = 0;
+    for (; white | black; white &= white - 1, black &= black - 1) {
+        SetPair n = reach(SetPair{white & -white, black & -black});
+        mobility[0] += static_cast<int>(n[0]), mobility[1] += static_cast<int>(n[1]);
+    }
 }
 
 // PawnSets: side S's pawns by their shape (see PawnShape), all pawns at once.
@@ -276,22 +293,18 @@ int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
     tally.pawns += sums.count;
     v += 100 * sums.count + sums.table - (PHASE == ENDGAME ? 3 : 2) * sums.doubled;
     if (PHASE == MIDDLEGAME)
-        for_each_square(p.pawns, [&](int sq) { v += PAWN_TROPISM[king_distance(sq, enemy_king)]; });
+        for_each_square(p.pawns, [&](int sq) { v += PAWN_TROPISM[king_distance(enemy_king, sq)]; });
 
-    // 2. Weak and isolated pawns, more so on a half-open file. A penalty of
-    // "isolated ? I : weak ? W : 0" per pawn is W per weak pawn and I - W more per isolated one.
-    uint64_t open_weak = p.half_open & p.weak, open_isolated = p.half_open & p.isolated;
-    if (PHASE == OPENING) {
-        uint64_t moved_weak = p.weak & ~rank_set(S ? 7 : 2);  // not on the starting rank
-        v -= 3 * count_of(moved_weak) + 2 * count_of(moved_weak & p.isolated);
-        v -= 3 * count_of(open_weak) + 5 * count_of(open_isolated);
-    } else if (PHASE == MIDDLEGAME) {
-        v -= 5 * count_of(p.weak) + 3 * count_of(p.isolated);
-        v -= 4 * count_of(open_weak) + 4 * count_of(open_isolated);
-    } else {
-        v -= 8 * count_of(p.weak) + 5 * count_of(p.isolated);
-        v -= 3 * count_of(open_weak) + 5 * count_of(open_isolated);
-    }
+    // 2. Weak and isolated pawns, more so on a half-open file (in the opening the weak penalty
+    // spares the starting rank). A penalty of "isolated ? I : weak ? W : 0" per pawn is W per
+    // weak pawn and I - W more per isolated one; the weights are W, I - W on any file, then W,
+    // I - W more on a half-open file.
+    static constexpr int WEIGHTS[3][4] = {{3, 2, 3, 5}, {5, 3, 4, 4}, {8, 5, 3, 5}};
+    const int* w = WEIGHTS[PHASE];
+    uint64_t weak = PHASE == OPENING ? p.weak & ~rank_set(S ? 7 : 2) : p.weak;
+    SetPair any = count_pair(SetPair{weak, weak & p.isolated});
+    SetPair open = count_pair(SetPair{p.half_open & p.weak, p.half_open & p.isolated});
+    v -= static_cast<int>(w[0] * any[0] + w[1] * any[1] + w[2] * open[0] + w[3] * open[1]);
 
     // 3. Passed pawns.
     for_each_square(p.passed, [&](int sq) {
@@ -325,7 +338,7 @@ int rook_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
         return v;
     }
     if (PHASE == MIDDLEGAME) {
-        v += SLIDER_TROPISM[king_distance(sq, enemy_king)];
+        v += SLIDER_TROPISM[king_distance(enemy_king, sq)];
         if (seventh) v += second && first_on_seventh ? 18 : 8;
         if (no_own_pawn) v += (second && on_first_file ? 17 : 5) + (no_enemy_pawn ? 3 : 0);
         return v;
@@ -389,13 +402,13 @@ int rooks_in_list_order(const PieceSets& sets, int (&squares)[64]) {
 
 // side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart.
 template <int PHASE, int S>
-int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
+int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king, int mobility) {
     int v = 0;
     auto each = [&sets](int code, auto terms) { for_each_square(sets.of[code], terms); };
     v += pawn_terms<PHASE, S>(sets, pf, tally, enemy_king);
     each(W_KNIGHT + S, [&](int sq) {
         tally.knights++;
-        v += 310 + KNIGHT_PST.v[sq] + (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(sq, enemy_king)]);
+        v += 310 + KNIGHT_PST.v[sq] + (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(enemy_king, sq)]);
     });
     each(W_BISHOP + S, [&](int sq) {
         tally.bishops++;
@@ -404,10 +417,9 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
             return;
         }
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
-        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)];
+        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(enemy_king, sq)];
     });
-    if (sets.of[W_BISHOP + S])
-        v += (PHASE == ENDGAME ? 2 : 1) * diagonal_mobility(sets.of[W_BISHOP + S], sets.of[EMPTY]);
+    v += (PHASE == ENDGAME ? 2 : 1) * mobility;
     int rooks[64];
     for (int i = 0, n = rooks_in_list_order<S>(sets, rooks); i < n; i++)
         v += rook_terms<PHASE, S>(rooks[i], pf, tally, enemy_king);
@@ -417,7 +429,7 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
             v += 900;
             return;
         }
-        int q = 900 + QUEEN_TROPISM[king_distance(sq, enemy_king)];
+        int q = 900 + QUEEN_TROPISM[king_distance(enemy_king, sq)];
         if (PHASE == OPENING && sq != View<S>::rel(D1)) {
             for (int home : {B1, C1, F1, G1})
                 if (!moved_count[View<S>::rel(home)]) {
@@ -439,7 +451,7 @@ int centre_and_storm(const PawnFiles& pf, int own_king, int enemy_king) {
     int v = 0;
     for (int home : {D2, E2}) {
         int sq = View<S>::rel(home);
-        if (!moved_count[sq] && board[sq + View<S>::FORWARD] != EMPTY) v -= PHASE == OPENING ? 7 : 5;
+        v -= (!moved_count[sq] & (board[sq + View<S>::FORWARD] != EMPTY)) * (PHASE == OPENING ? 7 : 5);
     }
     if (!own_king || !enemy_king) return v;
     int kf = FILE_OF.v[own_king], ef = FILE_OF.v[enemy_king];
@@ -501,8 +513,10 @@ int normal_score() {
 
     // 2. Every piece, White adding and Black subtracting.
     Tally white{}, black{};
-    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq);
-    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq);
+    int mobility[2] = {0, 0};
+    if (sets.of[W_BISHOP] | sets.of[B_BISHOP]) diagonal_mobility(sets, mobility);
+    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq, mobility[0]);
+    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq, mobility[1]);
 
     // 3. Blocked centre and pawn storms.
     score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);
