@@ -222,12 +222,17 @@ inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
         ranks[i] = _mm_packus_epi16(rank_codes(2 * i), rank_codes(2 * i + 1));
         _mm_store_si128(reinterpret_cast<__m128i*>(sets.code + 16 * i), ranks[i]);
     }
-    for (int code = W_PAWN; code <= EMPTY; code++) {
-        __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
-        uint64_t set = 0;
+    // Every code is below 16: the four bits of the codes as sets, and each code's set from them.
+    uint64_t plane[4];
+    for (int k = 0; k < 4; k++) {
+        plane[k] = 0;
         for (int i = 0; i < 4; i++)
-            set |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks[i], wanted))))
-                   << (16 * i);
+            plane[k] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(ranks[i], 7 - k))))
+                        << (16 * i);
+    }
+    for (int code = W_PAWN; code <= EMPTY; code++) {
+        uint64_t set = ~uint64_t{0};
+        for (int k = 0; k < 4; k++) set &= plane[k] ^ (static_cast<uint64_t>(code >> k & 1) - 1);
         sets.of[code] = set;
     }
     // The pawn files: a count and a minimum of relative ranks (7 where no pawn stands) per file,
