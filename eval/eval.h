@@ -222,7 +222,8 @@ inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
         ranks[i] = _mm_packus_epi16(rank_codes(2 * i), rank_codes(2 * i + 1));
         _mm_store_si128(reinterpret_cast<__m128i*>(sets.code + 16 * i), ranks[i]);
     }
-    // Every code is below 16: the four bits of the codes as sets, and each code's set from them.
+    // Every code is below 16: the four bits of the codes as sets, the squares by the two low bits
+    // and by the two high bits of their codes, and each code's set as one of each.
     uint64_t plane[4];
     for (int k = 0; k < 4; k++) {
         plane[k] = 0;
@@ -230,11 +231,9 @@ inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
             plane[k] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(ranks[i], 7 - k))))
                         << (16 * i);
     }
-    for (int code = W_PAWN; code <= EMPTY; code++) {
-        uint64_t set = ~uint64_t{0};
-        for (int k = 0; k < 4; k++) set &= plane[k] ^ (static_cast<uint64_t>(code >> k & 1) - 1);
-        sets.of[code] = set;
-    }
+    const uint64_t low[4] = {~plane[0] & ~plane[1], plane[0] & ~plane[1], ~plane[0] & plane[1], plane[0] & plane[1]};
+    const uint64_t high[4] = {~plane[2] & ~plane[3], plane[2] & ~plane[3], ~plane[2] & plane[3], plane[2] & plane[3]};
+    for (int code = W_PAWN; code <= EMPTY; code++) sets.of[code] = low[code & 3] & high[code >> 2];
     // The pawn files: a count and a minimum of relative ranks (7 where no pawn stands) per file,
     // first for the even and odd ranks apart, in the two halves of each vector.
     const __m128i none = _mm_set1_epi8(7);
