@@ -384,13 +384,10 @@ int king_terms(int sq, const PawnFiles& pf) {
 }
 
 // rooks_in_list_order: the squares of side S's rooks in piece-list order, and their number.
-// The rook terms compare each rook with the side's first; with two rooks the order does not
-// change their sum, so only three or more are sorted by piece number.
 template <int S>
 int rooks_in_list_order(const PieceSets& sets, int (&squares)[64]) {
     int n = 0;
     for_each_square(sets.of[W_ROOK + S], [&](int sq) { squares[n++] = sq; });
-    if (n < 3) return n;
     for (int i = 1; i < n; i++)
         for (int j = i; j > 0 && piece_number[squares[j]] < piece_number[squares[j - 1]]; j--) {
             int t = squares[j];
@@ -398,6 +395,34 @@ int rooks_in_list_order(const PieceSets& sets, int (&squares)[64]) {
             squares[j - 1] = t;
         }
     return n;
+}
+
+// all_rook_terms: the values of side S's rooks, in S's favour. The rook terms compare each rook
+// with the side's first in piece-list order; with one or two rooks the order does not change
+// their sum, and they are counted over sets. Three or more are walked in that order.
+template <int PHASE, int S>
+int all_rook_terms(const PieceSets& sets, Tally& tally, const PawnFiles& pf, int enemy_king) {
+    uint64_t rooks = sets.of[W_ROOK + S], first = rooks & -rooks, second = rooks & ~first;
+    if (second & (second - 1)) {
+        int v = 0, squares[64];
+        for (int i = 0, n = rooks_in_list_order<S>(sets, squares); i < n; i++)
+            v += rook_terms<PHASE, S>(squares[i], pf, tally, enemy_king);
+        return v;
+    }
+    auto up_to_two = [](uint64_t set) { return (set != 0) + ((set & (set - 1)) != 0); };
+    uint64_t seventh = rooks & rank_set(S ? 2 : 7);
+    uint64_t half_open = rooks & ~file_fill(sets.of[W_PAWN + S]), open = half_open & ~file_fill(sets.of[B_PAWN - S]);
+    bool pair_on_seventh = second && seventh == rooks;
+    bool pair_on_file = second && (file_fill(first) & second) && half_open == rooks;
+    int n = up_to_two(rooks);
+    tally.rooks += n;
+    int v = 500 * n + 5 * up_to_two(half_open) + 3 * up_to_two(open);
+    if (PHASE == OPENING) return v + 8 * up_to_two(seventh) + 10 * pair_on_file;
+    if (PHASE == MIDDLEGAME) {
+        for_each_square(rooks, [&](int sq) { v += SLIDER_TROPISM[king_distance(enemy_king, sq)]; });
+        return v + 8 * up_to_two(seventh) + 10 * pair_on_seventh + 12 * pair_on_file;
+    }
+    return v + 12 * up_to_two(seventh) + 10 * pair_on_seventh + 10 * pair_on_file;
 }
 
 // side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart.
@@ -420,9 +445,7 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
         v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(enemy_king, sq)];
     });
     v += (PHASE == ENDGAME ? 2 : 1) * mobility;
-    int rooks[64];
-    for (int i = 0, n = rooks_in_list_order<S>(sets, rooks); i < n; i++)
-        v += rook_terms<PHASE, S>(rooks[i], pf, tally, enemy_king);
+    v += all_rook_terms<PHASE, S>(sets, tally, pf, enemy_king);
     each(W_QUEEN + S, [&](int sq) {
         tally.queens++;
         if (PHASE == ENDGAME) {
