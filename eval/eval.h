@@ -106,8 +106,11 @@ inline void ecache_prefetch(uint32_t key) {
     if (ecache) __builtin_prefetch(&ecache[ecache_slot(key)]);
 }
 
-// ecache_entry_hold_key: the hold key as the entries of the current position keep it.
-inline uint32_t ecache_entry_hold_key() { return white_to_move ? hold_hash : hold_hash ^ BLACK_TO_MOVE_KEY; }
+// ecache_entry_hold_key: the hold key as the entries of the current position keep it. The side
+// to move changes at every ply, so the key is masked in rather than chosen by a branch.
+inline uint32_t ecache_entry_hold_key() {
+    return hold_hash ^ (BLACK_TO_MOVE_KEY & (static_cast<uint32_t>(white_to_move != 0) - 1));
+}
 
 // ecache_probe: 1 and the White-relative score when the position is in the cache, else 0.
 inline int ecache_probe(int& score) {

@@ -273,8 +273,7 @@ int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int e
     int queening = square_of(f - 1, S ? 0 : 7);
     int pawn_moves = 8 - r, king_moves = king_distance(enemy_king, queening);
     bool defender_moves = (white_to_move ? 0 : 1) == E;
-    if (defender_moves ? pawn_moves < king_moves - 1 : pawn_moves < king_moves)
-        tally.unstoppable += UNSTOPPABLE;
+    tally.unstoppable += (pawn_moves < king_moves - defender_moves) * UNSTOPPABLE;
     if (f == 1 || f == 8) v += 2 * pst + 12;
     if (!isolated) v += 12 + connected_passer<S>(pf, f, r);
     return own[f - 1] ? v : v - 7;
@@ -482,9 +481,7 @@ int centre_and_storm(const PawnFiles& pf, int own_king, int enemy_king) {
     int weight = PHASE == OPENING ? 1 : 3;
     v += weight * (pf.rear[S][ef - 1] + pf.rear[S][ef] + pf.rear[S][ef + 1]);
     int file_penalty = PHASE == OPENING ? 6 : 8, side_penalty = PHASE == OPENING ? 4 : 6;
-    if (!pf.count[E][kf]) v -= file_penalty;
-    if (!pf.count[E][kf - 1]) v -= side_penalty;
-    if (!pf.count[E][kf + 1]) v -= side_penalty;
+    v -= !pf.count[E][kf] * file_penalty + (!pf.count[E][kf - 1] + !pf.count[E][kf + 1]) * side_penalty;
     return v;
 }
 
