@@ -100,35 +100,170 @@ int connected_passer(const PawnFiles& pf, int f, int r) {
     return bonus;
 }
 
-// pawn_terms: the value of side S's pawn on sq, in S's favour.
-template <int PHASE, int S>
-int pawn_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
-    constexpr int E = View<S>::E;
-    const int* own = pf.count[S];
-    PawnShape shape = pawn_shape<S>(pf, sq);
-    int f = shape.file, r = shape.rank;
-    bool weak = shape.weak, isolated = shape.isolated, half_open = shape.half_open;
-    int pst = PAWN_PST.v[View<S>::rel(sq)];
-    int v = 100 + pst;
-    tally.pawns++;
+// Sets of squares as PieceSets keeps them: bit 8 x rank + file.
+constexpr uint64_t FILE_A_SET = 0x0101010101010101ULL, FILE_H_SET = FILE_A_SET << 7;
+constexpr uint64_t rank_set(int rank) { return uint64_t{0xFF} << (8 * (rank - 1)); }
 
-    // 1. Weak and isolated pawns, more so on a half-open file; doubled pawns.
-    if (PHASE == OPENING) {
-        if (weak && r != 2) v -= isolated ? 5 : 3;
-        if (half_open) v -= isolated ? 8 : weak ? 3 : 0;
-    } else if (PHASE == MIDDLEGAME) {
-        v -= isolated ? 8 : weak ? 5 : 0;
-        v += PAWN_TROPISM[king_distance(sq, enemy_king)];
-        if (half_open) v -= isolated ? 8 : weak ? 4 : 0;
-    } else {
-        v -= isolated ? 13 : weak ? 8 : 0;
-        if (half_open) v -= isolated ? 8 : weak ? 3 : 0;
+// north_fill, south_fill, file_fill: a set grown up the board, down it, or over whole files.
+inline uint64_t north_fill(uint64_t set) {
+    set |= set << 8;
+    set |= set << 16;
+    return set | set << 32;
+}
+inline uint64_t south_fill(uint64_t set) {
+    set |= set >> 8;
+    set |= set >> 16;
+    return set | set >> 32;
+}
+inline uint64_t file_fill(uint64_t set) {
+    set |= set >> 32;
+    set |= set >> 16;
+    set |= set >> 8;
+    return (set & 0xFF) * FILE_A_SET;
+}
+
+// beside: the squares next to a set on the same rank.
+inline uint64_t beside(uint64_t set) { return ((set & ~FILE_H_SET) << 1) | ((set & ~FILE_A_SET) >> 1); }
+
+// The squares of a1's colour.
+constexpr uint64_t DARK_SET = 0xAA55AA55AA55AA55ULL;
+
+// SetPair: two sets worked on side by side (White's first where they are the sides').
+typedef uint64_t SetPair __attribute__((vector_size(16)));
+
+// count_pair: the number of squares of each set of a pair.
+inline SetPair count_pair(SetPair sets) {
+    sets -= (sets >> 1) & 0x5555555555555555ULL;
+    sets = (sets & 0x3333333333333333ULL) + ((sets >> 2) & 0x3333333333333333ULL);
+    sets = (sets + (sets >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    sets += sets >> 8;
+    sets += sets >> 16;
+    sets += sets >> 32;
+    return sets & 0x7F;
+}
+
+// ray_fill: the sets grown along one direction through the squares of `open`, each square of a
+// set walking on while the squares are open; SHIFT moves a set one step, `stay` drops the
+// squares that a step would wrap round the board's edge.
+template <int SHIFT>
+inline SetPair ray_fill(SetPair sets, SetPair open, uint64_t stay) {
+    auto step = [](SetPair x, int n) { return SHIFT > 0 ? x << (SHIFT * n) : x >> (-SHIFT * n); };
+    open &= stay;
+    sets |= open & step(sets, 1);
+    open &= step(open, 1);
+    sets |= open & step(sets, 2);
+    open &= step(open, 2);
+    return sets | (open & step(sets, 4));
+}
+
+// diagonal_mobility: for each side, the empty squares that its bishops reach along the
+// diagonals, counted for each bishop. A side with at most one bishop on each colour has rays
+// that cannot meet, and all its bishops are grown at once; otherwise one by one.
+inline void diagonal_mobility(const PieceSets& sets, int (&mobility)[2]) {
+    SetPair empty = SetPair{sets.of[EMPTY], sets.of[EMPTY]};
+    auto reach = [empty](SetPair from) {
+        SetPair rays = ray_fill<9>(from, empty, ~FILE_A_SET) | ray_fill<7>(from, empty, ~FILE_H_SET) |
+                       ray_fill<-7>(from, empty, ~FILE_A_SET) | ray_fill<-9>(from, empty, ~FILE_H_SET);
+        return count_pair(rays & ~from);
+    };
+    auto apart = [](uint64_t bishops) {
+        uint64_t dark = bishops & DARK_SET, light = bishops & ~DARK_SET;
+        return !(dark & (dark - 1)) && !(light & (light - 1));
+    };
+    uint64_t white = sets.of[W_BISHOP], black = sets.of[B_BISHOP];
+    if (apart(white) && apart(black)) {
+        SetPair n = reach(SetPair{white, black});
+        mobility[0] = static_cast<int>(n[0]), mobility[1] = static_cast<int>(n[1]);
+        return;
     }
-    if (own[f] >= 2) v -= (PHASE == ENDGAME ? 3 : 2) * (own[f] - 1);
-    if (!shape.passed) return v;
+    mobility[0] = mobility[1] = 0;
+    for (; white | black; white &= white - 1, black &= black - 1) {
+        SetPair n = reach(SetPair{white & -white, black & -black});
+        mobility[0] += static_cast<int>(n[0]), mobility[1] += static_cast<int>(n[1]);
+    }
+}
 
-    // 2. Passed pawns.
-    if (PHASE == OPENING) return v + 5 + 2 * pst + (isolated ? 0 : 10);
+// PawnSets: side S's pawns by their shape (see PawnShape), all pawns at once.
+struct PawnSets {
+    uint64_t pawns, weak, isolated, half_open, passed;
+};
+
+// pawn_sets: the shapes of side S's pawns. A pawn is weak below its seventh rank when no own pawn
+// stands beside or behind it, and passed from its second rank when no enemy pawn stands on its
+// file or ahead of it on the neighbour files; these are the rear-rank tests of PawnShape.
+template <int S>
+[[gnu::always_inline]] inline PawnSets pawn_sets(const PieceSets& sets) {
+    uint64_t own = sets.of[W_PAWN + S], enemy = sets.of[B_PAWN - S];
+    uint64_t own_beside = beside(own), enemy_beside = beside(enemy);
+    PawnSets p;
+    p.pawns = own;
+    uint64_t supported = S ? south_fill(own_beside) : north_fill(own_beside);
+    p.weak = own & ~supported & ~(S ? rank_set(1) | rank_set(2) : rank_set(7) | rank_set(8));
+    p.isolated = p.weak & ~beside(file_fill(own));
+    p.half_open = own & ~file_fill(enemy);
+    uint64_t held = S ? north_fill(enemy_beside) << 8 : south_fill(enemy_beside) >> 8;
+    p.passed = p.half_open & ~held & ~rank_set(S ? 8 : 1);
+    return p;
+}
+
+// PAWN_TABLE_BY_BIT: PAWN_PST by PieceSets bit, for White and for Black.
+inline constexpr auto PAWN_TABLE_BY_BIT = [] {
+    struct { alignas(16) uint8_t v[2][64]; } t{};
+    for (int b = 0; b < 64; b++) {
+        t.v[0][b] = static_cast<uint8_t>(PAWN_PST.v[square_of_bit(b)]);
+        t.v[1][b] = static_cast<uint8_t>(PAWN_PST.v[FLIP.v[square_of_bit(b)]]);
+    }
+    return t;
+}();
+
+// PawnSums: over all of a side's pawns, their number, their table values, and the own pawns
+// beside each on its file (a file of n pawns gives n x (n - 1)).
+struct PawnSums {
+    int count, table, doubled;
+};
+
+// pawn_sums: the sums of side S's pawns, from the square codes and the file counts.
+template <int S>
+PawnSums pawn_sums(const PieceSets& sets, const PawnFiles& pf) {
+    PawnSums sums;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), wanted = _mm_set1_epi8(static_cast<char>(W_PAWN + S));
+    __m128i table = zero;
+    for (int i = 0; i < 4; i++) {
+        __m128i here = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(sets.code + 16 * i)), wanted);
+        __m128i values = _mm_load_si128(reinterpret_cast<const __m128i*>(PAWN_TABLE_BY_BIT.v[S] + 16 * i));
+        table = _mm_add_epi64(table, _mm_sad_epu8(_mm_and_si128(here, values), zero));
+    }
+    sums.table = _mm_cvtsi128_si32(table) + _mm_cvtsi128_si32(_mm_srli_si128(table, 8));
+    __m128i files = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pf.count[S][1]));
+    sums.count = _mm_cvtsi128_si32(_mm_sad_epu8(files, zero));
+    __m128i wide = _mm_unpacklo_epi8(files, zero);
+    __m128i pairs = _mm_madd_epi16(wide, _mm_sub_epi16(wide, _mm_set1_epi16(1)));
+    pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0x4E));
+    pairs = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 0xB1));
+    sums.doubled = _mm_cvtsi128_si32(pairs);
+#else
+    sums.count = sums.table = sums.doubled = 0;
+    for (int b = 0; b < 64; b++)
+        if (sets.code[b] == W_PAWN + S) sums.table += PAWN_TABLE_BY_BIT.v[S][b];
+    for (int file = 1; file <= 8; file++) {
+        int n = pf.count[S][file];
+        sums.count += n;
+        sums.doubled += n * (n - 1);
+    }
+#endif
+    return sums;
+}
+
+// passed_terms: what side S's passed pawn on sq adds beyond the terms of every pawn, in S's
+// favour, past the opening.
+template <int PHASE, int S>
+int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int enemy_king) {
+    constexpr int E = View<S>::E;
+    const uint8_t* own = pf.count[S];
+    int f = FILE_OF.v[sq], r = relative_rank(S, sq);
+    int pst = PAWN_PST.v[View<S>::rel(sq)];
+    int v = 0;
     if (PHASE == MIDDLEGAME) {
         v += 2 * pst + (isolated ? 20 : 30 + connected_passer<S>(pf, f, r));
         return own[f - 1] ? v : v - 5;
@@ -138,11 +273,47 @@ int pawn_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
     int queening = square_of(f - 1, S ? 0 : 7);
     int pawn_moves = 8 - r, king_moves = king_distance(enemy_king, queening);
     bool defender_moves = (white_to_move ? 0 : 1) == E;
-    if (defender_moves ? pawn_moves < king_moves - 1 : pawn_moves < king_moves)
-        tally.unstoppable += UNSTOPPABLE;
+    tally.unstoppable += (pawn_moves < king_moves - defender_moves) * UNSTOPPABLE;
     if (f == 1 || f == 8) v += 2 * pst + 12;
     if (!isolated) v += 12 + connected_passer<S>(pf, f, r);
     return own[f - 1] ? v : v - 7;
+}
+
+// pawn_terms: the value of side S's pawns, in S's favour. The weak, isolated and half-open
+// penalties are counted over the sets; a pawn's own terms come from a walk over them.
+template <int PHASE, int S>
+int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
+    PawnSets p = pawn_sets<S>(sets);
+    int v = 0;
+
+    // 1. Material, table and doubled pawns: each pawn loses its weight for every other own pawn
+    // on its file.
+    PawnSums sums = pawn_sums<S>(sets, pf);
+    tally.pawns += sums.count;
+    v += 100 * sums.count + sums.table - (PHASE == ENDGAME ? 3 : 2) * sums.doubled;
+    if (PHASE == MIDDLEGAME)
+        for_each_square(p.pawns, [&](int sq) { v += PAWN_TROPISM[king_distance(enemy_king, sq)]; });
+
+    // 2. Weak and isolated pawns, more so on a half-open file (in the opening the weak penalty
+    // spares the starting rank). A penalty of "isolated ? I : weak ? W : 0" per pawn is W per
+    // weak pawn and I - W more per isolated one; the weights are W, I - W on any file, then W,
+    // I - W more on a half-open file.
+    static constexpr int WEIGHTS[3][4] = {{3, 2, 3, 5}, {5, 3, 4, 4}, {8, 5, 3, 5}};
+    const int* w = WEIGHTS[PHASE];
+    uint64_t weak = PHASE == OPENING ? p.weak & ~rank_set(S ? 7 : 2) : p.weak;
+    SetPair any = count_pair(SetPair{weak, weak & p.isolated});
+    SetPair open = count_pair(SetPair{p.half_open & p.weak, p.half_open & p.isolated});
+    v -= static_cast<int>(w[0] * any[0] + w[1] * any[1] + w[2] * open[0] + w[3] * open[1]);
+
+    // 3. Passed pawns.
+    for_each_square(p.passed, [&](int sq) {
+        bool isolated = p.isolated & square_set(sq);
+        if (PHASE == OPENING)
+            v += 5 + 2 * PAWN_PST.v[View<S>::rel(sq)] + (isolated ? 0 : 10);
+        else
+            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king);
+    });
+    return v;
 }
 
 // rook_terms: the value of side S's rook on sq, in S's favour.
@@ -166,7 +337,7 @@ int rook_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
         return v;
     }
     if (PHASE == MIDDLEGAME) {
-        v += SLIDER_TROPISM[king_distance(sq, enemy_king)];
+        v += SLIDER_TROPISM[king_distance(enemy_king, sq)];
         if (seventh) v += second && first_on_seventh ? 18 : 8;
         if (no_own_pawn) v += (second && on_first_file ? 17 : 5) + (no_enemy_pawn ? 3 : 0);
         return v;
@@ -180,8 +351,8 @@ int rook_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
 template <int PHASE, int S>
 int king_terms(int sq, const PawnFiles& pf) {
     constexpr bool O = PHASE == OPENING;
-    const int* own = pf.count[S];
-    const int* own_rear = pf.rear[S];
+    const uint8_t* own = pf.count[S];
+    const uint8_t* own_rear = pf.rear[S];
     int f = FILE_OF.v[sq], r = relative_rank(S, sq);
     int castled = S ? black_castled : white_castled;
     int v = KING_PST_MG.v[View<S>::rel(sq)];
@@ -211,37 +382,76 @@ int king_terms(int sq, const PawnFiles& pf) {
     return v;
 }
 
-// side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart;
-// the rooks in piece-list order, as the rook terms compare a rook with the side's first.
+// rooks_in_list_order: the squares of side S's rooks in piece-list order, and their number.
+template <int S>
+int rooks_in_list_order(const PieceSets& sets, int (&squares)[64]) {
+    int n = 0;
+    for_each_square(sets.of[W_ROOK + S], [&](int sq) { squares[n++] = sq; });
+    for (int i = 1; i < n; i++)
+        for (int j = i; j > 0 && piece_number[squares[j]] < piece_number[squares[j - 1]]; j--) {
+            int t = squares[j];
+            squares[j] = squares[j - 1];
+            squares[j - 1] = t;
+        }
+    return n;
+}
+
+// all_rook_terms: the values of side S's rooks, in S's favour. The rook terms compare each rook
+// with the side's first in piece-list order; with one or two rooks the order does not change
+// their sum, and they are counted over sets. Three or more are walked in that order.
 template <int PHASE, int S>
-int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
+int all_rook_terms(const PieceSets& sets, Tally& tally, const PawnFiles& pf, int enemy_king) {
+    uint64_t rooks = sets.of[W_ROOK + S], first = rooks & -rooks, second = rooks & ~first;
+    if (second & (second - 1)) {
+        int v = 0, squares[64];
+        for (int i = 0, n = rooks_in_list_order<S>(sets, squares); i < n; i++)
+            v += rook_terms<PHASE, S>(squares[i], pf, tally, enemy_king);
+        return v;
+    }
+    auto up_to_two = [](uint64_t set) { return (set != 0) + ((set & (set - 1)) != 0); };
+    uint64_t seventh = rooks & rank_set(S ? 2 : 7);
+    uint64_t half_open = rooks & ~file_fill(sets.of[W_PAWN + S]), open = half_open & ~file_fill(sets.of[B_PAWN - S]);
+    bool pair_on_seventh = second && seventh == rooks;
+    bool pair_on_file = second && (file_fill(first) & second) && half_open == rooks;
+    int n = up_to_two(rooks);
+    tally.rooks += n;
+    int v = 500 * n + 5 * up_to_two(half_open) + 3 * up_to_two(open);
+    if (PHASE == OPENING) return v + 8 * up_to_two(seventh) + 10 * pair_on_file;
+    if (PHASE == MIDDLEGAME) {
+        for_each_square(rooks, [&](int sq) { v += SLIDER_TROPISM[king_distance(enemy_king, sq)]; });
+        return v + 8 * up_to_two(seventh) + 10 * pair_on_seventh + 12 * pair_on_file;
+    }
+    return v + 12 * up_to_two(seventh) + 10 * pair_on_seventh + 10 * pair_on_file;
+}
+
+// side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart.
+template <int PHASE, int S>
+int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king, int mobility) {
     int v = 0;
-    auto each = [&sets](int code, auto terms) {
-        for (int i = 0; i < sets.count[code]; i++) terms(sets.square[code][i]);
-    };
-    each(W_PAWN + S, [&](int sq) { v += pawn_terms<PHASE, S>(sq, pf, tally, enemy_king); });
+    auto each = [&sets](int code, auto terms) { for_each_square(sets.of[code], terms); };
+    v += pawn_terms<PHASE, S>(sets, pf, tally, enemy_king);
     each(W_KNIGHT + S, [&](int sq) {
         tally.knights++;
-        v += 310 + KNIGHT_PST.v[sq] + (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(sq, enemy_king)]);
+        v += 310 + KNIGHT_PST.v[sq] + (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(enemy_king, sq)]);
     });
     each(W_BISHOP + S, [&](int sq) {
         tally.bishops++;
-        int mobility = ray_mobility(sq, DIAGONAL_STEPS);
         if (PHASE == ENDGAME) {
-            v += 310 + BISHOP_PST.v[sq] + 2 * mobility;
+            v += 310 + BISHOP_PST.v[sq];
             return;
         }
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
-        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(sq, enemy_king)] + mobility;
+        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(enemy_king, sq)];
     });
-    each(W_ROOK + S, [&](int sq) { v += rook_terms<PHASE, S>(sq, pf, tally, enemy_king); });
+    v += (PHASE == ENDGAME ? 2 : 1) * mobility;
+    v += all_rook_terms<PHASE, S>(sets, tally, pf, enemy_king);
     each(W_QUEEN + S, [&](int sq) {
         tally.queens++;
         if (PHASE == ENDGAME) {
             v += 900;
             return;
         }
-        int q = 900 + QUEEN_TROPISM[king_distance(sq, enemy_king)];
+        int q = 900 + QUEEN_TROPISM[king_distance(enemy_king, sq)];
         if (PHASE == OPENING && sq != View<S>::rel(D1)) {
             for (int home : {B1, C1, F1, G1})
                 if (!moved_count[View<S>::rel(home)]) {
@@ -263,7 +473,7 @@ int centre_and_storm(const PawnFiles& pf, int own_king, int enemy_king) {
     int v = 0;
     for (int home : {D2, E2}) {
         int sq = View<S>::rel(home);
-        if (!moved_count[sq] && board[sq + View<S>::FORWARD] != EMPTY) v -= PHASE == OPENING ? 7 : 5;
+        v -= (!moved_count[sq] & (board[sq + View<S>::FORWARD] != EMPTY)) * (PHASE == OPENING ? 7 : 5);
     }
     if (!own_king || !enemy_king) return v;
     int kf = FILE_OF.v[own_king], ef = FILE_OF.v[enemy_king];
@@ -271,9 +481,7 @@ int centre_and_storm(const PawnFiles& pf, int own_king, int enemy_king) {
     int weight = PHASE == OPENING ? 1 : 3;
     v += weight * (pf.rear[S][ef - 1] + pf.rear[S][ef] + pf.rear[S][ef + 1]);
     int file_penalty = PHASE == OPENING ? 6 : 8, side_penalty = PHASE == OPENING ? 4 : 6;
-    if (!pf.count[E][kf]) v -= file_penalty;
-    if (!pf.count[E][kf - 1]) v -= side_penalty;
-    if (!pf.count[E][kf + 1]) v -= side_penalty;
+    v -= !pf.count[E][kf] * file_penalty + (!pf.count[E][kf - 1] + !pf.count[E][kf + 1]) * side_penalty;
     return v;
 }
 
@@ -325,8 +533,10 @@ int normal_score() {
 
     // 2. Every piece, White adding and Black subtracting.
     Tally white{}, black{};
-    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq);
-    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq);
+    int mobility[2] = {0, 0};
+    if (sets.of[W_BISHOP] | sets.of[B_BISHOP]) diagonal_mobility(sets, mobility);
+    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq, mobility[0]);
+    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq, mobility[1]);
 
     // 3. Blocked centre and pawn storms.
     score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);

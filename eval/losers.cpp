@@ -32,7 +32,7 @@ struct Tally {
 template <int S>
 int pawn_terms(int sq, const PawnFiles& pf, Tally& tally) {
     PawnShape p = pawn_shape<S>(pf, sq);
-    const int* own = pf.count[S];
+    const uint8_t* own = pf.count[S];
     int v = LOSERS_PST.v[sq] + 8 * p.rank - (p.isolated ? 36 : p.weak ? 24 : 16);
     if (board[sq + (S ? -12 : 12)] == EMPTY) v += 4;
     if (p.half_open) v -= p.isolated ? 13 : p.weak ? 5 : 0;

@@ -61,7 +61,7 @@ struct BishopColours {
 template <int S>
 int pawn_terms(int sq, const PawnFiles& pf) {
     PawnShape p = pawn_shape<S>(pf, sq);
-    const int* own = pf.count[S];
+    const uint8_t* own = pf.count[S];
     int v = SUICIDE_PST.v[sq] - exposure<S>(sq);
     if (board[sq + (S ? -12 : 12)] == EMPTY) v += 8;
     v -= p.isolated ? 20 : p.weak ? 8 : 0;
