@@ -176,6 +176,38 @@ TEST(NormalEval, EndgameRacesAndPawnlessDraws) {
     EXPECT_GT(eval_endgame(), 700);
 }
 
+// Piece sets that ordinary games seldom have, where the evaluation cannot take every kind of
+// piece as a whole set: two bishops of one side on one colour, three or four rooks of a side
+// (whose terms depend on the order of the pieces), doubled rooks on the seventh and on open
+// files, pawns on the far ranks. The scores (opening, middlegame, endgame, for the side to move)
+// are those of the earlier evaluation that walked the piece list one piece at a time.
+TEST(NormalEval, ScoresOfRarePieceSets) {
+    struct Row {
+        const char* fen;
+        int opening, middlegame, endgame;
+    } rows[] = {
+        {"rn1qk1nr/pppppppp/8/8/8/4B3/PPPPPPPP/RNBQK1NR w KQkq - 0 1", 652, 774, 750},
+        {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 500, 502, 500},
+        {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1032, 1042, 1050},
+        {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 10, 12, 10},
+        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -113, -122, -152},
+        {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 678, 797, 659},
+        {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1359, -1362, -1342},
+        {"4k3/pP6/8/8/8/8/Pp6/4K3 w - - 0 1", 0, 0, 0},
+        {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 8, 12, 13},
+        {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", -14, -11, 10},
+    };
+    int (*const evals[3])() = {eval_opening, eval_middlegame, eval_endgame};
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        const int expected[3] = {row.opening, row.middlegame, row.endgame};
+        for (int p : {0, 1, 2}) {
+            clear_eval_cache();
+            EXPECT_EQ(evals[p](), expected[p]) << row.fen << " in phase " << p;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Crazyhouse and bughouse
 // ---------------------------------------------------------------------------
