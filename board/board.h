@@ -31,6 +31,7 @@ static_assert(text_square('e', '3') == 54);
 inline constexpr int DIAGONAL_STEPS[4] = {11, -11, 13, -13};
 inline constexpr int ORTHOGONAL_STEPS[4] = {12, -12, 1, -1};
 inline constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+inline constexpr int KING_STEPS[8] = {11, -11, 13, -13, 12, -12, 1, -1};
 
 // Line tables: 0 on the frame. Two squares share a line when one table gives both the same value.
 inline constexpr auto FILE_OF = [] {

@@ -308,7 +308,6 @@ inline int step_mobility(int square, const int (&steps)[8]) {
     return count;
 }
 
-inline constexpr int KING_STEPS[8] = {11, -11, 13, -13, 12, -12, 1, -1};
 
 // PieceSquareTable: a table given rank 8 first spread over the mailbox (0 off the board).
 struct PieceSquareTable {

@@ -15,13 +15,6 @@ constexpr Side SIDE_OF[2] = {{B_PAWN, B_KNIGHT, B_KING, B_ROOK, B_QUEEN, B_BISHO
 // on_board: false for the frame and anything outside the mailbox, so a missing king (square 0) is safe.
 inline bool on_board(int sq) { return static_cast<unsigned>(sq) < BOARD_SIZE && board[sq] != OFF_BOARD; }
 
-// first_piece: the first non-empty square from sq along a direction (the frame stops every walk).
-inline int first_piece(int sq, int direction) {
-    int to = sq + direction;
-    while (board[to] == EMPTY) to += direction;
-    return to;
-}
-
 // What a piece code can do as an attacker of a colour (1 White, 0 Black): ROLES[colour][code].
 constexpr uint8_t ROLE_DIAGONAL = 1, ROLE_ORTHOGONAL = 2, ROLE_KING = 4, ROLE_KNIGHT = 8, ROLE_PAWN = 16;
 inline constexpr auto ROLES = [] {
@@ -37,8 +30,6 @@ inline constexpr auto ROLES = [] {
     }
     return t;
 }();
-
-constexpr int KING_STEPS[8] = {11, -11, 13, -13, 12, -12, 1, -1};
 
 inline constexpr bool orthogonal_step(int step) { return step == 12 || step == -12 || step == 1 || step == -1; }
 

@@ -20,6 +20,14 @@ inline constexpr auto LINE_STEPS = [] {
     return t;
 }();
 
+// first_piece: the first square from sq along a direction that is not EMPTY (the frame stops
+// every walk).
+inline int first_piece(int sq, int direction) {
+    int to = sq + direction;
+    while (board[to] == EMPTY) to += direction;
+    return to;
+}
+
 // Generator state: captures_only is set by the caller; the rest describe the last call.
 extern int captures_only;   // 1 asks for captures (and, outside losers, promotions) only
 extern int num_moves;       // records written by the last call

@@ -41,13 +41,6 @@ inline void add_attacker(int code) {
     if (attacker_count[colour] < ATTACKER_ROOM) attacker_value[colour][attacker_count[colour]++] = value_of(code);
 }
 
-// first_piece: the first square along the ray from `square` that is not EMPTY.
-inline int first_piece(int square, int step) {
-    int s = square + step;
-    while (board[s] == EMPTY) s += step;
-    return s;
-}
-
 // RAY_ORDER[step + 13]: where a direction comes in the scan of its group (orthogonal steps
 // 12, -12, 1, -1 and diagonal steps 11, -11, 13, -13 each count 0..3), plus 4 for the diagonal
 // group; -1 for what is not a step of a line.
@@ -71,28 +64,25 @@ void collect_attackers(int square, int lifted) {
     // 1. Contacts: the first king next to the square orthogonally, and the first king or attacking
     // pawn next to it diagonally (a White pawn attacks from below, a Black one from above), end
     // the scans of their groups.
-    int scanned[8];  // directions by RAY_ORDER: 1 while the group's scan reaches them
-    int cut = 4;
+    // A line counts when its RAY_ORDER is below its group's cut.
+    int orthogonal_cut = 4, diagonal_cut = 8;
     for (int k = 0; k < 4; k++) {
         int code = board[square + ORTHOGONAL_STEPS[k]];
         if (SEE_CLASS.v[code] & SEE_KING) {
             add_attacker(code);
-            cut = k;
+            orthogonal_cut = k;
             break;
         }
     }
-    for (int k = 0; k < 4; k++) scanned[k] = k < cut;
-    cut = 4;
     for (int k = 0; k < 4; k++) {
         int step = DIAGONAL_STEPS[k], code = board[square + step];
         unsigned contact = SEE_KING | (step < 0 ? SEE_WHITE_PAWN : SEE_BLACK_PAWN);
         if (SEE_CLASS.v[code] & contact) {
             add_attacker(code);
-            cut = k;
+            diagonal_cut = 4 + k;
             break;
         }
     }
-    for (int k = 0; k < 4; k++) scanned[4 + k] = k < cut;
     // 2. Sliders: each aligned one counts when its line is scanned, it moves along that line, and
     // it is the first piece met from the square.
     const int8_t* toward = LINE_STEPS.v[square];
@@ -103,8 +93,9 @@ void collect_attackers(int square, int lifted) {
         if (!step) continue;
         int order = RAY_ORDER.v[step + 13];
         int code = board[from];
-        unsigned moves_along = order < 4 ? SEE_ORTHOGONAL : SEE_DIAGONAL;
-        if (!scanned[order] || !(SEE_CLASS.v[code] & moves_along)) continue;
+        bool straight = order < 4;
+        if (order >= (straight ? orthogonal_cut : diagonal_cut)) continue;
+        if (!(SEE_CLASS.v[code] & (straight ? SEE_ORTHOGONAL : SEE_DIAGONAL))) continue;
         if (first_piece(square, step) == from) add_attacker(code);
     }
     // 3. Knights: one test for all eight squares first, as most squares have none.

@@ -58,11 +58,7 @@ int qsearch(int alpha, int beta, int qdepth) {
     int count = num_moves;
     if (count == 0) return stand_pat;
     // 6. Order the captures while their children's slots load.
-    for (int i = 0; i < count; i++) {
-        uint32_t child_key = key_after(list[i]);
-        qtt_prefetch(child_key);
-        ecache_prefetch(child_key);
-    }
+    for (int i = 0; i < count; i++) prefetch_child(key_after(list[i]), 0);
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
     order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
     // 7. Try the captures that can matter, best first.

@@ -35,16 +35,6 @@ inline int losers_result(int v) { return v > 0 ? MATE - ply : ply - MATE; }
 // is_repeated: a repetition that the search scores as a draw (see is_repetition).
 inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
-// prefetch_child: starts loading the slots that a child with board key `key` probes first: its
-// main-table bucket, or its quiescence slot when it stands at the horizon, and its cache entry.
-inline void prefetch_child(uint32_t key, int depth) {
-    if (depth > 1)
-        tt_prefetch(key);
-    else
-        qtt_prefetch(key);
-    ecache_prefetch(key);
-}
-
 }  // namespace
 
 // count_legal: how many of the first `count` moves pass the legality test.
@@ -199,7 +189,8 @@ int search(int alpha, int beta, int depth) {
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
     int null_depth = depth - 4;
     if (variant == CRAZYHOUSE || variant == BUGHOUSE) null_depth = depth > 3 ? depth - 3 : depth - 2;
-    if (!node_in_check && variant != SUICIDE) prefetch_child(hash_key ^ NULL_KEY, null_depth + 1);
+    if (!node_in_check && !follow_pv && variant != SUICIDE && !(phase == 2 && depth > 6))
+        prefetch_child(hash_key ^ NULL_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
     switch (kind) {

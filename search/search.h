@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../board/board.h"
+#include "../eval/eval.h"
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -200,6 +201,16 @@ inline uint32_t key_after(const Move& m) {
 // tt_prefetch, qtt_prefetch: start loading the slot of the position with board key `key`.
 inline void tt_prefetch(uint32_t key) { prefetch_line(&tt_buckets[tt_slot_of(key)]); }
 inline void qtt_prefetch(uint32_t key) { prefetch_line(&qtt_table[tt_slot_of(key)]); }
+// prefetch_child: starts loading the slots that a child with board key `key` probes first: its
+// main-table bucket, or its quiescence slot when it stands at the horizon (`depth`, the parent's,
+// is 1 or less), and its evaluation-cache entry.
+inline void prefetch_child(uint32_t key, int depth) {
+    if (depth > 1)
+        tt_prefetch(key);
+    else
+        qtt_prefetch(key);
+    ecache_prefetch(key);
+}
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
 int qtt_probe(int* score, int* move);
