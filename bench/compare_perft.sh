@@ -8,7 +8,7 @@
 set -eu
 here=$(dirname "$0")
 bench=${1:-$here/../build/vekna_bench}
-file=${2:-/work/shared/perft/bench.txt}
+file=${2:-$here/../tests/data/perft/bench.txt}
 fsf=${FAIRY_STOCKFISH:-/usr/games/fairy-stockfish}
 repeat=${REPEAT:-3}
 

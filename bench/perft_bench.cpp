@@ -1,6 +1,6 @@
 // Perft speed: every line of a bench file counted with each leaf made and unmade, in leaves per
 // second of processor time.
-//   vekna_bench perft [file]   default: the shared bench.txt
+//   vekna_bench perft [file]   default: tests/data/perft/bench.txt
 //   line format: <variant> ; <fen> ; <holding: - or [White] [Black]> ; <depth> ; <count>
 #include <time.h>
 
@@ -46,7 +46,7 @@ double cpu_seconds() {
 
 // perft_bench: one row per line (leaves, whether they match, seconds, leaves per second), then the total.
 int perft_bench(int argc, char** argv) {
-    const char* path = argc >= 2 ? argv[1] : VEKNA_SHARED_DIR "/perft/bench.txt";
+    const char* path = argc >= 2 ? argv[1] : VEKNA_SOURCE_DIR "/tests/data/perft/bench.txt";
     std::vector<BenchLine> lines = read_bench_file(path);
     if (lines.empty()) {
         std::fprintf(stderr, "no bench lines in %s\n", path);

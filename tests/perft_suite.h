@@ -10,8 +10,8 @@
 
 #include "board/board.h"
 
-#ifndef VEKNA_SHARED_DIR
-#define VEKNA_SHARED_DIR "/work/shared"
+#ifndef VEKNA_TEST_DATA
+#define VEKNA_TEST_DATA "tests/data"
 #endif
 
 namespace perft_suite {
@@ -37,11 +37,11 @@ inline std::string trim(const std::string& text) {
     return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// load: reads <shared>/perft/<name>.txt; the stated and read leaf totals expose a truncated file.
+// load: reads tests/data/perft/<name>.txt; the stated and read leaf totals expose a truncated file.
 inline Suite load(const std::string& name) {
     Suite suite;
     suite.variant_name = name;
-    std::ifstream in(std::string(VEKNA_SHARED_DIR) + "/perft/" + name + ".txt");
+    std::ifstream in(std::string(VEKNA_TEST_DATA) + "/perft/" + name + ".txt");
     suite.opened = in.good();
     const std::string stated = "Leaves in this file, all depths together:";
     for (std::string line; std::getline(in, line);) {

@@ -91,7 +91,7 @@ std::string trim(const std::string& s) {
 
 std::vector<WinLine> read_forced_wins(int& lines_read) {
     std::vector<WinLine> rows;
-    std::ifstream in(std::string(VEKNA_SHARED_DIR) + "/search/forced-wins.txt");
+    std::ifstream in(std::string(VEKNA_TEST_DATA) + "/search/forced-wins.txt");
     lines_read = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
