@@ -215,6 +215,30 @@ void move_to_coord(const Move& move, char* text);
 int parse_move(const char* text, Move& move);
 void move_to_san(const Move& move, char* text);
 
+// What read_san found in a text.
+enum SanResult {
+    SAN_NOT_SAN,    // the text is not shaped like a move in SAN
+    SAN_NO_MOVE,    // shaped like SAN, but no legal move fits it
+    SAN_ONE,        // exactly one legal move fits; it is in `move`
+    SAN_AMBIGUOUS,  // more than one legal move fits
+};
+
+// read_san: the legal move of the side to move that a SAN text names.
+// - The text is the whole move, with nothing before or after it but any run of the marks "+", "#",
+//   "!" and "?" (and an "e.p." after an en-passant capture). The marks are not checked.
+// - Accepted: pawn moves ("e4", "exd5", "ed5", "e8=Q", "e8Q", "exd8=Q"), piece moves with or
+//   without "x" and with a from-file, a from-rank or both ("Nf3", "Nxe5", "Nbd7", "R1e2",
+//   "Qh4e1"; "-" may stand between from-square and target, "Ng1-f3"), drops ("N@f3", "P@e4"),
+//   castling ("O-O", "O-O-O", "0-0", "0-0-0"). An "x" must name a capture; a move that captures
+//   may leave it out. A pawn named without a from-file moves straight ahead.
+// - Piece letters are upper case; with `lower_case_pieces` also lower case ("nf3", "n@f3",
+//   "o-o"), as the engine's own SAN prints them. "b" is then both the bishop and the b-file, and
+//   a text that fits a bishop move and a pawn move is ambiguous. Promotion letters may always be
+//   of either case; a king is a promotion only where the rules make one (suicide).
+// - Legal means as parse_move counts it: in losers a capture is compulsory when one is legal.
+// Writes `move` only for SAN_ONE. The position is unchanged on return.
+SanResult read_san(const char* text, Move& move, bool lower_case_pieces);
+
 // perft.cpp
 extern uint64_t perft_nodes;
 void perft(int depth);

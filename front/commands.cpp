@@ -19,6 +19,7 @@ constexpr const char* HELP_LINES[] = {
     "exit/quit:       terminate Vekna",
     "go:              make Vekna play the side to move",
     "new:             start a new game",
+    "e4/Nf3/e2e4:     play a move, in SAN (O-O, exd8=Q, N@f3) or coordinates",
     "level <x>:       the xboard style command to set time",
     "<x> should be in the form: <a> <b> <c> where:",
     "a -> moves to TC (0 if using an ICS style TC)",
@@ -466,7 +467,10 @@ void apply_holding(const char* line) {
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.
+// A line that is no command but is shaped like SAN is a move, read as it was typed.
 void dispatch_command(char* line) {
+    char typed[INPUT_LINE_SIZE];
+    std::snprintf(typed, sizeof(typed), "%s", line);
     if (!std::strstr(line, "setboard"))
         for (char* p = line; *p; p++) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     for (const Command& command : COMMANDS) {
@@ -474,6 +478,11 @@ void dispatch_command(char* line) {
         declined = false;
         command.handler(line);
         if (!declined) return;
+    }
+    Move move{};
+    if (!loop.edit_mode && read_san(typed, move, true) != SAN_NOT_SAN) {
+        play_user_move(typed);
+        return;
     }
     if (!xboard_mode && line[0]) std::printf("Illegal move: %s\n", line);
 }

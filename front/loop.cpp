@@ -171,10 +171,11 @@ void ponder_step() {
 
 }  // namespace
 
-// play_user_move: the move step for a line shaped like a move.
+// play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).
 void play_user_move(const char* line) {
     Move move{};
-    if (!parse_move(line, move)) {
+    bool coordinates = parse_move(line, move);
+    if (!coordinates && read_san(line, move, true) != SAN_ONE) {
         std::printf("Illegal move: %s\n", line);
         return;
     }
@@ -185,7 +186,10 @@ void play_user_move(const char* line) {
     play_on_record(move);
     rebuild_piece_list();
     pn_root_side ^= 1;
-    append_book_line(line);
+    // The books look moves up by their coordinates.
+    char text[16];
+    if (!coordinates) move_to_coord(move, text);
+    append_book_line(coordinates ? line : text);
     if (!xboard_mode && loop.diagram_on) {
         std::printf("\n");
         print_board(stdout, 1 - computer_side);

@@ -280,4 +280,155 @@ TEST(Notation, IllegalMoveAndShapes) {
     for (const char* no : {"", "e2", "new", "2e4e", "e2-e4", "perft 3"}) EXPECT_EQ(looks_like_move(no), 0) << no;
 }
 
+// SAN input: the one legal move that a text names, or why there is none.
+struct SanCase {
+    const char* variant_name;
+    const char* fen;
+    const char* holding;
+    const char* text;
+    bool lower_case;     // lower-case piece letters allowed
+    SanResult expected;
+    const char* coord;   // the move found, for SAN_ONE
+};
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* ITALIAN = "r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+
+const SanCase SAN_CASES[] = {
+    {"normal", START, "-", "e4", false, SAN_ONE, "e2e4"},
+    {"normal", START, "-", "e3", false, SAN_ONE, "e2e3"},
+    {"normal", START, "-", "e5", false, SAN_NO_MOVE, ""},
+    {"normal", START, "-", "Nf3", false, SAN_ONE, "g1f3"},
+    {"normal", START, "-", "Nf3!?", false, SAN_ONE, "g1f3"},
+    {"normal", START, "-", "Ng1f3", false, SAN_ONE, "g1f3"},
+    {"normal", START, "-", "Ng1-f3", false, SAN_ONE, "g1f3"},
+    {"normal", START, "-", "Nxf3", false, SAN_NO_MOVE, ""},     // "x" must name a capture
+    {"normal", START, "-", "nf3", false, SAN_NOT_SAN, ""},      // PGN letters are upper case
+    {"normal", START, "-", "nf3", true, SAN_ONE, "g1f3"},
+    {"normal", START, "-", "Nf3 ", false, SAN_NOT_SAN, ""},     // nothing may follow the move
+    {"normal", START, "-", "Nf3\r", false, SAN_NOT_SAN, ""},
+    {"normal", START, "-", "Bb5", false, SAN_NO_MOVE, ""},
+    {"normal", START, "-", "b4", true, SAN_ONE, "b2b4"},
+    {"normal", START, "-", "Ke2", false, SAN_NO_MOVE, ""},
+    {"normal", START, "-", "", true, SAN_NOT_SAN, ""},
+    {"normal", START, "-", "new", true, SAN_NOT_SAN, ""},
+    {"normal", START, "-", "Zf3", true, SAN_NOT_SAN, ""},
+    {"normal", START, "-", "e9", true, SAN_NOT_SAN, ""},
+    {"normal", START, "-", "xe4", true, SAN_NOT_SAN, ""},      // a pawn capture names its file
+    {"normal", ITALIAN, "-", "O-O", false, SAN_ONE, "e1g1"},
+    {"normal", ITALIAN, "-", "0-0+", false, SAN_ONE, "e1g1"},
+    {"normal", ITALIAN, "-", "o-o", false, SAN_NOT_SAN, ""},
+    {"normal", ITALIAN, "-", "o-o", true, SAN_ONE, "e1g1"},
+    {"normal", ITALIAN, "-", "O-O-O", false, SAN_NO_MOVE, ""},
+    {"normal", ITALIAN, "-", "Kg1", false, SAN_NO_MOVE, ""},     // castling is not a king step
+    {"normal", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "-", "O-O-O", false, SAN_ONE, "e8c8"},
+    {"normal", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "-", "0-0-0#", false, SAN_ONE, "e8c8"},
+    // Captures, with and without the "x"; en passant.
+    {"normal", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "-", "exd5", false, SAN_ONE, "e4d5"},
+    {"normal", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "-", "ed5", false, SAN_ONE, "e4d5"},
+    {"normal", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "-", "d5", false, SAN_NO_MOVE, ""},
+    {"normal", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "-", "exd6", false, SAN_ONE, "e5d6"},
+    {"normal", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "-", "exd6e.p.", false, SAN_ONE, "e5d6"},
+    {"normal", ITALIAN, "-", "Nxe5", false, SAN_ONE, "f3e5"},
+    {"normal", ITALIAN, "-", "Ne5", false, SAN_ONE, "f3e5"},
+    // Disambiguation by file, by rank, by both, or none where one is needed.
+    {"normal", "4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "-", "Rad1", false, SAN_ONE, "a1d1"},
+    {"normal", "4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "-", "Rhd1", false, SAN_ONE, "h1d1"},
+    {"normal", "4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "-", "Rd1", false, SAN_AMBIGUOUS, ""},
+    {"normal", "4k3/8/8/8/8/8/4K3/R6R w - - 0 1", "-", "rd1", true, SAN_AMBIGUOUS, ""},
+    {"normal", "4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "-", "R1a3", false, SAN_ONE, "a1a3"},
+    {"normal", "4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "-", "R5a3", false, SAN_ONE, "a5a3"},
+    {"normal", "4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "-", "Raa3", false, SAN_AMBIGUOUS, ""},
+    {"normal", "4k3/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "-", "Nbc3", false, SAN_ONE, "b1c3"},
+    {"normal", "4k3/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "-", "Nc3", false, SAN_AMBIGUOUS, ""},
+    {"normal", "4k3/4r3/8/8/8/8/4N3/1N2K3 w - - 0 1", "-", "Nc3", false, SAN_ONE, "b1c3"},  // the rival is pinned
+    {"normal", "4k3/8/8/8/8/2Q1Q3/8/2Q1K3 w - - 0 1", "-", "Qc3d2", false, SAN_ONE, "c3d2"},
+    {"normal", "4k3/8/8/8/8/2Q1Q3/8/2Q1K3 w - - 0 1", "-", "Qcd2", false, SAN_AMBIGUOUS, ""},
+    // Promotions, with and without "=", letters of either case.
+    {"normal", "3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "-", "exd8=Q+", false, SAN_ONE, "e7d8q"},
+    {"normal", "3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "-", "exd8=q", true, SAN_ONE, "e7d8q"},
+    {"normal", "3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "-", "exd8N", false, SAN_ONE, "e7d8n"},
+    {"normal", "3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "-", "exd8", false, SAN_NO_MOVE, ""},
+    {"normal", "3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "-", "exd8=K", false, SAN_NO_MOVE, ""},
+    {"normal", "3rk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "-", "Rxd8=Q", false, SAN_NOT_SAN, ""},
+    {"normal", "3rk3/8/8/8/8/8/4p3/1K6 b - - 0 1", "-", "e1=Q", false, SAN_ONE, "e2e1q"},
+    {"suicide", "8/8/8/8/8/8/1p6/8 b - - 0 1", "-", "b1=K", false, SAN_ONE, "b2b1k"},
+    // A lower-case "b" is the bishop and the b-file at once.
+    {"normal", "4k3/8/8/B7/8/2n5/1P6/4K3 w - - 0 1", "-", "bxc3", true, SAN_AMBIGUOUS, ""},
+    {"normal", "4k3/8/8/B7/8/2n5/1P6/4K3 w - - 0 1", "-", "bxc3", false, SAN_ONE, "b2c3"},
+    {"normal", "4k3/8/8/B7/8/2n5/1P6/4K3 w - - 0 1", "-", "Bxc3", true, SAN_ONE, "a5c3"},
+    {"normal", "4k3/8/8/8/8/2n5/8/B3K3 w - - 0 1", "-", "bxc3", true, SAN_ONE, "a1c3"},
+    // Drops.
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "N@f3", false, SAN_ONE, "n@f3"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "N@e7+", false, SAN_ONE, "n@e7"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "P@e4", false, SAN_ONE, "p@e4"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "p@e4", true, SAN_ONE, "p@e4"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "p@e4", false, SAN_NOT_SAN, ""},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "P@e8", false, SAN_NO_MOVE, ""},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "Q@e4", false, SAN_NO_MOVE, ""},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "N@e1", false, SAN_NO_MOVE, ""},
+    // Compulsory captures: losers by the candidate list, suicide by the generator.
+    {"losers", "4k3/8/8/8/8/1p6/P7/4K3 w - - 0 1", "-", "a3", false, SAN_NO_MOVE, ""},
+    {"losers", "4k3/8/8/8/8/1p6/P7/4K3 w - - 0 1", "-", "axb3", false, SAN_ONE, "a2b3"},
+    {"suicide", "8/8/8/8/8/1p6/P7/8 w - - 0 1", "-", "a3", false, SAN_NO_MOVE, ""},
+    {"suicide", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "-", "O-O", false, SAN_NO_MOVE, ""},
+    // A move that would leave the king attacked names nothing.
+    {"normal", "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "-", "Rd2", false, SAN_NO_MOVE, ""},
+};
+
+TEST(Notation, SanInput) {
+    for (const SanCase& c : SAN_CASES) {
+        ASSERT_TRUE(perft_suite::set_up(c.variant_name, c.fen, c.holding)) << c.fen;
+        uint32_t key = hash_key, holds = hold_hash;
+        Move move{};
+        SanResult result = read_san(c.text, move, c.lower_case);
+        EXPECT_EQ(result, c.expected) << c.fen << " " << c.text;
+        EXPECT_EQ(hash_key, key);
+        EXPECT_EQ(hold_hash, holds);
+        EXPECT_TRUE(board_is_ok());
+        if (result != SAN_ONE || c.expected != SAN_ONE) continue;
+        char coord[16];
+        move_to_coord(move, coord);
+        EXPECT_STREQ(coord, c.coord) << c.fen << " " << c.text;
+    }
+}
+
+// Every move that the engine writes in SAN, upper or lower case, reads back as that move.
+TEST(Notation, SanOfEveryMoveReadsBack) {
+    for (const char* name : perft_suite::VARIANT_NAMES) {
+        perft_suite::Suite suite = perft_suite::load(name);
+        for (const auto& c : suite.cases) {
+            ASSERT_TRUE(perft_suite::set_up(name, c.fen, c.holding)) << c.fen;
+            Move moves[MOVE_LIST_SIZE];
+            captures_only = 0;
+            gen_moves(moves);
+            int count = num_moves;
+            for (int i = 0; i < count; i++) {
+                Move legal{};
+                char coord[16], san[16];
+                move_to_coord(moves[i], coord);
+                if (!parse_move(coord, legal)) continue;  // illegal, or not a candidate in losers
+                move_to_san(moves[i], san);
+                // PGN's letters: pieces, drops and promotions upper case.
+                std::string upper = san;
+                int code = board[moves[i].from];
+                if (!moves[i].castled && code != W_PAWN && code != B_PAWN)
+                    upper[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[0])));
+                size_t eq = upper.find('=');
+                if (eq != std::string::npos) upper[eq + 1] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[eq + 1])));
+                for (const auto& [text, lower] : {std::pair<std::string, bool>{san, true}, {upper, false}}) {
+                    Move read{};
+                    SanResult result = read_san(text.c_str(), read, lower);
+                    // The engine's lower-case "b" may also read as a pawn of the b-file.
+                    if (lower && result == SAN_AMBIGUOUS && san[0] == 'b') continue;
+                    ASSERT_EQ(result, SAN_ONE) << name << " " << c.fen << " " << text;
+                    char back[16];
+                    move_to_coord(read, back);
+                    ASSERT_STREQ(back, coord) << name << " " << c.fen << " " << text;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

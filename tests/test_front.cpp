@@ -137,4 +137,71 @@ TEST(Front, UndoAndRemoveWithNothingPlayed) {
     EXPECT_TRUE(contains(out, "Move number : 0\npong 3\n"));
 }
 
+// last_diagram_row: the last diagram's row of the given rank, as printed.
+std::string last_diagram_row(const std::string& out, char rank) {
+    size_t at = out.rfind(std::string(1, rank) + " | ");
+    return at == std::string::npos ? "" : out.substr(at, 43);
+}
+
+TEST(Front, SanMovesAtThePrompt) {
+    // SAN of both cases, check and annotation marks, disambiguation, castling with zeros, and
+    // coordinates between them; "Nd2" fits two knights and is refused.
+    std::string out = e2e::run("force\ne4\ne5\nNf3\nnc6\nBb5!\na6?!\nBxc6\ndxc6\nd3\nNf6\nNd2\nNbd2\nBd6\n0-0\n"
+                               "quit\n");
+    EXPECT_TRUE(contains(out, "Illegal move: Nd2\n"));
+    EXPECT_EQ(out.find("Illegal move", out.find("Illegal move: Nd2") + 1), std::string::npos) << out;
+    EXPECT_EQ(last_diagram_row(out, '1'), "1 |  R |    |  B |  Q |    |  R |  K |    |");
+    EXPECT_EQ(last_diagram_row(out, '2'), "2 |  P |  P |  P |  N |    |  P |  P |  P |");
+    EXPECT_EQ(last_diagram_row(out, '6'), "6 | *P |    | *P | *B |    | *N |    |    |");
+    // Crazyhouse drops with a check mark, and a promotion with capture and check.
+    out = e2e::run("force\nvariant crazyhouse\nsetboard 3rk3/4P3/8/8/8/8/8/4K3[N] w - - 0 1\nN@c7+\nKf7\nexd8=Q\nquit\n");
+    EXPECT_FALSE(contains(out, "Illegal move")) << out;
+    EXPECT_EQ(last_diagram_row(out, '8'), "8 |    |    |    |  Q |    |    |    |    |");
+    EXPECT_EQ(last_diagram_row(out, '7'), "7 |    |    |  N |    |    | *K |    |    |");
+}
+
+TEST(Front, CommandWordsAndMovesNeverTakeEachOthersPlace) {
+    struct Case {
+        const char* line;
+        int played;            // half-moves the line played
+        const char* expected;  // a piece of the answer, or "" for none
+    };
+    // Each line at the start position, in xboard mode: the commands whose words begin with a file
+    // or piece letter stay commands, and the moves that begin with the same letters stay moves.
+    const Case cases[] = {
+        {"d", 0, ""},           {"d4", 1, ""},          {"dxe5", 0, "Illegal move: dxe5"},
+        {"diagram", 0, ""},     {"b", 0, ""},           {"b3", 1, ""},
+        {"black", 0, ""},       {"book", 0, "not available"}, {"bk", 0, ""},
+        {"easy", 0, ""},        {"eval", 0, "Eval: "},  {"e", 0, ""},
+        {"e3", 1, ""},          {"e2e4", 1, ""},        {"E2E4", 1, ""},
+        {"hard", 0, ""},        {"help", 0, "auto:"},   {"hint", 0, ""},
+        {"h4", 1, ""},          {"a3", 1, ""},          {"accepted san", 0, ""},
+        {"a", 0, ""},           {"nodes", 0, "Number of nodes"}, {"nps", 0, "NPS"},
+        {"nopost", 0, ""},      {"nf3", 1, ""},         {"Nf3", 1, ""},
+        {"Na3", 1, ""},         {"post", 0, ""},        {"ping 5", 0, "pong 5"},
+        {"perft 1", 0, "Raw nodes for depth 1: 20"},     {"P@e4", 0, "Illegal move: P@e4"},
+        {"random", 0, ""},      {"rating 2100 2000", 0, ""}, {"result 1-0", 0, ""},
+        {"rejected usermove", 0, "Interface does not support"}, {"Rb1", 0, "Illegal move: Rb1"},
+        {"quitx", 0, ""},       {"Qd3", 0, "Illegal move: Qd3"},  {"fritz", 0, ""},
+        {"f3", 1, ""},          {"g4", 1, ""},
+        {"O-O", 0, "Illegal move: O-O"}, {"otim 100", 0, ""},  {"Kf3", 0, "Illegal move: Kf3"},
+    };
+    std::string input;
+    for (const Case& c : cases) input += std::string("new\nforce\nping 98\n") + c.line + "\nping 99\nundo\n";
+    std::string out = xboard(input + "quit\n");
+    size_t at = 0;
+    for (const Case& c : cases) {
+        size_t begin = out.find("pong 98\n", at), pong = out.find("pong 99\n", begin);
+        ASSERT_NE(pong, std::string::npos) << c.line;
+        std::string answer = out.substr(begin + 8, pong - begin - 8);
+        if (c.expected[0])
+            EXPECT_TRUE(contains(answer, c.expected)) << c.line << " -> " << answer;
+        else
+            EXPECT_EQ(answer, "") << c.line;
+        std::string count = "Move number : " + std::to_string(c.played) + "\n";
+        EXPECT_EQ(out.compare(pong + 8, count.size(), count), 0) << c.line << " -> " << out.substr(pong, 40);
+        at = pong;
+    }
+}
+
 }  // namespace
