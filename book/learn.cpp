@@ -105,12 +105,11 @@ bool write_all(int fd, const uint8_t* bytes, size_t size, off_t at) {
     return true;
 }
 
-// whole_records: how many whole record slots the file holds (at most LEARN_SLOTS).
-int whole_records(int fd) {
+// whole_records: how many whole record slots the file holds.
+off_t whole_records(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size < LEARN_HEADER_BYTES) return 0;
-    off_t slots = (st.st_size - LEARN_HEADER_BYTES) / LEARN_RECORD_BYTES;
-    return slots < LEARN_SLOTS ? static_cast<int>(slots) : LEARN_SLOTS;
+    return (st.st_size - LEARN_HEADER_BYTES) / LEARN_RECORD_BYTES;
 }
 
 // Header: records written so far and the slot written last.
@@ -118,17 +117,26 @@ struct LearnHeader {
     int32_t count, last;
 };
 
-// read_header: the file's header, rebuilt from the records present when it cannot describe
-// them (a damaged or foreign file), so that the next store lands after the last whole record.
+// read_header: the file's header, rebuilt from the records present when it does not describe
+// them, so that the next store goes after the last whole record and overwrites none before the
+// ring is full. A file longer than the ring keeps a header that holds together.
 LearnHeader read_header(int fd) {
+    // 1. The header as written (an empty or shorter file has written nothing).
     uint8_t bytes[LEARN_HEADER_BYTES];
     LearnHeader h{0, 0};
     if (pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes)) {
         h.count = static_cast<int32_t>(get32(bytes));
         h.last = static_cast<int32_t>(get32(bytes + 4));
     }
-    int present = whole_records(fd);
-    if (h.count < 0 || h.count > LEARN_CAPACITY || h.last < 0 || h.last > present || h.last > h.count) {
+    // 2. Until the ring is full the count, the last slot and the records present agree; after
+    // that the last slot is any slot of a full ring.
+    off_t slots = whole_records(fd);
+    int present = slots < LEARN_SLOTS ? static_cast<int>(slots) : LEARN_SLOTS;
+    bool holds = h.count >= 0 && h.count <= LEARN_CAPACITY &&
+                 (h.count < LEARN_SLOTS ? h.last == h.count && present >= h.count
+                                        : h.last >= 1 && h.last <= LEARN_SLOTS && present == LEARN_SLOTS);
+    bool records_beyond = h.count < LEARN_SLOTS && present > h.count && slots <= LEARN_SLOTS;
+    if (!holds || records_beyond) {
         h.count = present;
         h.last = present % LEARN_SLOTS;
     }

@@ -253,14 +253,25 @@ FILE* open_config(const char* path) {
     return file;
 }
 
+// signature_of_settings: the configuration as the chess server is told it, one bit per switch
+// that changes the play and one for an unscaled table.
+int signature_of_settings() {
+    return 1 + 2 * zh_hand_scaling + 4 * (eval_table_scale == 1.0) + 8 * razor_drops + 16 * drop_pruning +
+           32 * razoring + 64 * zh_king_patterns + 128 * zh_king_safety;
+}
+
 }  // namespace
 
 // load_config_file: the settings from the built-in values and then the file at `path`, with the
-// two tables scaled; 1 when the file was read, 0 (built-in settings) when it cannot be opened.
+// two tables scaled, and the signature; 1 when the file was read, 0 (built-in settings, signature
+// "110") when it cannot be opened.
 int load_config_file(const char* path) {
     restore_builtin();
     FILE* file = open_config(path);
-    if (!file) return 0;
+    if (!file) {
+        std::snprintf(config_signature, sizeof config_signature, "110");
+        return 0;
+    }
     // 1. The sizes, the scale and the switches, each on its own line after any comment lines.
     ConfigReader in{file, 0, 0, 0, false};
     unsigned long long budget = memory_budget();
@@ -276,22 +287,16 @@ int load_config_file(const char* path) {
         for (int d = 1; d <= TROPISM_READ; d++) row[d] = static_cast<int>(row[d] * eval_table_scale);
     for (auto& row : ZH_KING_SAFETY)
         for (int& v : row) v = static_cast<int>(v * eval_table_scale);
+    std::snprintf(config_signature, sizeof config_signature, "%d", signature_of_settings());
     return 1;
 }
 
-// read_config: the settings, the signature shown to the chess server, the derived tables, then
-// the table allocation; a failed allocation ends the program with status 1.
+// read_config: the settings and the signature, the derived tables, then the table allocation;
+// a failed allocation ends the program with status 1.
 void read_config() {
     // 1. The file, or the built-in settings.
     config_loaded = load_config_file(CONFIG_FILE);
-    if (!config_loaded) {
-        std::printf("No configuration file!\n");
-        std::snprintf(config_signature, sizeof config_signature, "110");
-    } else {
-        int signature = 1 + 2 * zh_hand_scaling + 4 * (eval_table_scale == 1.0) + 8 * razor_drops +
-                        16 * drop_pruning + 32 * razoring + 64 * zh_king_patterns + 128 * zh_king_safety;
-        std::snprintf(config_signature, sizeof config_signature, "%d", signature);
-    }
+    if (!config_loaded) std::printf("No configuration file!\n");
     // 2. The tropism tables by square pair.
     build_tropism_tables();
     // 3. The tables.
