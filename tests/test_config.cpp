@@ -281,6 +281,20 @@ TEST(ConfigEndToEnd, TheFileSizesTheTablesAndSignsTheEngine) {
     EXPECT_TRUE(contains(out, "(2001-12-28/107)\n"));
 }
 
+TEST(ConfigEndToEnd, TheTablesReachTheCrazyhouseEvaluation) {
+    // The queen and bishop stand near Black's king: their closeness bonus moves with the scale.
+    const std::string input = "variant crazyhouse\nsetboard r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR "
+                              "w KQkq - 0 1\neval\nquit\n";
+    auto eval_with = [&](const std::string& scale) {
+        std::string out = run_in(replace_value(4, scale), input);
+        size_t at = out.find("Eval: ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    };
+    std::string plain = eval_with("1.0"), none = eval_with("0"), doubled = eval_with("2");
+    EXPECT_EQ(plain, "Eval: " + std::to_string(std::stoi(none.substr(6)) + 3));
+    EXPECT_EQ(doubled, "Eval: " + std::to_string(std::stoi(none.substr(6)) + 6));
+}
+
 TEST(ConfigEndToEnd, ABadLineIsReportedAndTheEnginePlaysOn) {
     int status = -1;
     std::string out = run_in("0\nlots\n", "sd 2\ngo\nquit\n", &status);
