@@ -39,7 +39,9 @@ void open_learn_files();
 void close_learn_files();
 // load_learned_positions: copies the variant's learned positions into the always-replace table.
 void load_learned_positions();
-// store_learned_position: remembers the current position's score (for the side to move), the
-// list index of its best move (anything outside 0..254 for none) and the depth of the search
-// (a decided result passes any depth of LEARN_MAX_DEPTH or more).
+// store_learned_position: remembers the current position's score, from the point of view of its
+// side to move, the list index of its best move (anything outside 0..254 for none) and the depth
+// of the search. A decided result passes a depth of LEARN_MAX_DEPTH or more: after a root move
+// that the proof search refuted, the opponent to move has won, so the position is stored as
+// store_learned_position(MATE_BOUND, LEARN_NO_MOVE, LEARN_MAX_DEPTH).
 void store_learned_position(int score, int best_index, int depth);

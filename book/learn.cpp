@@ -209,12 +209,14 @@ void store_learned_position(int score, int best_index, int depth) {
 }
 
 // load_learned_positions: every readable record of the game's file goes into the always-replace
-// table, as an upper bound in suicide and losers and as an exact score elsewhere.
+// table, as an exact score in normal chess and the drop variants. In suicide and losers a score
+// is only an upper bound, except a forced win for the side to move (the position after a root
+// move that the proof search refuted), which is a lower bound, so that the move stays refuted.
 void load_learned_positions() {
     int fd = learn_fd();
     if (fd < 0 || !tt_buckets) return;
     bool locked = lock(fd, LOCK_SH);
-    int kind = variant == SUICIDE || variant == LOSERS ? BOUND_UPPER : BOUND_EXACT;
+    bool bounded = variant == SUICIDE || variant == LOSERS;
     constexpr int CHUNK = 512;  // records read at once
     uint8_t buffer[CHUNK * LEARN_RECORD_BYTES];
     for (int done = 0; done < LEARN_SLOTS;) {
@@ -226,6 +228,7 @@ void load_learned_positions() {
         for (int i = 0; i < whole; i++) {
             LearnRecord r;
             if (!decode(buffer + i * LEARN_RECORD_BYTES, r)) continue;
+            int kind = !bounded ? BOUND_EXACT : r.score >= MATE_BOUND ? BOUND_LOWER : BOUND_UPPER;
             tt_place(r.key, r.hold, r.black_to_move, r.depth, r.best == LEARN_NO_MOVE ? NO_MOVE : r.best, kind,
                      r.score);
         }

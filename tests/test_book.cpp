@@ -195,6 +195,8 @@ TEST(Learn, LoadingFillsTheAlwaysTableByVariant) {
         hash_key = 0x5000;
         hold_hash = 0x77;
         store_quietly(-999500, 255, 200);
+        hash_key = 0x6100;
+        store_quietly(MATE_BOUND, LEARN_NO_MOVE, LEARN_MAX_DEPTH);  // a forced win for the side to move
         white_to_move = 1;
         hash_key = 0x6000;
         store_quietly(150, 17, 9);
@@ -217,6 +219,8 @@ TEST(Learn, LoadingFillsTheAlwaysTableByVariant) {
         EXPECT_EQ(searched->depth, 9);
         EXPECT_EQ(searched->move, 17);
         EXPECT_EQ(searched->flags, 4 * c.kind);
+        ASSERT_NE(learned(0x6100), nullptr);
+        EXPECT_EQ(learned(0x6100)->flags >> 2, c.kind == BOUND_UPPER ? BOUND_LOWER : BOUND_EXACT);
         ASSERT_NE(learned(0x7000), nullptr);
         EXPECT_EQ(learned(0x7000)->depth, -56);
         // The depth table is left alone.
@@ -394,6 +398,36 @@ TEST(LearnEndToEnd, APositionSearchedDeeplyIsMetInALaterGame) {
     std::string second = engine_move(taught, BEFORE, 3, &out);
     EXPECT_NE(second, "h7f6") << out;
     EXPECT_FALSE(second.empty());
+}
+
+TEST(LearnEndToEnd, ARefutedMoveStaysRefutedInTheNextGame) {
+    // Fresh, two plies of suicide open with e2e4.
+    std::string fresh = e2e::make_work_dir(), taught = e2e::make_work_dir();
+    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1";
+    auto first_move = [&](const std::string& dir) {
+        e2e::Engine engine(dir);
+        engine.send("xboard\nvariant suicide\nforce\nsetboard " + std::string(start) + "\nsd 3\ngo\n");
+        EXPECT_TRUE(engine.wait_for("\nmove ", 60));
+        engine.wait_for("\n", 5);
+        std::string move = engine.output.substr(engine.output.rfind("\nmove ") + 6, 4);
+        engine.send("quit\n");
+        engine.finish();
+        return move;
+    };
+    ASSERT_EQ(first_move(fresh), "e2e4");
+    // The proof search's record of a refuted e2e4: the position after it, Black to move and won.
+    set_up(SUICIDE);
+    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1"));
+    close_learn_files();
+    ASSERT_EQ(chdir(taught.c_str()), 0);
+    testing::internal::CaptureStdout();
+    open_learn_files();
+    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, 200);
+    close_learn_files();
+    testing::internal::GetCapturedStdout();
+    std::string second = first_move(taught);
+    EXPECT_NE(second, "e2e4");
+    EXPECT_EQ(second.size(), 4u);
 }
 
 TEST(LearnEndToEnd, LearnFilesThatCannotBeMadeAreReported) {
