@@ -34,13 +34,12 @@ constexpr long long TABLE_VALUE_LIMIT = 100000;  // keeps the evaluation's sums 
 constexpr double MAX_TABLE_SCALE = 100;
 constexpr int SHOWN_TEXT = 40;                // characters of a bad line that a message repeats
 constexpr size_t HASH_ENTRY_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one slot of all three
-constexpr size_t PN_NODE_BYTES = 64;          // a proof node with its share of child pointers
+constexpr size_t PN_NODE_BYTES = 64;          // about a proof node with its share of child pointers
 
 constexpr int TROPISM_ROWS = static_cast<int>(std::size(ZH_TROPISM));
 constexpr int TROPISM_READ = static_cast<int>(std::size(ZH_TROPISM[0])) - 1;  // distance 0 is not read
 constexpr int SAFETY_ROWS = static_cast<int>(std::size(ZH_KING_SAFETY));
 constexpr int SAFETY_COLUMNS = static_cast<int>(std::size(ZH_KING_SAFETY[0]));
-constexpr int VALUE_LINES = 13 + TROPISM_ROWS + SAFETY_ROWS;
 
 // A whole-number setting: its name in messages, where it lives, and the memory one unit of a
 // size takes (0 for a switch, which is 0 or 1).
@@ -64,6 +63,7 @@ const IntSetting SWITCHES[] = {
 };
 constexpr int SIZE_COUNT = static_cast<int>(std::size(SIZES));
 constexpr int SWITCH_COUNT = static_cast<int>(std::size(SWITCHES));
+constexpr int VALUE_LINES = SIZE_COUNT + 1 + SWITCH_COUNT + TROPISM_ROWS + SAFETY_ROWS;  // 1: the scale
 
 // The settings as the program starts, before any file was read: every reading starts from them.
 struct Builtin {
@@ -189,8 +189,8 @@ void read_size(ConfigReader& in, const IntSetting& s, unsigned long long& budget
             std::printf("%s line %d: %s must be above 0, not %lld; using %d.\n", CONFIG_FILE, in.line_number,
                         s.name, v, *s.value);
         else if (v > INT_MAX || static_cast<unsigned long long>(v) > budget / s.bytes_each)
-            std::printf("%s line %d: %s %lld needs more memory than this machine has; using %d.\n", CONFIG_FILE,
-                        in.line_number, s.name, v, *s.value);
+            std::printf("%s line %d: %s %s needs more memory than this machine has; using %d.\n", CONFIG_FILE,
+                        in.line_number, s.name, shown(line), *s.value);
         else
             *s.value = static_cast<int>(v);
     }
@@ -229,7 +229,8 @@ void read_scale(ConfigReader& in) {
 void read_row(ConfigReader& in, const char* table, int* row, int count) {
     char line[CONFIG_LINE_SIZE];
     if (!value_line(in, line, table)) return;
-    long long v[SAFETY_COLUMNS + TROPISM_READ];
+    static_assert(TROPISM_READ <= SAFETY_COLUMNS);
+    long long v[SAFETY_COLUMNS];
     bool ok = numbers_of(line, v, count) == count;
     for (int i = 0; ok && i < count; i++) ok = v[i] >= -TABLE_VALUE_LIMIT && v[i] <= TABLE_VALUE_LIMIT;
     if (!ok) {

@@ -162,8 +162,8 @@ TEST(Config, BadValuesAreReportedByLineAndKeepTheirDefaults) {
         {1, "12.5", "hash_entries wants a whole number, not \"12.5\"; using 300000.\n"},
         {1, "", "hash_entries wants a whole number, not \"\"; using 300000.\n"},
         {1, "99999999999", "hash_entries 99999999999 needs more memory than this machine has; using 300000.\n"},
-        {1, "99999999999999999999999", "hash_entries 9223372036854775807 needs more memory than this machine has; "
-                                       "using 300000.\n"},
+        {1, "99999999999999999999999", "hash_entries 99999999999999999999999 needs more memory than this machine "
+                                       "has; using 300000.\n"},
         {2, "-1", "ecache_size must be above 0, not -1; using 200000.\n"},
         {3, "x7", "pn_pool_nodes wants a whole number, not \"x7\"; using 200000.\n"},
         {4, "nan", "eval_table_scale wants a number from -100 to 100, not \"nan\"; using 1.\n"},
@@ -241,7 +241,8 @@ TEST(Config, DamagedFilesNeverCrashOrHang) {
     EXPECT_TRUE(contains(printed, "vekna.rc: only the first 1048576 bytes are read.\n")) << printed;
     // A long line is cut to 255 characters: the number is too large, and its rest is not a line.
     printed = load(long_line + "\n2000\n");
-    EXPECT_TRUE(contains(printed, "vekna.rc line 1: hash_entries 9223372036854775807 needs more memory")) << printed;
+    EXPECT_TRUE(contains(printed, "vekna.rc line 1: hash_entries " + long_line.substr(0, 40) + "... needs more memory"))
+        << printed;
     EXPECT_EQ(ecache_size, 2000);
     // A folder of that name is no configuration file.
     std::string dir = e2e::make_work_dir() + "/vekna.rc";
