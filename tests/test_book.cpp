@@ -321,6 +321,7 @@ TEST(Learn, AnEnormousFileIsReadOnlyAsFarAsTheRing) {
                                                           static_cast<std::streamsize>(start.size()));
     EXPECT_EQ(word(start, 0), static_cast<uint32_t>(LEARN_CAPACITY));
     EXPECT_EQ(word(start, 4), 1u);
+    unlink("standard.lrn");
 }
 
 TEST(Learn, TwoProcessesStoreWithoutLosingRecords) {
