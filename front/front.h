@@ -22,8 +22,9 @@ extern int no_virtual_hand;
 extern char last_holding_text[201];
 
 // Configuration.
-extern char config_signature[16];
-extern int learning_on;
+extern char config_signature[16];  // the configuration as the chess server is told it
+extern int config_loaded;          // 1 when "vekna.rc" was read
+extern double eval_table_scale;    // factor of the two crazyhouse tables from "vekna.rc"
 
 // input.cpp
 int input_pending();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../book/book.h"
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
 #include "../search/search.h"
@@ -196,9 +197,10 @@ void play_user_move(const char* line) {
     }
 }
 
-// shutdown_engine: frees the tables and ends the program with status 0.
+// shutdown_engine: closes the learn files, frees the tables and ends the program with status 0.
 void shutdown_engine() {
     std::fflush(stdout);
+    close_learn_files();
     free_hash_tables();
     free_eval_cache();
     std::exit(0);
@@ -215,6 +217,8 @@ int run_engine() {
     load_piece_values(NORMAL);
     // 5. Opening book.
     std::printf("No .OPN opening book found.\n");
+    // 6. Learn files.
+    open_learn_files();
     // 7. Banner.
     std::printf("%s\n", ENGINE_NAME);
     std::printf("Copyright (C) 2026 the Vekna developers. MIT license: type \"warranty\" or \"distribution\".\n");

@@ -18,6 +18,7 @@ void dispatch_command(char* line);
 void play_user_move(const char* line);
 void print_search_counters();
 void read_config();
+int load_config_file(const char* path);
 void drop_threat_check(int reset);
 void partner_command(const char* text);
 void ptell_command(const char* line);

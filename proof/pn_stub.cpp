@@ -1,6 +1,7 @@
 // Proof drivers before the proof-number search exists: nothing is ever proved.
 #include "proof.h"
 
+int pn_pool_nodes = DEFAULT_PN_POOL_NODES;
 int pn_time;
 Move pn_move;
 int pn_forced;

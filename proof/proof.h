@@ -4,8 +4,16 @@
 #include "../board/board.h"
 
 // ---------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------
+
+constexpr int DEFAULT_PN_POOL_NODES = 200000;  // node records of the pool without a configuration
+
+// ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
+
+extern int pn_pool_nodes;                  // node records the pool of one proof search holds
 
 extern int pn_time;                        // budget of a proof search, centiseconds
 extern Move pn_move;                       // the proof search's proposal, the empty move for none

@@ -19,6 +19,7 @@ constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
 constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;
 constexpr int PROBE_SHALLOW = 0, PROBE_MISS = 4;
 constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input
+constexpr int DEFAULT_HASH_ENTRIES = 300000;  // slots of each hash table without a configuration
 
 // ---------------------------------------------------------------------------
 // Types
@@ -72,7 +73,7 @@ extern Stamp search_start;
 
 // Search switches the configuration may change.
 extern int razoring, razor_drops, drop_pruning, recapture_extension, single_reply_flag;
-extern int hash_entries;
+extern int hash_entries;  // slots of each of the three hash tables
 
 // Statistics of the last search.
 extern uint32_t nodes, qnodes;
@@ -213,6 +214,7 @@ inline void prefetch_child(uint32_t key, int depth) {
 }
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
+void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score);
 int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);
 void set_hash_modulus(int entries);

@@ -25,7 +25,7 @@ Stamp search_start;                     // wall clock at the start of think
 
 // Search switches the configuration may change.
 int razoring = 1, razor_drops = 1, drop_pruning = 0, recapture_extension = 0, single_reply_flag = 0;
-int hash_entries = 300000;              // slots of each of the three hash tables
+int hash_entries = DEFAULT_HASH_ENTRIES;  // slots of each of the three hash tables
 
 // Statistics of the last search.
 uint32_t nodes, qnodes;
@@ -337,7 +337,7 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
     // 4. Learning.
     if (!game_result && completed_depth >= 3 && pn_move.target == 0 && !pondering && variant != BUGHOUSE &&
         root_best_index >= 0)
-        store_learned_position(score, completed_depth, root_best_index);
+        store_learned_position(score, root_best_index, completed_depth);
     // 5. Bughouse partner talk.
     if (variant != BUGHOUSE || is_empty(chosen)) return false;
     if (score < -999900 && pn_move.target == 0) {

@@ -121,14 +121,26 @@ void qtt_store(int score, int alpha, int beta, int move) {
     e.score = score;
 }
 
+// tt_place: overwrites the always-replace slot of a position given by its keys and side to move
+// (1 for Black), as the learned positions arrive.
+void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score) {
+    TTEntry& e = tt_always_entry(tt_slot_of(key));
+    e.depth = static_cast<int8_t>(depth);
+    e.move = static_cast<uint16_t>(move);
+    e.flags = static_cast<uint8_t>((black_to_move ? 1 : 0) + 4 * kind);
+    e.key = key;
+    e.hold = hold;
+    e.score = score;
+}
+
 // set_hash_modulus: the table size that tt_slot_of reduces keys by.
 void set_hash_modulus(int entries) {
     hash_entries = entries;
     tt_modulo_magic = UINT64_MAX / static_cast<uint32_t>(entries) + 1;
 }
 
-// allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed; on failure prints
-// the message and ends the program with status 1.
+// allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed, and reports their
+// size; false when the memory cannot be had (the caller then ends the program).
 bool allocate_hash_tables() {
     if (hash_entries < 1) hash_entries = 1;
     size_t n = static_cast<size_t>(hash_entries);
@@ -136,8 +148,8 @@ bool allocate_hash_tables() {
     tt_buckets = static_cast<TTBucket*>(zeroed_table(n * sizeof(TTBucket)));
     qtt_table = static_cast<QTTEntry*>(zeroed_table(n * sizeof(QTTEntry)));
     if (!tt_buckets || !qtt_table) {
-        std::printf("Out of memory allocating hashtables.\n");
-        std::exit(1);
+        free_hash_tables();
+        return false;
     }
     std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", hash_entries,
                 static_cast<unsigned long>(n * 2 * BYTES_PER_ENTRY));
