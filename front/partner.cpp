@@ -224,11 +224,16 @@ void partner_announce(const char* text) {
     std::printf("tellics set f5 1=1\n");
 }
 
-// partner_tell: a "ptell" line (already in lower case): the partner's words, after "ptell" and its
-// blank, are answered by the first rule they match.
+// partner_tell: a "ptell" line: the partner's words, after "ptell" and its blank, are answered by
+// the first rule they match.
 void partner_tell(const char* line) {
-    // The words, with any further blanks in front of them skipped.
-    const char* w = line + (std::strlen(line) >= 6 ? 6 : std::strlen(line));
+    // The words in lower case (a line naming "setboard" keeps its case), any further blanks in
+    // front of them skipped.
+    char words[INPUT_LINE_SIZE];
+    size_t length = std::strlen(line);
+    std::snprintf(words, sizeof(words), "%s", line + (length >= 6 ? 6 : length));
+    for (char* p = words; *p; p++) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    const char* w = words;
     while (*w && std::isspace(static_cast<unsigned char>(*w))) w++;
     // The engine's own replies, echoed back, name "ptell me": they never revert the values.
     bool echo = contains(w, "ptell me");

@@ -248,6 +248,8 @@ TEST(PartnerDialogue, EveryRequestGetsItsReply) {
         {"ptell fix the formula", "tellics ptell Setting formula, if you are still interrupted, complain to my "
                                   "operator.\ntellics set f5 bughouse\n"},
         // Anything else a person may type.
+        {"ptell Sit, then setboard", "tellics ptell Ok, I sit next move. Tell me when to go.\n"},
+        {"ptell go", "tellics ptell Ok, I'm moving.\n"},
         {"ptell what?", huh},
         {"ptell", huh},
         {"ptell ", huh},
