@@ -430,3 +430,17 @@ TEST(PartnerDialogue, MatedForRealSitsUntilGoOrResignsWhenThePartnerIsDeadToo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PartnerDialogue, AMateAheadIsAnnouncedToThePartner) {
+    // The engine plays White: Q@g8+ Rxg8 N@f7 mates, whatever Black is assumed to hold.
+    e2e::Engine engine;
+    engine.send(std::string(BUGHOUSE_START) +
+                "post\nforce\nblack\nsetboard 3r3k/ppp3pp/8/8/2B5/8/5PPP/6K1 w - - 0 1\nholding [QN] []\nst 1\nsd 6\ngo");
+    ASSERT_TRUE(engine.wait_for("tellics ptell Mate in 2, give him no more pieces.\n"));
+    EXPECT_FALSE(next_move(engine, 30).empty());
+    EXPECT_FALSE(contains(engine.output, "tellics kibitz Mate"));
+}
+
+}  // namespace
