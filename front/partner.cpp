@@ -109,8 +109,11 @@ void move_entry(int code, int from, int amount) {
 void adjust_values(const char* w, bool good) {
     int engine = computer_side == 1 ? 0 : 1;  // side index of the engine's colour
     int side = good ? engine : 1 - engine;
-    // 1. Trading, when asked for by name or when no piece is named. The letters of "trade" itself
-    //    name no pieces here.
+    // 1. Trading, when asked for by name or when no piece is named: its bonus is added to the
+    //    current entries. The letters are still read in step 3 with no amount, so that "trades"
+    //    puts the rook, queen, pawn and bishop (its r and d) back to their defaults.
+    static constexpr Strength TRADE = {"", 0, "is...uh...what did you say?"};
+    const Strength* strength = &TRADE;
     if (contains(w, "trade") || !std::strpbrk(w, PIECE_LETTERS_NAMED)) {
         const int* amounts = good ? GOOD_TRADE : BAD_TRADE;
         for (int k = 0; k < KINDS; k++) {
@@ -118,12 +121,11 @@ void adjust_values(const char* w, bool good) {
             move_entry(code, hand_value[code], amounts[k]);
         }
         std::printf(good ? "tellics ptell Ok, trading is GOOD\n" : "tellics ptell Ok, trading is BAD\n");
-        hand_values_changed();
-        return;
+    } else {
+        // 2. The strength of the request.
+        strength = good ? GOOD_STRENGTHS : BAD_STRENGTHS;
+        while (!contains(w, strength->marks)) strength++;
     }
-    // 2. The strength of the request.
-    const Strength* strength = good ? GOOD_STRENGTHS : BAD_STRENGTHS;
-    while (!contains(w, strength->marks)) strength++;
     // 3. Each named letter sets its entries afresh from the defaults.
     for (const LetterRule& rule : LETTER_RULES) {
         if (!std::strchr(w, rule.letter)) continue;

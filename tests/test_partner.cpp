@@ -69,11 +69,13 @@ TEST(PartnerValues, RequestsSetTheEntriesOfTheRightColour) {
         {0, {"+++d"}, {{B_PAWN, -50100}, {B_BISHOP, -50230}, {B_QUEEN, -50450}}},
         {0, {"-h"}, {{W_ROOK, 400}, {W_QUEEN, 600}, {B_ROOK, -250}}},
         {1, {"--r"}, {{B_ROOK, -1250}, {B_QUEEN, -1450}}},
-        // Trading: added to the current entries, and the letters of the word name no piece.
-        {1, {"+trades"}, {{W_PAWN, 125}, {W_KNIGHT, 260}, {W_BISHOP, 280}, {W_ROOK, 300}, {W_QUEEN, 550}}},
+        // Trading: added to the current entries; the r and d of "trades" then put the rook, queen,
+        // pawn and bishop back to their defaults, so only the knight keeps its bonus.
+        {1, {"+trades"}, {{W_PAWN, 100}, {W_KNIGHT, 260}, {W_BISHOP, 230}, {W_ROOK, 250}, {W_QUEEN, 450}}},
         {1, {"+", "+ ok"}, {{W_PAWN, 150}, {W_QUEEN, 650}}},
-        {0, {"---trades"}, {{W_PAWN, 120}, {W_KNIGHT, 260}, {W_QUEEN, 550}, {B_PAWN, -100}}},
-        {0, {"+trade", "+++n"}, {{B_PAWN, -125}, {B_KNIGHT, -50210}}},
+        {0, {"---trades"}, {{W_PAWN, 100}, {W_KNIGHT, 260}, {W_QUEEN, 450}, {B_PAWN, -100}}},
+        {0, {"+trade", "+++n"}, {{B_PAWN, -100}, {B_KNIGHT, -50210}}},
+        {0, {"+t", "+t"}, {{B_PAWN, -150}, {B_KNIGHT, -310}, {B_QUEEN, -650}}},
         // Reverting, and the engine's own replies echoed back, which do not revert.
         {1, {"+++q", "x"}, {{W_QUEEN, 450}}},
         {1, {"+++q", "never you mind"}, {{W_QUEEN, 450}}},
@@ -230,8 +232,12 @@ TEST(PartnerDialogue, EveryRequestGetsItsReply) {
         {"ptell --hb", "tellics ptell Ok, Bishop is VERY bad (ptell me 'x' when it is no longer bad)\n"
                        "tellics ptell Ok, Heavy is VERY bad (ptell me 'x' when it is no longer bad)\n"},
         {"ptell -n", "tellics ptell Ok, Knight is bad (ptell me 'x' when it is no longer bad)\n"},
-        {"ptell +trades", "tellics ptell Ok, trading is GOOD\n"},
-        {"ptell ---trades", "tellics ptell Ok, trading is BAD\n"},
+        {"ptell +trades", "tellics ptell Ok, trading is GOOD\n"
+                          "tellics ptell Ok, Rook is...uh...what did you say?\n"
+                          "tellics ptell Ok, Diagonal is...uh...what did you say?\n"},
+        {"ptell ---trades", "tellics ptell Ok, trading is BAD\n"
+                            "tellics ptell Ok, Rook is...uh...what did you say?\n"
+                            "tellics ptell Ok, Diagonal is...uh...what did you say?\n"},
         {"ptell +", "tellics ptell Ok, trading is GOOD\n"},
         {"ptell x", revert},
         {"ptell never mind", revert},
