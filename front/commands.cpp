@@ -122,7 +122,7 @@ void new_game() {
     moves_left_counter = 0;
     // 5. The partner's view and the modes.
     drop_threat_check(1);
-    std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
+    reset_hand_values();
     loop.force_mode = 0;
     loop.auto_mode = 0;
 }
@@ -165,11 +165,31 @@ void report_illegal_position() {
     std::printf(xboard_mode ? "tellusererror Illegal position\n" : "Illegal position\n");
 }
 
+// hands_text: both hands as a "holding" text ("[PPN] [Q]"), so that they can be set again.
+void hands_text(char* text, size_t size) {
+    size_t used = 0;
+    auto put = [&](char c) {
+        if (used + 1 < size) text[used++] = c;
+    };
+    for (int side = 0; side < 2; side++) {
+        if (side) put(' ');
+        put('[');
+        for (int code : {W_PAWN, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN})
+            for (int k = 0; k < holdings[side][code + side]; k++) put(PIECE_LETTERS_UPPER[code]);
+        put(']');
+    }
+    text[used] = '\0';
+}
+
 // add_virtual_pieces: in a bughouse game relayed by an interface the opponent may be handed
 // anything by his partner; give him one of each kind. At the console the hands are as typed.
-void add_virtual_pieces(const char* line) {
+// While pieces are assumed, last_holding_text holds the real hands and assumed_in_hand the others.
+void add_virtual_pieces() {
+    assumed_in_hand[0] = assumed_in_hand[1] = 0;
+    last_holding_text[0] = '\0';
     if (variant != BUGHOUSE || no_virtual_hand || !xboard_mode) return;
-    std::snprintf(last_holding_text, sizeof(last_holding_text), "%s", line);
+    char real[sizeof(last_holding_text)];
+    hands_text(real, sizeof(real));
     static constexpr int FOR_BLACK[5] = {B_PAWN, B_BISHOP, B_KNIGHT, B_ROOK, B_QUEEN};
     static constexpr int FOR_WHITE[5] = {W_QUEEN, W_ROOK, W_BISHOP, W_KNIGHT, W_PAWN};
     int side = computer_side == 1 ? 1 : 0;
@@ -180,7 +200,9 @@ void add_virtual_pieces(const char* line) {
         holdings[side][code] = 1;
         hand_count[side]++;
         hold_hash ^= zobrist[code][1];
+        assumed_in_hand[side] |= 1u << code;
     }
+    if (assumed_in_hand[side]) std::memcpy(last_holding_text, real, sizeof(real));
 }
 
 void setboard(const char* line) {
@@ -196,7 +218,7 @@ void setboard(const char* line) {
     const char* bracket = std::strchr(fen, '[');
     if (bracket && (!blank || bracket < blank)) {
         clear_eval_cache();
-        add_virtual_pieces(line);
+        add_virtual_pieces();
     }
 }
 
@@ -406,9 +428,9 @@ const Command COMMANDS[] = {
          else
              declined = true;
      }},
-    {"partner", PREFIX, [](char* line) { partner_command(after(line, 8)); }},
-    {"$partner", PREFIX, [](char* line) { partner_command(after(line, 9)); }},
-    {"ptell", PREFIX, [](char* line) { ptell_command(line); }},
+    {"partner", PREFIX, [](char* line) { partner_announce(after(line, 8)); }},
+    {"$partner", PREFIX, [](char* line) { partner_announce(after(line, 9)); }},
+    {"ptell", PREFIX, [](char* line) { partner_tell(line); }},
     {"test", PREFIX, [](char*) { std::printf("The EPD test suite is not available in this build.\n"); }},
     {"st", PREFIX,
      [](char* line) {
@@ -463,7 +485,7 @@ bool matches(const Command& command, const char* line) {
 void apply_holding(const char* line) {
     set_holdings_text(line, false);
     clear_eval_cache();
-    add_virtual_pieces(line);
+    add_virtual_pieces();
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.

@@ -19,7 +19,7 @@ extern int pn_root_side;     // side index of the game's side to move
 // Bughouse partner state.
 extern int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely;
 extern int no_virtual_hand;
-extern char last_holding_text[201];
+extern char last_holding_text[320];  // both hands at their fullest fit
 
 // Configuration.
 extern char config_signature[16];  // the configuration as the chess server is told it

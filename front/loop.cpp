@@ -24,7 +24,7 @@ int pn_root_side;
 // Bughouse partner state.
 int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely = 1;
 int no_virtual_hand;
-char last_holding_text[201];
+char last_holding_text[320];
 
 // The loop's own state.
 LoopState loop;

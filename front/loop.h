@@ -19,6 +19,11 @@ void play_user_move(const char* line);
 void print_search_counters();
 void read_config();
 int load_config_file(const char* path);
+
+// partner.cpp
+extern unsigned assumed_in_hand[2];  // by side: bit c set while one piece of code c is only assumed
+void partner_announce(const char* text);
+void partner_tell(const char* line);
+void count_hand_values();
+void reset_hand_values();
 void drop_threat_check(int reset);
-void partner_command(const char* text);
-void ptell_command(const char* line);

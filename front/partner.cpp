@@ -1,12 +1,340 @@
-// Bughouse partner talk: announcements, requests and the drop-threat check (not built yet: accepted quietly).
+// Bughouse partner talk: the partnership announcement, the partner's requests, the values of
+// pieces in hand that they steer, and the drop-threat warnings after each of the engine's moves.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "../eval/eval.h"
+#include "../movegen/movegen.h"
+#include "../search/search.h"
 #include "front.h"
 #include "loop.h"
 
-// partner_command: a partner announcement.
-void partner_command(const char*) {}
+// Pieces in hand that "holding" only assumed, by side and code bit.
+unsigned assumed_in_hand[2];
 
-// ptell_command: a message relayed from the partner.
-void ptell_command(const char*) {}
+namespace {
 
-// drop_threat_check: warns the partner of drops that would hurt us; reset starts a new game.
-void drop_threat_check(int) {}
+// The partnership.
+int has_partner;          // a partner is known
+char partner_name[256];   // the partner's handle, as the server gave it
+
+// The drop-threat check: the five kinds in the order of their warnings.
+constexpr int KINDS = 5;
+constexpr int KIND_CODES[KINDS] = {W_PAWN, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN};  // White's codes
+constexpr char KIND_LETTERS[KINDS + 1] = "pnbrq";
+constexpr int MATES_NOW = 3;  // a drop of that kind mates the engine at once
+int drop_threat[KINDS];       // MATES_NOW, or counting down by one per engine move since
+
+// Value adjustments: the letters a partner names pieces with, and the entries each one sets.
+struct LetterRule {
+    char letter;
+    const char* name;
+    int codes[3];  // White's codes, 0 after the last
+};
+constexpr LetterRule LETTER_RULES[] = {
+    {'n', "Knight", {W_KNIGHT}},
+    {'b', "Bishop", {W_BISHOP, W_QUEEN}},
+    {'r', "Rook", {W_ROOK, W_QUEEN}},
+    {'q', "Queen", {W_QUEEN}},
+    {'p', "Pawn", {W_PAWN, W_QUEEN, W_BISHOP}},
+    {'d', "Diagonal", {W_PAWN, W_BISHOP, W_QUEEN}},
+    {'h', "Heavy", {W_ROOK, W_QUEEN}},
+};
+constexpr const char* PIECE_LETTERS_NAMED = "nbrqpdh";
+
+// How strongly a request moves the entries it names, with the words of the reply.
+struct Strength {
+    const char* marks;
+    int amount;
+    const char* reply;
+};
+// The strongest mark found decides; the last row (a single mark) always matches.
+constexpr Strength GOOD_STRENGTHS[] = {
+    {"+++", 50000, "mates"},
+    {"++", 1000, "is VERY good (ptell me 'x' to play normal again)"},
+    {"+", 150, "is good (ptell me 'x' to play normal again)"},
+};
+constexpr Strength BAD_STRENGTHS[] = {
+    {"---", 50000, "mates you (ptell me 'x' when it no longer mates you)"},
+    {"--", 1000, "is VERY bad (ptell me 'x' when it is no longer bad)"},
+    {"-", 150, "is bad (ptell me 'x' when it is no longer bad)"},
+};
+// No request moves an entry further from its default than the strongest mark does, however often
+// trading is praised.
+constexpr int MOST_MOVED = 50000;
+
+// What "trading is good / bad" adds to each kind, in the order pawn, knight, bishop, rook, queen.
+constexpr int GOOD_TRADE[KINDS] = {25, 50, 50, 50, 100};
+constexpr int BAD_TRADE[KINDS] = {20, 50, 50, 50, 100};
+
+bool starts(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+
+}  // namespace
+
+// count_hand_values: white_hand_value and black_hand_value summed afresh over the hands in the
+// current values. Pieces that "holding" only assumed carry no value, as when they were put there.
+void count_hand_values() {
+    int sums[2] = {0, 0};
+    for (int side = 0; side < 2; side++)
+        for (int code = W_PAWN + side; code <= B_BISHOP; code += 2) {
+            int real = holdings[side][code] - static_cast<int>((assumed_in_hand[side] >> code) & 1);
+            if (real > 0) sums[side] += real * hand_value[code];
+        }
+    white_hand_value = sums[0];
+    black_hand_value = sums[1];
+}
+
+namespace {
+
+// hand_values_changed: after a change of hand_value, the sums over the hands and every stored
+// score agree with the new values.
+void hand_values_changed() {
+    count_hand_values();
+    clear_eval_cache();
+    clear_hash_tables();
+}
+
+// move_entry: the entry of code moved by amount toward its colour's favour (White up, Black down),
+// starting from `from` and never further than MOST_MOVED from the default.
+void move_entry(int code, int from, int amount) {
+    int favour = is_white(code) ? 1 : -1, most = DEFAULT_HAND_VALUE[code] + favour * MOST_MOVED;
+    int value = from + favour * amount;
+    hand_value[code] = favour > 0 ? (value < most ? value : most) : (value > most ? value : most);
+}
+
+// adjust_values: a request starting with "+" (good for the engine: its own entries) or "-" (bad
+// for it: the opponent's entries), with its replies.
+void adjust_values(const char* w, bool good) {
+    int engine = computer_side == 1 ? 0 : 1;  // side index of the engine's colour
+    int side = good ? engine : 1 - engine;
+    // 1. Trading, when asked for by name or when no piece is named: its bonus is added to the
+    //    current entries. The letters are still read in step 3 with no amount, so that "trades"
+    //    puts the rook, queen, pawn and bishop (its r and d) back to their defaults.
+    static constexpr Strength TRADE = {"", 0, "is...uh...what did you say?"};
+    const Strength* strength = &TRADE;
+    if (contains(w, "trade") || !std::strpbrk(w, PIECE_LETTERS_NAMED)) {
+        const int* amounts = good ? GOOD_TRADE : BAD_TRADE;
+        for (int k = 0; k < KINDS; k++) {
+            int code = KIND_CODES[k] + side;
+            move_entry(code, hand_value[code], amounts[k]);
+        }
+        std::printf(good ? "tellics ptell Ok, trading is GOOD\n" : "tellics ptell Ok, trading is BAD\n");
+    } else {
+        // 2. The strength of the request.
+        strength = good ? GOOD_STRENGTHS : BAD_STRENGTHS;
+        while (!contains(w, strength->marks)) strength++;
+    }
+    // 3. Each named letter sets its entries afresh from the defaults.
+    for (const LetterRule& rule : LETTER_RULES) {
+        if (!std::strchr(w, rule.letter)) continue;
+        for (int i = 0; i < 3 && rule.codes[i]; i++) {
+            int code = rule.codes[i] + side;
+            move_entry(code, DEFAULT_HAND_VALUE[code], strength->amount);
+        }
+        std::printf("tellics ptell Ok, %s %s\n", rule.name, strength->reply);
+    }
+    hand_values_changed();
+}
+
+// HandState: what putting a piece into a hand for a test changes.
+struct HandState {
+    int held, count, white_value, black_value;
+    uint32_t key;
+};
+
+// gen_all: every pseudo-legal move of the side to move into list; returns their number.
+int gen_all(Move* list) {
+    captures_only = 0;
+    gen_moves(list);
+    return num_moves;
+}
+
+// is_mated: 1 when the side to move is in check and has no legal move.
+bool is_mated() {
+    int check = in_check();
+    if (!check) return false;
+    Move list[MOVE_LIST_SIZE];
+    int count = gen_all(list);
+    for (int i = 0; i < count; i++) {
+        make_move(list, i);
+        int legal = check_legal(list, i, check);
+        unmake_move(list, i);
+        if (legal) return false;
+    }
+    return true;
+}
+
+// drop_mates: 1 when the side to move mates at once by dropping a piece of code.
+bool drop_mates(int code) {
+    int check = in_check();
+    Move list[MOVE_LIST_SIZE];
+    int count = gen_all(list);
+    for (int i = 0; i < count; i++) {
+        if (list[i].from != 0 || list[i].promoted != code) continue;
+        make_move(list, i);
+        bool mates = check_legal(list, i, check) && is_mated();
+        unmake_move(list, i);
+        if (mates) return true;
+    }
+    return false;
+}
+
+// kind_mates: 1 when the side to move, given a piece of code that it does not really hold, mates
+// at once by dropping it. A piece that "holding" only assumed does not count as held.
+bool kind_mates(int code) {
+    int s = !white_to_move;
+    int assumed = (assumed_in_hand[s] >> code) & 1;
+    if (holdings[s][code] - assumed > 0) return false;  // he can drop it already: no news to tell
+    HandState saved{holdings[s][code], hand_count[s], white_hand_value, black_hand_value, hold_hash};
+    if (holdings[s][code] == 0) {
+        // As a capture would put it there.
+        holdings[s][code] = 1;
+        hand_count[s]++;
+        hold_hash ^= zobrist[code][1];
+        (s == 0 ? white_hand_value : black_hand_value) += hand_value[code];
+    }
+    bool mates = drop_mates(code);
+    holdings[s][code] = saved.held;
+    hand_count[s] = saved.count;
+    white_hand_value = saved.white_value;
+    black_hand_value = saved.black_value;
+    hold_hash = saved.key;
+    return mates;
+}
+
+}  // namespace
+
+// partner_announce: the "partner" and "$partner" lines; text is what follows the command word.
+void partner_announce(const char* text) {
+    // 1. A name: a new partnership, greeted once.
+    char name[sizeof(partner_name)];
+    if (text[0] == ' ' && std::sscanf(text, "%255s", name) == 1) {
+        if (has_partner) return;
+        std::snprintf(partner_name, sizeof(partner_name), "%s", name);
+        has_partner = 1;
+        std::printf("tellics ptell Hello! I am Vekna and hope you enjoy playing with me.\n");
+        std::printf("tellics ptell For help on some commands that I understand, ptell me 'help'\n");
+        std::printf("tellics set f5 bughouse\n");
+        std::printf("tellics unseek\n");
+        return;
+    }
+    // 2. No name: the partnership has ended.
+    partner_name[0] = '\0';
+    has_partner = 0;
+    std::printf("tellics set f5 1=1\n");
+}
+
+// partner_tell: a "ptell" line: the partner's words, after "ptell" and its blank, are answered by
+// the first rule they match.
+void partner_tell(const char* line) {
+    // The words in lower case (a line naming "setboard" keeps its case), any further blanks in
+    // front of them skipped.
+    char words[INPUT_LINE_SIZE];
+    size_t length = std::strlen(line);
+    std::snprintf(words, sizeof(words), "%s", line + (length >= 6 ? 6 : length));
+    for (char* p = words; *p; p++) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    const char* w = words;
+    while (*w && std::isspace(static_cast<unsigned char>(*w))) w++;
+    // The engine's own replies, echoed back, name "ptell me": they never revert the values.
+    bool echo = contains(w, "ptell me");
+    // 1-2. Help, and a game that is not bughouse.
+    if (starts(w, "help")) {
+        std::printf("tellics ptell Commands that I understand are : sit, go, fast, slow, abort, flag, "
+                    "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.\n");
+        return;
+    }
+    if (variant != BUGHOUSE) {
+        if (!starts(w, "sorry")) std::printf("tellics ptell Sorry, but I'm not playing a bughouse game.\n");
+        return;
+    }
+    // 3-8. Moving, time, and the server.
+    if (starts(w, "sit")) {
+        std::printf("tellics ptell Ok, I sit next move. Tell me when to go.\n");
+        sit_mode = 1;
+        moves_left_counter = 0;
+    } else if (starts(w, "go") || starts(w, "move")) {
+        std::printf("tellics ptell Ok, I'm moving.\n");
+        sit_mode = 0;
+        moves_left_counter = 4;
+    } else if (starts(w, "fast") || starts(w, "time")) {
+        std::printf("tellics ptell Ok, I'm going FAST!\n");
+        fast_mode = 1;
+        sit_mode = 0;
+    } else if (starts(w, "slow")) {
+        std::printf("tellics ptell Ok, moving normally.\n");
+        fast_mode = 0;
+        sit_mode = 0;
+    } else if (starts(w, "abort")) {
+        std::printf("tellics ptell Requesting abort...\n");
+        std::printf("tellics abort\n");
+    } else if (starts(w, "flag")) {
+        std::printf("tellics ptell Flagging...\n");
+        std::printf("tellics flag\n");
+    // 9-11. The values of pieces in hand.
+    } else if (starts(w, "+")) {
+        adjust_values(w, true);
+    } else if (starts(w, "-")) {
+        adjust_values(w, false);
+    } else if (!echo && (starts(w, "x") || contains(w, "mate me anymore") ||
+                         (contains(w, "never") && contains(w, "mind")) || starts(w, "="))) {
+        std::printf("tellics ptell Ok, reverting to STANDARD piece values!\n");
+        std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
+        hand_values_changed();
+        sit_mode = partner_dead = partner_piece_sit = 0;
+    // 12-13. The partner's own board.
+    } else if (starts(w, "i'll have to sit...(dead)") || starts(w, "dead")) {
+        sit_mode = 0;
+        fast_mode = 1;
+        partner_dead = 1;
+    } else if (starts(w, "i'll have to sit...(piece)")) {
+        sit_mode = 0;
+        fast_mode = 1;
+        partner_piece_sit = 1;
+    // 14-17. Courtesies, and everything else.
+    } else if (starts(w, "sorry") || starts(w, "ok")) {
+        // nothing to answer
+    } else if (starts(w, "hi") || starts(w, "hello")) {
+        std::printf("tellics ptell Greetings.\n");
+    } else if (contains(w, "formula")) {
+        std::printf("tellics ptell Setting formula, if you are still interrupted, complain to my operator.\n");
+        std::printf("tellics set f5 bughouse\n");
+    } else {
+        std::printf("tellics ptell Sorry, but I don't understand that command.\n");
+    }
+}
+
+// reset_hand_values: every piece in hand back at its standard value ("new").
+void reset_hand_values() {
+    std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
+    hand_values_changed();
+}
+
+// drop_threat_check: with reset, a new game (no threats, no assumed pieces). Otherwise, after the
+// engine's move with the opponent to move: tells the partner which kinds the opponent would mate
+// with if he were handed one ("---p" ... "---q"), and which kinds no longer do.
+void drop_threat_check(int reset) {
+    if (reset) {
+        std::memset(drop_threat, 0, sizeof(drop_threat));
+        assumed_in_hand[0] = assumed_in_hand[1] = 0;
+        return;
+    }
+    // 1. Which kinds mate now.
+    bool mates[KINDS];
+    for (int k = 0; k < KINDS; k++) mates[k] = kind_mates(KIND_CODES[k] + !white_to_move);
+    // 2. Kinds that mated after the last move and no longer do. A partner of our kind reverts all
+    //    its values on this news, so the kinds that still mate are told again.
+    bool revoked = false;
+    for (int k = 0; k < KINDS; k++)
+        if (drop_threat[k] == MATES_NOW && !mates[k]) {
+            std::printf("tellics ptell %c doesn't mate me anymore\n", KIND_LETTERS[k]);
+            revoked = true;
+        }
+    // 3. Kinds that mate and were not told yet.
+    for (int k = 0; k < KINDS; k++)
+        if (mates[k] && (drop_threat[k] != MATES_NOW || revoked))
+            std::printf("tellics ptell ---%c\n", KIND_LETTERS[k]);
+    // 4. Remember them.
+    for (int k = 0; k < KINDS; k++) drop_threat[k] = mates[k] ? MATES_NOW : drop_threat[k] - 1;
+}

@@ -338,10 +338,11 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
     if (!game_result && completed_depth >= 3 && pn_move.target == 0 && !pondering && variant != BUGHOUSE &&
         root_best_index >= 0)
         store_learned_position(score, root_best_index, completed_depth);
-    // 5. Bughouse partner talk.
-    if (variant != BUGHOUSE || is_empty(chosen)) return false;
+    // 5. Bughouse partner talk, about the engine's own move (a pondering search scores the
+    //    opponent's). Mated only through pieces that "holding" assumed: search again without them.
+    if (variant != BUGHOUSE || is_empty(chosen) || pondering) return false;
     if (score < -999900 && pn_move.target == 0) {
-        if (!no_virtual_hand) {
+        if (!no_virtual_hand && last_holding_text[0]) {
             no_virtual_hand = 1;
             apply_holding(last_holding_text);
             trade_freely = 0;
