@@ -1,6 +1,8 @@
 // The command loop's own state and the front end's internal entry points.
 #pragma once
 
+#include "../board/board.h"
+
 // State of the command loop.
 struct LoopState {
     int force_mode;   // never think
@@ -21,3 +23,8 @@ void read_config();
 void drop_threat_check(int reset);
 void partner_command(const char* text);
 void ptell_command(const char* line);
+
+// epd.cpp
+int check_epd_solution(const char* line, const Move& move);
+void run_epd_suite();
+void run_speed_test();
