@@ -133,15 +133,16 @@ bool split_position(const char* line, EpdPosition& out, const char** why) {
 
 // read_opcode: the next opcode of the operations; false at the end of the line.
 bool read_opcode(const char*& p, char* token, size_t size) {
-    while (is_blank(*p) || *p == ';') p++;
+    for (;;) {
+        while (is_blank(*p) || *p == ';') p++;
+        if (*p != '"') break;
+        // A stray string where an opcode belongs: pass over it.
+        const char* close = std::strchr(p + 1, '"');
+        p = close ? close + 1 : p + std::strlen(p);
+    }
     const char* begin = p;
     while (*p && !is_blank(*p) && *p != ';' && *p != '"') p++;
     copy_cut(token, size, begin, p);
-    if (p == begin && *p == '"') {  // a stray string where an opcode belongs: pass over it
-        const char* close = std::strchr(p + 1, '"');
-        p = close ? close + 1 : p + std::strlen(p);
-        return read_opcode(p, token, size);
-    }
     return p != begin;
 }
 
@@ -362,7 +363,10 @@ void run_epd_suite() {
         std::printf("Cannot open the EPD file \"%s\".\n", name);
         return;
     }
+    // The suite's searches are timed ones, whatever the engine was doing.
     long saved_fixed_time = fixed_time;
+    int saved_pondering = pondering, saved_analyzing = analyzing;
+    pondering = analyzing = 0;
     Stamp suite_start = get_stamp();
     int positions = 0, solved = 0, skipped = 0, line_number = 0;
     long last_millis = 0;
@@ -454,8 +458,11 @@ void run_epd_suite() {
         std::printf("Solved: %d/%d\n", solved, positions);
         game_result = 0;
     }
+    if (std::ferror(file)) std::printf("Reading \"%s\" failed after line %d.\n", name, line_number);
     std::fclose(file);
     fixed_time = saved_fixed_time;
+    pondering = saved_pondering;
+    analyzing = saved_analyzing;
     // 3. The summary: what was solved, what was left out, and which positions to look at.
     std::printf("\n");
     if (positions == 0 && skipped == 0) return;

@@ -53,6 +53,7 @@ TEST(Epd, MovesAreComparedAsMovesOfTheirOperation) {
         {NORMAL, q + "bm nfxe5!;", "f3e5", 1},
         {NORMAL, q + "bm Nfe5", "f3e5", 1},  // the last operation may lack its ";"
         {NORMAL, q + "0 30 bm dxe5;", "d4e5", 1},
+        {NORMAL, q + "\"a stray string\" bm dxe5;", "d4e5", 1},
         {NORMAL, "6k1/4Pppp/8/8/8/8/6PP/6K1 w - - bm e8=Q#;", "e7e8q", 1},
         {NORMAL, "6k1/4Pppp/8/8/8/8/6PP/6K1 w - - bm e8Q;", "e7e8q", 1},
         {NORMAL, "6k1/4Pppp/8/8/8/8/6PP/6K1 w - - bm e8=q+;", "e7e8q", 1},
