@@ -431,7 +431,7 @@ const Command COMMANDS[] = {
     {"partner", PREFIX, [](char* line) { partner_announce(after(line, 8)); }},
     {"$partner", PREFIX, [](char* line) { partner_announce(after(line, 9)); }},
     {"ptell", PREFIX, [](char* line) { partner_tell(line); }},
-    {"test", PREFIX, [](char*) { std::printf("The EPD test suite is not available in this build.\n"); }},
+    {"test", PREFIX, [](char*) { run_epd_suite(); }},
     {"st", PREFIX,
      [](char* line) {
          long seconds = fixed_time / 100;
@@ -441,7 +441,7 @@ const Command COMMANDS[] = {
          fixed_time = seconds * 100;
      }},
     {"book", PREFIX, [](char*) { std::printf("The book builder is not available in this build.\n"); }},
-    {"speed", PREFIX, [](char*) { std::printf("The speed test is not available in this build.\n"); }},
+    {"speed", PREFIX, [](char*) { run_speed_test(); }},
     {"result", PREFIX, [](char*) {}},
     {"prove", PREFIX, [](char*) { std::printf("The proof search is not available in this build.\n"); }},
     {"ping", PREFIX,

@@ -1,6 +1,8 @@
 // The command loop's own state and the front end's internal entry points.
 #pragma once
 
+#include "../board/board.h"
+
 // State of the command loop.
 struct LoopState {
     int force_mode;   // never think
@@ -27,3 +29,8 @@ void partner_tell(const char* line);
 void count_hand_values();
 void reset_hand_values();
 void drop_threat_check(int reset);
+
+// epd.cpp
+int check_epd_solution(const char* line, const Move& move);
+void run_epd_suite();
+void run_speed_test();
