@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../book/book.h"
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
 #include "../search/search.h"
@@ -214,7 +215,7 @@ int run_engine() {
     variant = NORMAL;
     load_piece_values(NORMAL);
     // 5. Opening book.
-    std::printf("No .OPN opening book found.\n");
+    if (!load_text_book()) std::printf("No .OPN opening book found.\n");
     // 7. Banner.
     std::printf("%s\n", ENGINE_NAME);
     std::printf("Copyright (C) 2026 the Vekna developers. MIT license: type \"warranty\" or \"distribution\".\n");
