@@ -447,13 +447,17 @@ void build_book(const BookBuilderHooks& hooks) {
     }
     // 3. The KeyCache size.
     std::printf("\nSize of KeyCache (bytes):");
-    if (!hooks.read_answer(answer)) answer[0] = '\0';
-    size_t key_cache_size = read_key_cache_size(answer);
+    bool answered = hooks.read_answer(answer);
+    size_t key_cache_size = answered ? read_key_cache_size(answer) : 0;
     auto give_up = [&] {
         close_store(store);
         std::remove(temporary);
         std::fclose(pgn);
     };
+    if (!answered) {
+        give_up();
+        return;
+    }
     if (key_cache_size == 0) {
         std::printf("The KeyCache size must be a number of bytes above 0 (an empty answer takes %ld).\n",
                     DEFAULT_KEY_CACHE);
