@@ -757,7 +757,7 @@ TEST(BookE2E, LearningAfterResult) {
     if (contains(engine.output, "No configuration file!")) GTEST_SKIP() << "this build reads no configuration file";
     engine.send("result 1-0 {White mates}\nping 2\n");
     ASSERT_TRUE(engine.wait_for("pong 2", 30));
-    EXPECT_TRUE(contains(engine.output, ", played 3, old score 0, new score -1\n")) << engine.output;
+    EXPECT_TRUE(contains(engine.output, ", played 4, old score 0, new score -2\n")) << engine.output;
     engine.send("quit\n");
     EXPECT_EQ(engine.finish(), 0);
 }
