@@ -9,6 +9,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <unordered_map>
+
 #include "book.h"
 
 namespace {
@@ -315,6 +317,7 @@ constexpr int ANSWER_SIZE = 256;
 constexpr double PROGRESS_SECONDS = 2.0;     // a progress line at most this often
 constexpr long DEFAULT_KEY_CACHE = 1L << 24;  // bytes, when the answer is empty
 constexpr int SEEN_TWICE = 2;                // KeyCache counts stop here: the next sighting is stored
+constexpr size_t PENDING_LIMIT = 1 << 21;    // positions counted in memory before they are written
 
 // trim: the answer without the blanks and line-end characters around it.
 char* trim(char* text) {
@@ -334,7 +337,8 @@ FILE* open_pgn(const char* name) {
 
 double seconds_since(const Stamp& start) { return elapsed_centis(get_stamp(), start) / 100.0; }
 
-// The build under way: the book file, the KeyCache and the figures of the progress lines.
+// The build under way: the book file, the KeyCache, the positions counted but not yet written,
+// and the figures of the progress lines.
 struct Build {
     BookStore* store;
     unsigned char* key_cache;
@@ -343,10 +347,42 @@ struct Build {
     bool failed;       // a write failed: the rest is not stored
     Stamp start;
     double last_report;
+    bool flushed;      // some counts were written before the end
+    long weeded;       // positions left out at the end, played fewer than three times
+    std::unordered_map<uint32_t, uint32_t> pending;  // sightings after the KeyCache's two
 };
 
-// add_book_position: one more sighting of a position. The KeyCache counts the first two; from
-// the third on the position is in the book, entering with played 2.
+// write_pending: adds the counted sightings to the book file. A position enters with played 2 at
+// its third sighting and gains 1 with each later one; at the end, one played only 2 is left out
+// (weeding would delete it).
+void write_pending(Build& b, bool at_end) {
+    for (const auto& [key, sightings] : b.pending) {
+        if (b.failed) break;
+        BookRecord record{0, 0};
+        bool known = b.flushed && fetch_record(b.store, key, &record);
+        if (known) {
+            record.played += sightings;
+        } else {
+            record.played = sightings + 1;
+            if (at_end && record.played < 3) {
+                b.weeded++;
+                continue;
+            }
+        }
+        if (known ? replace_record(b.store, key, record) : insert_record(b.store, key, record) == 1) {
+            b.stored += !known;
+            continue;
+        }
+        std::printf("Could not write the book: %s.\n", store_error_text());
+        b.failed = true;
+    }
+    b.pending.clear();
+    b.flushed = true;
+}
+
+// add_book_position: one more sighting of a position. The KeyCache counts the first two; the
+// later ones are counted in memory and written in bulk, since every write of the file costs a
+// whole block.
 void add_book_position(uint32_t key, void* context) {
     Build& b = *static_cast<Build*>(context);
     if (b.failed) return;
@@ -355,18 +391,8 @@ void add_book_position(uint32_t key, void* context) {
         seen++;
         return;
     }
-    int inserted = insert_record(b.store, key, BookRecord{2, 0});
-    if (inserted == 1) {
-        b.stored++;
-        return;
-    }
-    BookRecord record;
-    if (inserted == 0 && fetch_record(b.store, key, &record)) {
-        record.played++;
-        if (record.played != 0 && replace_record(b.store, key, record)) return;
-    }
-    std::printf("Could not write the book: %s.\n", store_error_text());
-    b.failed = true;
+    b.pending[key]++;
+    if (b.pending.size() >= PENDING_LIMIT) write_pending(b, false);
 }
 
 void report_progress(const PgnCounts& counts, void* context) {
@@ -375,14 +401,17 @@ void report_progress(const PgnCounts& counts, void* context) {
     double t = seconds_since(b.start);
     if (t - b.last_report < PROGRESS_SECONDS) return;
     b.last_report = t;
-    std::printf("%ld games read, %ld positions stored, %.1f s\n", counts.games, b.stored, t);
+    std::printf("%ld games read, %ld positions stored, %.1f s\n", counts.games,
+                b.stored + static_cast<long>(b.pending.size()), t);
 }
 
 // weed_book: deletes the positions played fewer than three times, walking the keys again until a
 // walk deletes nothing; then the file is reorganised to give back the room.
-void weed_book(BookStore* store) {
+void weed_book(BookStore* store, long weeded_before) {
     for (;;) {
-        int weeded = 0, visited = 0;
+        long weeded = weeded_before;
+        int visited = 0;
+        weeded_before = 0;
         uint32_t key;
         for (bool more = first_key(store, &key); more;) {
             uint32_t next;
@@ -393,7 +422,7 @@ void weed_book(BookStore* store) {
             more = has_next;
             key = next;
         }
-        std::printf("Weeded %d moves.\n", weeded);
+        std::printf("Weeded %ld moves.\n", weeded);
         if (weeded == 0) {
             std::printf("%d unique positions.\n", visited);
             break;
@@ -477,20 +506,21 @@ void build_book(const BookBuilderHooks& hooks) {
     }
     // 5. The games.
     std::printf("Building\n");
-    Build build{store, key_cache, key_cache_size, 0, false, get_stamp(), 0.0};
+    Build build{store, key_cache, key_cache_size, 0, false, get_stamp(), 0.0, false, 0, {}};
     PgnCounts counts = replay_pgn_games(pgn, PgnSink{add_book_position, report_progress, &build});
+    write_pending(build, true);
     double read_time = seconds_since(build.start);
     std::printf("Read %ld games in %.2f s (%.0f games/s): %ld used, %ld skipped for a bad move, "
                 "%ld skipped as another variant or a set-up position.\n",
                 counts.games, read_time, read_time > 0 ? counts.games / read_time : 0.0, counts.used,
                 counts.bad_moves, counts.other_games);
-    std::printf("%ld positions counted, %ld stored.\n", counts.positions, build.stored);
+    std::printf("%ld positions counted, %ld stored.\n", counts.positions, build.stored + build.weeded);
     // 6. Only the positions played often enough stay.
     std::free(key_cache);
     bool ok = !build.failed;
     if (ok) {
         std::printf("\nWeeding book moves.\n");
-        weed_book(store);
+        weed_book(store, build.weeded);
     }
     // 7. The new book takes the book's name; the tables come back.
     close_store(store);

@@ -19,6 +19,7 @@ namespace {
 constexpr int LOCK_TRIES = 50;              // another engine holds the file: try this often,
 constexpr long LOCK_WAIT_NANOS = 10000000;  // this long apart
 constexpr int NEW_FILE_MODE = 0664;
+constexpr size_t BUILD_CACHE_BUCKETS = 4096;  // 64 MB of buckets: books of millions of positions
 
 // encode32, decode32: an unsigned 32-bit number as four little-endian bytes.
 void encode32(uint32_t value, unsigned char* bytes) {
@@ -69,6 +70,9 @@ BookStore* open_store(const char* name, StoreMode mode, StoreStatus* status) {
     for (int attempt = 0;; attempt++) {
         GDBM_FILE file = gdbm_open(name, BOOK_BLOCK_SIZE, flags, mode == STORE_NEW ? NEW_FILE_MODE : 0, nullptr);
         if (file) {
+            // A build touches every bucket again and again: keep them all in memory.
+            size_t buckets = BUILD_CACHE_BUCKETS;
+            if (mode == STORE_NEW) gdbm_setopt(file, GDBM_SETCACHESIZE, &buckets, sizeof buckets);
             *status = STORE_OK;
             return new BookStore{file};
         }
