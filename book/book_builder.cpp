@@ -64,7 +64,7 @@ struct Token {
 
 inline bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 // ends_text: characters that end a move text (and start something else).
-inline bool ends_text(int c) { return c == EOF || is_blank(c) || std::strchr("{}()[];$", c); }
+inline bool ends_text(int c) { return c == EOF || is_blank(c) || (c != '\0' && std::strchr("{}()[];$", c)); }
 
 // read_tag: the rest of a tag pair after its "[": the name and the quoted value.
 void read_tag(PgnInput& in, Token& t) {

@@ -312,6 +312,7 @@ TEST(Pgn, FormsOfMovetext) {
         {NORMAL, "1. e4 (1. d4 d5 \n[Event \"next\"]\n1. c4 *", 2, 2, 0, 0, {"e2e4", "c2c4"}},
         {NORMAL, std::string("1. e4 { never closed ") + std::string("\x01\xff\x80[]()", 7) + " 2. d4", 1, 1, 0, 0,
          {"e2e4"}},
+        {NORMAL, std::string("1. e4 \0 e5 \0\0\0 *", 16), 1, 1, 0, 0, {"e2e4 e7e5"}},
         {NORMAL, std::string("\xef\xbb\xbf[Event \"bom\"]\n1. e4 *"), 1, 1, 0, 0, {"e2e4"}},
         {NORMAL, "", 0, 0, 0, 0, {}},
         {NORMAL, "\n\n   \r\n", 0, 0, 0, 0, {}},
