@@ -156,8 +156,10 @@ TokenKind next_token(PgnInput& in, Token& t) {
             if (!*p) continue;
             std::memmove(text, p, std::strlen(p) + 1);
         }
-        // Annotation glyphs ("!?", "+-", "=", and the UTF-8 signs) carry no letter or digit; the
-        // null move "--" is a move that no position allows.
+        // Annotation glyphs ("!?", "+-", "=", and the UTF-8 signs) carry no letter or digit, nor
+        // does the "e.p." written apart from its capture; the null move "--" is a move that no
+        // position allows.
+        if (!std::strcmp(text, "e.p.")) continue;
         bool word = std::strcmp(text, "--") == 0;
         for (const char* q = text; *q && !word; q++) word = std::isalnum(static_cast<unsigned char>(*q));
         if (word) return TOKEN_MOVE;

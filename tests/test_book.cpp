@@ -288,6 +288,7 @@ TEST(Pgn, FormsOfMovetext) {
         {NORMAL, "1.e4 d5 2.exd5 c6 3.dxc6 Nf6 4.cxb7 e5 5.bxa8=N+ *", 1, 1, 0, 0,
          {"e2e4 d7d5 e4d5 c7c6 d5c6 g8f6 c6b7 e7e5 b7a8n"}},
         {NORMAL, "1. f3 e5 2. g4 Qh4# 0-1", 1, 1, 0, 0, {"f2f3 e7e5 g2g4 d8h4"}},
+        {NORMAL, "1. e4 a6 2. e5 d5 3. exd6 e.p. Qxd6 4. d4 +- *", 1, 1, 0, 0, {"e2e4 a7a6 e4e5 d7d5 e5d6 d8d6 d2d4"}},
         // Only the first 40 half-moves count.
         {NORMAL, forty + "1/2-1/2", 1, 1, 0, 0, {forty_moves}},
         // Games without results, the four results, and the end of the file right after a move.
