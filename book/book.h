@@ -1,6 +1,9 @@
 // Opening books and learning: the text books, the binary book and the position learning files.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
 #include "../board/board.h"
 
 // ---------------------------------------------------------------------------
@@ -17,20 +20,116 @@ constexpr int LEARN_RECORD_BYTES = 20;
 constexpr int LEARN_MAX_DEPTH = 63;   // the deepest depth a record holds; deeper ones store this
 constexpr int LEARN_NO_MOVE = 255;    // the best-move byte of a record without a usable move
 
+// Text books: lines of four-character moves, with a mark per move.
+constexpr int BOOK_LINES = 4000;       // lines a text book holds; later ones are ignored
+constexpr int BOOK_LINE_CHARS = 160;   // move characters a line holds (40 moves)
+constexpr int BOOK_MARKS = 41;         // mark slots a line holds; slot 0 is never used
+constexpr int BOOK_MARK_PREFERRED = 1, BOOK_MARK_NEVER = 2, BOOK_MARK_PLAIN = 3, BOOK_MARK_EQUAL = 4,
+              BOOK_MARK_NEVER_TOO = 5;  // "!", "?", "??" or "!?", "=", "!!" or "?!"
+constexpr int BOOK_MAX_LINE_MOVES = 40;  // the books are asked only while the game is shorter
+
+// Binary books: a position's record and the learning from results.
+constexpr int BOOK_PLIES = 40;          // the builder counts the positions of these half-moves
+constexpr int BOOK_MIN_WEIGHT = 3;      // a move's position must weigh this much to be played
+constexpr int BOOK_GAME_MOVES = 400;    // binary-book moves of one game that learning remembers
+constexpr int BOOK_BLOCK_SIZE = 16384;  // block size of the book files
+constexpr int LEARN_DEPTH = 7;          // book positions of a game that a result adjusts
+inline constexpr double LEARN_FACTORS[LEARN_DEPTH] = {1.0, 0.5, 0.25, 0.12, 0.08, 0.05, 0.03};
+// Outcomes of a game for learn_from_result.
+constexpr int OUTCOME_LOST = 0, OUTCOME_WON = 1, OUTCOME_DRAWN = 2;
+
+// ---------------------------------------------------------------------------
+// Types
+// ---------------------------------------------------------------------------
+
+// The value stored under a position's key: 8 bytes, little-endian. Its weight is played + learned.
+struct BookRecord {
+    uint32_t played;  // times the position occurred in the source games
+    int32_t learned;  // adjustment learned from results, 0 when built
+};
+
+// The key-value file under a binary book, and how it is opened.
+struct BookStore;
+enum StoreMode { STORE_READ, STORE_WRITE, STORE_NEW };
+enum StoreStatus { STORE_OK, STORE_MISSING, STORE_BUSY, STORE_BAD };
+
+// What replay_pgn_games counted.
+struct PgnCounts {
+    long games;           // games started
+    long used;            // games whose positions went to the sink
+    long bad_moves;       // games skipped for a move that could not be read or played
+    long other_games;     // games skipped as another variant or a set-up position
+    long positions;       // positions handed to the sink
+};
+
+// Where replay_pgn_games sends the positions of each good game, and news of each game read.
+struct PgnSink {
+    void (*position)(uint32_t key, void* context);
+    void (*game_read)(const PgnCounts& counts, void* context);  // may be null
+    void* context;
+};
+
+// What the book builder needs from the command loop: the user's answers and the memory of the
+// search tables, which make room for the KeyCache while the book is built.
+struct BookBuilderHooks {
+    int (*read_answer)(char* line);  // one line of at most 255 characters; 0 at the end of input
+    void (*release_tables)();
+    void (*restore_tables)();
+};
+
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
 
 extern int learning_on;  // the binary book learns from the "result" of a game
 
+// text_book.cpp: the text book of the variant loaded last.
+extern char book_lines[BOOK_LINES][BOOK_LINE_CHARS + 1];
+extern unsigned char book_marks[BOOK_LINES][BOOK_MARKS];
+extern int book_line_count;
+
+// bin_book.cpp: the positions after the engine's binary-book moves in this game (book_learn_count
+// of them, board.h), with the side to move in each.
+extern uint32_t book_hashes[BOOK_GAME_MOVES];
+extern int book_sides[BOOK_GAME_MOVES];
+
 // ---------------------------------------------------------------------------
 // Functions
 // ---------------------------------------------------------------------------
 
+// book_key: the binary-book key of a position: its board key, with bit 0 flipped for Black to move.
+inline uint32_t book_key(uint32_t board_key, int black_to_move) { return board_key ^ (black_to_move ? 1u : 0u); }
+
+// book_store.cpp: the book files (none in a build without gdbm).
+BookStore* open_store(const char* name, StoreMode mode, StoreStatus* status);
+void close_store(BookStore* store);
+const char* store_error_text();
+bool fetch_record(BookStore* store, uint32_t key, BookRecord* record);
+bool replace_record(BookStore* store, uint32_t key, const BookRecord& record);
+int insert_record(BookStore* store, uint32_t key, const BookRecord& record);
+bool delete_record(BookStore* store, uint32_t key);
+bool first_key(BookStore* store, uint32_t* key);
+bool next_key(BookStore* store, uint32_t key, uint32_t* next);
+bool reorganize_store(BookStore* store);
+
+// text_book.cpp
+int load_text_book();
 // choose_text_book_move: a legal book move of the current position, or the empty move.
 Move choose_text_book_move();
+// seed_book_random: starts the book's random choices from `seed` (0: from the clock and the process).
+void seed_book_random(uint32_t seed);
+// book_random: a number from 0 to bound - 1, each equally likely.
+uint32_t book_random(uint32_t bound);
+
+// bin_book.cpp
+const char* binary_book_name(int which_variant);
 // choose_binary_book_move: a legal move from the binary book, or the empty move.
 Move choose_binary_book_move();
+void learn_from_result(int outcome, int my_rating, int opp_rating);
+
+// book_builder.cpp
+PgnCounts replay_pgn_games(FILE* pgn, const PgnSink& sink);
+void build_book(const BookBuilderHooks& hooks);
 
 // learn.cpp
 // open_learn_files: opens (creating where missing) the learn file of every variant in the

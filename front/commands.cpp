@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../book/book.h"
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
 #include "../search/search.h"
@@ -92,6 +93,7 @@ void start_normal_game(bool clear_tables) {
     compute_hash();
     if (clear_tables) {
         clear_hash_tables();
+        load_text_book();
         clear_eval_cache();
     }
     fixed_time = 0;
@@ -152,6 +154,7 @@ void choose_variant(const char* line) {
         giveaway_mode = chosen->giveaway;
         load_piece_values(variant);
         rebuild_piece_list();  // material in the new values
+        load_text_book();
     }
     compute_hash();
     hash_history[game_length] = hash_key;
@@ -300,6 +303,36 @@ void set_level(const char* line) {
     time_bank = 0;
 }
 
+// book_command: builds the variant's binary book from a PGN file, then starts a fresh game, since
+// the builder leaves the board as the last game of the file left it.
+void book_command() {
+    static constexpr BookBuilderHooks HOOKS = {
+        read_line,
+        [] {
+            free_hash_tables();
+            free_eval_cache();
+        },
+        [] {
+            if (!allocate_hash_tables() || !allocate_eval_cache(ecache_size)) std::exit(1);
+        },
+    };
+    build_book(HOOKS);
+    game_length = 0;
+    hash_history[0] = hash_key;
+}
+
+// result_command: the game's result teaches the binary book, when learning is on.
+void result_command(const char* line) {
+    if (!learning_on) return;
+    bool engine_white = computer_side == 1;
+    if (std::strstr(line, "1-0"))
+        learn_from_result(engine_white ? OUTCOME_WON : OUTCOME_LOST, my_rating, opp_rating);
+    else if (std::strstr(line, "0-1"))
+        learn_from_result(engine_white ? OUTCOME_LOST : OUTCOME_WON, my_rating, opp_rating);
+    else if (std::strstr(line, "1/2-1/2"))
+        learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating);
+}
+
 void print_nps() {
     if (search_millis > 0)
         std::printf("NPS: %ld\n", static_cast<long>(nodes / (search_millis / 1000.0)));
@@ -440,9 +473,9 @@ const Command COMMANDS[] = {
          if (seconds > 1000000) seconds = 1000000;
          fixed_time = seconds * 100;
      }},
-    {"book", PREFIX, [](char*) { std::printf("The book builder is not available in this build.\n"); }},
+    {"book", PREFIX, [](char*) { book_command(); }},
     {"speed", PREFIX, [](char*) { run_speed_test(); }},
-    {"result", PREFIX, [](char*) {}},
+    {"result", PREFIX, [](char* line) { result_command(line); }},
     {"prove", PREFIX, [](char*) { std::printf("The proof search is not available in this build.\n"); }},
     {"ping", PREFIX,
      [](char* line) {

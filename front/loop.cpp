@@ -216,7 +216,7 @@ int run_engine() {
     variant = NORMAL;
     load_piece_values(NORMAL);
     // 5. Opening book.
-    std::printf("No .OPN opening book found.\n");
+    if (!load_text_book()) std::printf("No .OPN opening book found.\n");
     // 6. Learn files.
     open_learn_files();
     // 7. Banner.

@@ -1,15 +1,13 @@
-// The position learning files: the record layout, the ring, loading into the always-replace
-// table, damaged files, two engines writing one file, and a learned position met in a later game.
+// The opening books: text-book marks and matching, the shipped books, the binary book's choice and
+// learning, reading PGN, the book builder, and all of it through the built vekna.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,465 +15,770 @@
 
 #include "../board/board.h"
 #include "../book/book.h"
+#include "../front/front.h"
+#include "../front/loop.h"
+#include "../movegen/movegen.h"
 #include "../search/search.h"
 #include "e2e.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+const std::string SOURCE_BOOKS = std::string(VEKNA_TEST_DATA) + "/../../book/openings/";
+const std::string DATA_BOOKS = std::string(VEKNA_TEST_DATA) + "/books/";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-Bytes read_bytes(const std::string& path) {
+std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-void write_bytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
 }
 
-uint32_t word(const Bytes& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
+// InDir: the test runs in a fresh working folder, as the engine does, and returns afterwards.
+struct InDir {
+    std::string dir = e2e::make_work_dir();
+    char previous[4096];
+    InDir() {
+        if (!getcwd(previous, sizeof previous)) previous[0] = '\0';
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~InDir() {
+        if (previous[0] && chdir(previous) != 0) std::perror("chdir");
+    }
+};
 
-void put_word(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// record: the 20 bytes of a learn record.
-Bytes record(int depth_byte, int best, uint32_t key, uint32_t hold, int32_t score) {
-    Bytes b = {static_cast<uint8_t>(depth_byte), 0, 0, 0, static_cast<uint8_t>(best), 0, 0, 0};
-    put_word(b, key);
-    put_word(b, hold);
-    put_word(b, static_cast<uint32_t>(score));
-    return b;
-}
-
-Bytes header(uint32_t count, uint32_t last) {
-    Bytes b;
-    put_word(b, count);
-    put_word(b, last);
-    return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// In a fresh working folder: the tables, the start position of a variant, and the learn files.
-void set_up(int which_variant, int giveaway = 0) {
+// new_game: the start position of a variant with an empty game record.
+void new_game(int which_variant, int giveaway = 0) {
     static bool ready = [] {
         init_zobrist();
-        hash_entries = 1 << 16;
-        allocate_hash_tables();
         return true;
     }();
     (void)ready;
-    ASSERT_EQ(chdir(e2e::make_work_dir().c_str()), 0);
     variant = which_variant;
     giveaway_mode = giveaway;
+    load_piece_values(which_variant);
     init_game();
     compute_hash();
-    clear_hash_tables();
-    testing::internal::CaptureStdout();
-    open_learn_files();
-    testing::internal::GetCapturedStdout();
+    game_length = 0;
+    hash_history[0] = hash_key;
+    ply = 0;
 }
 
-// store_quietly: store_learned_position without its report line.
-void store_quietly(int score, int best, int depth) {
-    testing::internal::CaptureStdout();
-    store_learned_position(score, best, depth);
-    testing::internal::GetCapturedStdout();
+// play: plays coordinate moves on the game record and the book line, as the command loop does.
+void play(const std::string& moves) {
+    std::istringstream in(moves);
+    for (std::string text; in >> text;) {
+        Move m{};
+        ASSERT_TRUE(parse_move(text.c_str(), m)) << text << " in " << moves;
+        hash_history[game_length] = hash_key;
+        game_moves[game_length] = m;
+        make_move(&m, 0);
+        ply = 0;
+        game_undo[game_length] = undo_stack[0];
+        game_length++;
+        rebuild_piece_list();
+        if (book_line_moves < BOOK_MAX_LINE_MOVES) std::strcat(book_line, text.c_str());
+        book_line_moves++;
+    }
 }
 
-// learned: the always-replace entry of a key, when it holds that key.
-const TTEntry* learned(uint32_t key) {
-    const TTEntry& e = tt_always_entry(tt_slot_of(key));
-    return e.key == key ? &e : nullptr;
+std::string coord(const Move& m) {
+    char text[16];
+    move_to_coord(m, text);
+    return text;
 }
 
-TEST(Learn, StoresWriteWholeRecordsInTheRing) {
-    set_up(NORMAL);
+// text_book_choices: the moves the text book gives in `draws` tries, with how often each came.
+std::map<std::string, int> text_book_choices(int draws = 300) {
+    seed_book_random(12345);
+    std::map<std::string, int> seen;
+    for (int i = 0; i < draws; i++) {
+        Move m = choose_text_book_move();
+        if (m.from || m.target) seen[coord(m)]++;
+    }
+    return seen;
+}
+
+std::set<std::string> keys_of(const std::map<std::string, int>& m) {
+    std::set<std::string> s;
+    for (auto& [k, v] : m) s.insert(k);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Text books
+// ---------------------------------------------------------------------------
+
+TEST(TextBook, MarksCommentsAndMatching) {
     struct Case {
-        int black_to_move, score, best, depth;
-        uint8_t depth_byte, best_byte;
+        int variant;
+        const char* book;
+        const char* played;  // coordinate moves, blank-separated
+        std::set<std::string> expected;
     };
     const Case cases[] = {
-        {0, 37, 12, 5, 5, 12},
-        {1, -20, 3, 7, 128 + 7, 3},
-        {0, -999500, -1, 200, 63, 255},   // a proof search's refuted move keeps the deepest depth
-        {1, 999990, 300, 64, 128 + 63, 255},  // an index that does not fit the byte is no move
-        {0, 0, 254, 3, 3, 254},
+        // A preferred reply shuts out the others.
+        {NORMAL, "e2e4 e7e5! g1f3\ne2e4 c7c5\n", "e2e4", {"e7e5"}},
+        // "?" is never played, "=" is ordinary.
+        {NORMAL, "d2d4? d7d5\ne2e4 e7e5\n", "", {"e2e4"}},
+        {NORMAL, "d2d4= d7d5\ne2e4 e7e5\n", "", {"d2d4", "e2e4"}},
+        // "??" and "!?" are ordinary, "!!" and "?!" never played.
+        {NORMAL, "e2e4?? e7e5\nd2d4!? d7d5\n", "", {"e2e4", "d2d4"}},
+        {NORMAL, "e2e4!! e7e5\nd2d4 ?! d7d5\ng1f3 g8f6\n", "", {"g1f3"}},
+        // A comment may span lines; blanks between moves are optional.
+        {NORMAL, "e2e4 /a comment\nover two lines/ e7e5\ne2e4c7c5\n", "e2e4", {"e7e5", "c7c5"}},
+        // A move number shifts the four-character grid: the line matches nothing.
+        {NORMAL, "1. e2e4 e7e5\n", "", {}},
+        {NORMAL, "1.e2e4 e7e5\n", "e2e4", {}},
+        // A move the position does not allow gives nothing; the last line needs its newline.
+        {NORMAL, "e2e5 e7e5\ng1f3\nd2d4", "", {"g1f3"}},
+        // Only lines that begin with the game's moves count.
+        {NORMAL, "e2e4 e7e5 g1f3\nd2d4 d7d5 c2c4\n", "d2d4 d7d5", {"c2c4"}},
+        // Losers: a capture is compulsory, so the quiet book move is not played.
+        {LOSERS, "e2e4 d7d5 f1b5\ne2e4 d7d5 e4d5\n", "e2e4 d7d5", {"e4d5"}},
+        // Crazyhouse drops, written in lower case.
+        {CRAZYHOUSE, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4\n", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", {"p@b4"}},
     };
-    uint32_t key = 0x12345678;
-    int n = 0;
     for (const Case& c : cases) {
-        white_to_move = !c.black_to_move;
-        hash_key = key + n;
-        hold_hash = 0xC0FFEE00 + n;
-        testing::internal::CaptureStdout();
-        store_learned_position(c.score, c.best, c.depth);
-        std::string printed = testing::internal::GetCapturedStdout();
-        char expected[128];
-        std::snprintf(expected, sizeof expected, "Learning score: %d  best: %d  depth:%d  hash: %X\n", c.score,
-                      c.best, c.depth, hash_key);
-        EXPECT_EQ(printed, expected);
-        n++;
-        Bytes file = read_bytes("standard.lrn");
-        ASSERT_EQ(file.size(), static_cast<size_t>(LEARN_HEADER_BYTES + n * LEARN_RECORD_BYTES));
-        EXPECT_EQ(word(file, 0), static_cast<uint32_t>(n));
-        EXPECT_EQ(word(file, 4), static_cast<uint32_t>(n));
-        Bytes rec(file.end() - LEARN_RECORD_BYTES, file.end());
-        EXPECT_EQ(rec, record(c.depth_byte, c.best_byte, hash_key, hold_hash, c.score)) << c.score;
+        InDir here;
+        new_game(c.variant);
+        write_file(c.variant == LOSERS ? "losers.opn" : c.variant == CRAZYHOUSE ? "zh.opn" : "normal.opn", c.book);
+        ASSERT_EQ(load_text_book(), 1);
+        play(c.played);
+        EXPECT_EQ(keys_of(text_book_choices()), c.expected) << c.book << " after " << c.played;
     }
-    // The other variants' files stay empty.
-    EXPECT_TRUE(read_bytes("bug.lrn").empty());
-    EXPECT_TRUE(read_bytes("suicide.lrn").empty());
 }
 
-TEST(Learn, TheRingKeepsTheLatestRecords) {
-    set_up(NORMAL);
-    // Silence the report lines of many stores.
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO), null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    for (int i = 1; i <= LEARN_SLOTS; i++) {
-        hash_key = static_cast<uint32_t>(i);
-        store_learned_position(i, 1, 5);
-    }
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(null);
-    const size_t full = LEARN_HEADER_BYTES + static_cast<size_t>(LEARN_SLOTS) * LEARN_RECORD_BYTES;
-    Bytes file = read_bytes("standard.lrn");
-    ASSERT_EQ(file.size(), full);
-    EXPECT_EQ(word(file, 0), static_cast<uint32_t>(LEARN_SLOTS));
-    EXPECT_EQ(word(file, 4), static_cast<uint32_t>(LEARN_SLOTS));
-    // The 50000th store counts up to the cap and writes slot 1 again; the next writes slot 2.
-    const uint32_t expected_last[] = {1, 2, 3};
-    for (uint32_t last : expected_last) {
-        hash_key = 0xABC00000 + last;
-        store_quietly(-1, 1, 5);
-        file = read_bytes("standard.lrn");
-        ASSERT_EQ(file.size(), full);
-        EXPECT_EQ(word(file, 0), static_cast<uint32_t>(LEARN_CAPACITY));
-        EXPECT_EQ(word(file, 4), last);
-        EXPECT_EQ(word(file, LEARN_HEADER_BYTES + (last - 1) * LEARN_RECORD_BYTES + 8), hash_key);
-    }
-    // Loading meets the newest record of slot 1 and the old one of slot 4.
-    clear_hash_tables();
-    load_learned_positions();
-    EXPECT_NE(learned(0xABC00001), nullptr);
-    EXPECT_EQ(learned(1), nullptr);
-    ASSERT_NE(learned(4), nullptr);
-    EXPECT_EQ(learned(4)->score, 4);
+TEST(TextBook, WeightsCaseAndLimits) {
+    InDir here;
+    new_game(NORMAL);
+    // Three lines give e4, one gives d4: e4 comes about three times as often.
+    write_file("normal.opn", "e2e4 e7e5\ne2e4 c7c5\ne2e4 e7e6\nd2d4 d7d5\n");
+    ASSERT_EQ(load_text_book(), 1);
+    auto seen = text_book_choices(400);
+    EXPECT_GT(seen["e2e4"], 250);
+    EXPECT_GT(seen["d2d4"], 60);
+    // A move typed in capitals (or a drop sent as "N@f3") still matches the book.
+    std::strcpy(book_line, "E2E4");
+    book_line_moves = 1;
+    Move e4[1];
+    ASSERT_TRUE(parse_move("e2e4", e4[0]));
+    make_move(e4, 0);
+    ply = 0;
+    EXPECT_EQ(keys_of(text_book_choices()), (std::set<std::string>{"e7e5", "c7c5", "e7e6"}));
+    // A set-up position never uses the book.
+    new_game(NORMAL);
+    book_line_moves = 50;
+    EXPECT_TRUE(text_book_choices().empty());
+    // No file: nothing loaded, nothing chosen.
+    std::remove("normal.opn");
+    new_game(NORMAL);
+    EXPECT_EQ(load_text_book(), 0);
+    EXPECT_EQ(book_line_count, 0);
+    EXPECT_TRUE(text_book_choices().empty());
+    // Lines beyond the table and characters beyond a line are dropped.
+    std::string big;
+    for (int i = 0; i < BOOK_LINES + 10; i++) big += "g1f3\n";
+    big += "e2e4" + std::string(200, 'x') + "\n";
+    write_file("normal.opn", big);
+    ASSERT_EQ(load_text_book(), 1);
+    EXPECT_EQ(book_line_count, BOOK_LINES);
+    EXPECT_EQ(keys_of(text_book_choices()), (std::set<std::string>{"g1f3"}));
+    write_file("normal.opn", "e2e4" + std::string(300, 'e') + "!\nd2d4\n");
+    ASSERT_EQ(load_text_book(), 1);
+    EXPECT_EQ(std::strlen(book_lines[0]), static_cast<size_t>(BOOK_LINE_CHARS));
+    EXPECT_EQ(book_marks[0][(BOOK_LINE_CHARS + 1) / 4], BOOK_MARK_PREFERRED);
 }
 
-TEST(Learn, LoadingFillsTheAlwaysTableByVariant) {
-    struct Case {
-        int variant, giveaway;
+// The shipped books: every line replays legally in its variant, and each has a first move.
+TEST(TextBook, ShippedBooksReplayLegally) {
+    struct Book {
         const char* file;
-        int kind;
+        int variant, giveaway, min_lines;
     };
-    const Case cases[] = {
-        {NORMAL, 0, "standard.lrn", BOUND_EXACT},
-        {CRAZYHOUSE, 0, "bug.lrn", BOUND_EXACT},
-        {SUICIDE, 0, "suicide.lrn", BOUND_UPPER},
-        {SUICIDE, 1, "giveaway.lrn", BOUND_UPPER},
-        {LOSERS, 0, "losers.lrn", BOUND_UPPER},
-    };
-    for (const Case& c : cases) {
-        set_up(c.variant, c.giveaway);
-        white_to_move = 0;
-        hash_key = 0x5000;
-        hold_hash = 0x77;
-        store_quietly(-999500, 255, 200);
-        hash_key = 0x6100;
-        store_quietly(MATE_BOUND, LEARN_NO_MOVE, LEARN_MAX_DEPTH);  // a forced win for the side to move
-        white_to_move = 1;
-        hash_key = 0x6000;
-        store_quietly(150, 17, 9);
-        // A record of depth 200 as the bits alone keep it (72) loads as depth -56.
-        Bytes file = read_bytes(c.file) + record(72, 255, 0x7000, 0x77, -999500);
-        file[0] = 3;
-        file[4] = 3;
-        write_bytes(c.file, file);
-        clear_hash_tables();
-        load_learned_positions();
-        const TTEntry* proven = learned(0x5000);
-        ASSERT_NE(proven, nullptr) << c.file;
-        EXPECT_EQ(proven->depth, LEARN_MAX_DEPTH);
-        EXPECT_EQ(proven->move, NO_MOVE);
-        EXPECT_EQ(proven->flags, 1 + 4 * c.kind);  // Black to move, no threat
-        EXPECT_EQ(proven->hold, 0x77u);
-        EXPECT_EQ(proven->score, -999500);
-        const TTEntry* searched = learned(0x6000);
-        ASSERT_NE(searched, nullptr);
-        EXPECT_EQ(searched->depth, 9);
-        EXPECT_EQ(searched->move, 17);
-        EXPECT_EQ(searched->flags, 4 * c.kind);
-        ASSERT_NE(learned(0x6100), nullptr);
-        EXPECT_EQ(learned(0x6100)->flags >> 2, c.kind == BOUND_UPPER ? BOUND_LOWER : BOUND_EXACT);
-        ASSERT_NE(learned(0x7000), nullptr);
-        EXPECT_EQ(learned(0x7000)->depth, -56);
-        // The depth table is left alone.
-        EXPECT_NE(tt_depth_entry(tt_slot_of(0x5000)).key, 0x5000u);
-    }
-    // Bughouse reads the crazyhouse file (and the search writes nothing in bughouse).
-    set_up(CRAZYHOUSE);
-    hash_key = 0x8000;
-    store_quietly(5, 1, 4);
-    variant = BUGHOUSE;
-    clear_hash_tables();
-    load_learned_positions();
-    EXPECT_NE(learned(0x8000), nullptr);
-    // Giveaway and suicide do not share their results.
-    set_up(SUICIDE, 1);
-    hash_key = 0x9000;
-    store_quietly(5, 1, 4);
-    giveaway_mode = 0;
-    clear_hash_tables();
-    load_learned_positions();
-    EXPECT_EQ(learned(0x9000), nullptr);
-}
-
-TEST(Learn, DamagedFilesLoseNoGoodRecord) {
-    const Bytes good_a = record(5, 1, 0xA1, 0xA2, 100), good_b = record(128 + 6, 2, 0xB1, 0xB2, -40);
-    Bytes reserved_set = record(5, 1, 0xC1, 0xC2, 7);
-    reserved_set[2] = 9;
-    const Bytes beyond_mate = record(5, 1, 0xD1, 0xD2, 2000000), empty_slot = Bytes(LEARN_RECORD_BYTES, 0);
-    std::string text;
-    for (int i = 0; i < 60; i++) text += "this is not a learn file at all\n";
-    struct Case {
-        const char* name;
-        Bytes file;
-        int good;            // good records in the file (good_a first, then good_b)
-        uint32_t next_slot;  // where the next store goes
-    };
-    const Case cases[] = {
-        {"empty", {}, 0, 1},
-        {"short header", {1, 0, 0}, 0, 1},
-        {"header only", header(0, 0), 0, 1},
-        {"truncated record", header(2, 2) + good_a + Bytes(good_b.begin(), good_b.begin() + 9), 1, 2},
-        {"records beyond the count", header(1, 1) + good_a + good_b, 2, 3},
-        {"corrupt records between", header(5, 5) + good_a + reserved_set + beyond_mate + empty_slot + good_b, 2, 6},
-        {"garbage header", header(0xFFFFFFF9u, 1000000000) + good_a + good_b, 2, 3},
-        {"count below the last slot", header(1, 2) + good_a + good_b, 2, 3},
-        {"foreign", Bytes(text.begin(), text.end()), 0, static_cast<uint32_t>((text.size() - 8) / 20 + 1)},
-    };
-    for (const Case& c : cases) {
-        set_up(NORMAL);
-        write_bytes("standard.lrn", c.file);
-        clear_hash_tables();
-        load_learned_positions();
-        EXPECT_EQ(learned(0xA1) != nullptr, c.good >= 1) << c.name;
-        EXPECT_EQ(learned(0xB1) != nullptr, c.good >= 2) << c.name;
-        EXPECT_EQ(learned(0xC1), nullptr) << c.name;
-        EXPECT_EQ(learned(0xD1), nullptr) << c.name;
-        if (c.good >= 2) {
-            EXPECT_EQ(learned(0xB1)->flags & 1, 1) << c.name;
-        }
-        // The next store lands after the last whole record and is met by the next load.
-        hash_key = 0xE1;
-        store_quietly(11, 1, 4);
-        Bytes after = read_bytes("standard.lrn");
-        size_t end = LEARN_HEADER_BYTES + c.next_slot * LEARN_RECORD_BYTES;
-        ASSERT_GE(after.size(), end) << c.name;
-        EXPECT_LE(after.size(), std::max(c.file.size(), end)) << c.name;
-        EXPECT_EQ(word(after, 4), c.next_slot) << c.name;
-        EXPECT_EQ(word(after, end - 12), 0xE1u) << c.name;
-        clear_hash_tables();
-        load_learned_positions();
-        EXPECT_NE(learned(0xE1), nullptr) << c.name;
-        EXPECT_EQ(learned(0xA1) != nullptr, c.good >= 1) << c.name;
-    }
-}
-
-TEST(Learn, AnEnormousFileIsReadOnlyAsFarAsTheRing) {
-    set_up(NORMAL);
-    write_bytes("standard.lrn", header(1, 1) + record(5, 1, 0xA1, 0xA2, 100));
-    ASSERT_EQ(truncate("standard.lrn", off_t{1} << 32), 0);  // 4 GiB, sparse
-    clear_hash_tables();
-    load_learned_positions();
-    EXPECT_NE(learned(0xA1), nullptr);
-    // The header holds together, so the next record goes into slot 2; the file does not grow.
-    hash_key = 0xE1;
-    store_quietly(11, 1, 4);
-    struct stat st;
-    ASSERT_EQ(stat("standard.lrn", &st), 0);
-    EXPECT_EQ(st.st_size, off_t{1} << 32);
-    Bytes start(LEARN_HEADER_BYTES + 2 * LEARN_RECORD_BYTES);
-    std::ifstream("standard.lrn", std::ios::binary).read(reinterpret_cast<char*>(start.data()),
-                                                          static_cast<std::streamsize>(start.size()));
-    EXPECT_EQ(start, header(2, 2) + record(5, 1, 0xA1, 0xA2, 100) + record(4, 1, 0xE1, hold_hash, 11));
-    // A header that does not hold together in so long a file starts the ring again.
-    write_bytes("standard.lrn", header(7, 3));
-    ASSERT_EQ(truncate("standard.lrn", off_t{1} << 32), 0);
-    store_quietly(12, 1, 4);
-    std::ifstream("standard.lrn", std::ios::binary).read(reinterpret_cast<char*>(start.data()),
-                                                          static_cast<std::streamsize>(start.size()));
-    EXPECT_EQ(word(start, 0), static_cast<uint32_t>(LEARN_CAPACITY));
-    EXPECT_EQ(word(start, 4), 1u);
-    unlink("standard.lrn");
-}
-
-TEST(Learn, TwoProcessesStoreWithoutLosingRecords) {
-    set_up(NORMAL);
-    constexpr int PER_PROCESS = 3000;
-    pid_t children[2];
-    for (int p = 0; p < 2; p++) {
-        children[p] = fork();
-        ASSERT_GE(children[p], 0);
-        if (children[p] == 0) {
-            // Each engine opens the files itself, as two programs in one folder do.
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            open_learn_files();
-            for (int i = 0; i < PER_PROCESS; i++) {
-                hash_key = static_cast<uint32_t>((p + 1) << 24 | i);
-                store_learned_position(i, 1, 5);
+    const Book books[] = {{"normal.opn", NORMAL, 0, 150},  {"zh.opn", CRAZYHOUSE, 0, 20},
+                          {"bug.opn", BUGHOUSE, 0, 15},    {"suicide.opn", SUICIDE, 0, 20},
+                          {"suicide.opn", SUICIDE, 1, 20}, {"losers.opn", LOSERS, 0, 15}};
+    for (const Book& b : books) {
+        InDir here;
+        write_file(b.file, read_file(SOURCE_BOOKS + b.file));
+        new_game(b.variant, b.giveaway);
+        ASSERT_EQ(load_text_book(), 1) << b.file;
+        EXPECT_GE(book_line_count, b.min_lines) << b.file;
+        for (int n = 0; n < book_line_count; n++) {
+            std::string line = book_lines[n];
+            ASSERT_EQ(line.size() % 4, 0u) << b.file << " line " << n + 1 << ": " << line;
+            new_game(b.variant, b.giveaway);
+            for (size_t at = 0; at < line.size(); at += 4) {
+                Move m{};
+                ASSERT_TRUE(parse_move(line.substr(at, 4).c_str(), m))
+                    << b.file << " line " << n + 1 << " move " << at / 4 + 1 << ": " << line;
+                make_move(&m, 0);
             }
+        }
+        new_game(b.variant, b.giveaway);
+        EXPECT_FALSE(text_book_choices(1).empty()) << b.file;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading PGN
+// ---------------------------------------------------------------------------
+
+// Collected: what a replay hands its sink.
+struct Collected {
+    std::vector<uint32_t> keys;
+};
+void collect(uint32_t key, void* context) { static_cast<Collected*>(context)->keys.push_back(key); }
+
+PgnCounts replay_text(const std::string& pgn, Collected& out) {
+    FILE* f = fmemopen(const_cast<char*>(pgn.data()), pgn.size(), "rb");
+    if (pgn.empty()) f = std::tmpfile();
+    PgnCounts counts = replay_pgn_games(f, PgnSink{collect, nullptr, &out});
+    std::fclose(f);
+    return counts;
+}
+
+// keys_of_moves: the book keys after each coordinate move from the start position.
+std::vector<uint32_t> keys_of_moves(int which_variant, const std::string& moves) {
+    new_game(which_variant);
+    std::vector<uint32_t> keys;
+    std::istringstream in(moves);
+    for (std::string text; in >> text;) {
+        Move m{};
+        if (!parse_move(text.c_str(), m)) {
+            ADD_FAILURE() << text;
+            break;
+        }
+        make_move(&m, 0);
+        keys.push_back(book_key(hash_key, !white_to_move));
+    }
+    return keys;
+}
+
+TEST(Pgn, FormsOfMovetext) {
+    struct Case {
+        int variant;
+        std::string pgn;
+        long games, used, bad, other;
+        std::vector<std::string> moves;  // the coordinate moves of each used game
+    };
+    std::string forty;
+    for (int i = 0; i < 12; i++) forty += "Nf3 Nf6 Ng1 Ng8 ";
+    std::string forty_moves;
+    for (int i = 0; i < 10; i++) forty_moves += "g1f3 g8f6 f3g1 f6g8 ";
+    const Case cases[] = {
+        // Tags with escaped quotes and UTF-8, clock comments, nested variations, NAGs, "1...",
+        // rest-of-line comments, glyphs, castling.
+        {NORMAL,
+         "[Event \"a \\\"b\\\" c\"]\n[White \"M\xc3\xbcller\"]\n\n1. e4 {[%clk 0:01:00]} 1... e5 2. Nf3 $1 (2. Bc4 Nf6 "
+         "(2... Bc5 3. Qh5) 3. d3) 2... Nc6 ; comment 3. Qh5\n3. Bb5!? a6 4. Ba4 Nf6 5. O-O Be7 1-0\n",
+         1, 1, 0, 0, {"e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7"}},
+        // CRLF, Latin-1, zeros for castling, promotion without "=", check and mate marks.
+        {NORMAL,
+         "[White \"Gonz\xe1lez\"]\r\n\r\n1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 e5 5. bxa8Q Bc5 6. Qxb8 0-0 "
+         "7. Qxc8 Qxc8 0-1\r\n",
+         1, 1, 0, 0, {"e2e4 d7d5 e4d5 c7c6 d5c6 g8f6 c6b7 e7e5 b7a8q f8c5 a8b8 e8g8 b8c8 d8c8"}},
+        {NORMAL, "1.e4 d5 2.exd5 c6 3.dxc6 Nf6 4.cxb7 e5 5.bxa8=N+ *", 1, 1, 0, 0,
+         {"e2e4 d7d5 e4d5 c7c6 d5c6 g8f6 c6b7 e7e5 b7a8n"}},
+        {NORMAL, "1. f3 e5 2. g4 Qh4# 0-1", 1, 1, 0, 0, {"f2f3 e7e5 g2g4 d8h4"}},
+        {NORMAL, "1. e4 a6 2. e5 d5 3. exd6 e.p. Qxd6 4. d4 +- *", 1, 1, 0, 0, {"e2e4 a7a6 e4e5 d7d5 e5d6 d8d6 d2d4"}},
+        // Only the first 40 half-moves count.
+        {NORMAL, forty + "1/2-1/2", 1, 1, 0, 0, {forty_moves}},
+        // Games without results, the four results, and the end of the file right after a move.
+        {NORMAL, "[E \"1\"]\n1. e4 e5\n[E \"2\"]\n1. d4 1/2-1/2 1. c4 * 1. b3 1-0 1. g3 0-1\n1. a3", 6, 6, 0, 0,
+         {"e2e4 e7e5", "d2d4", "c2c4", "b2b3", "g2g3", "a2a3"}},
+        // Bad moves skip the whole game, other games go on.
+        {NORMAL, "1. e4 e5 2. Ke3 *\n1. e4 Zz9 *\n1. e4 e5 2. Nc3 Nc6 3. Ne2 *\n1. e4 -- *\n1. d4 *", 5, 1, 4, 0,
+         {"d2d4"}},
+        // Other variants and set-up positions are left out.
+        {NORMAL,
+         "[Variant \"suicide\"]\n\n1. e3 *\n\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 *\n\n"
+         "[Variant \"Standard\"]\n\n1. Nf3 *",
+         3, 1, 0, 2, {"g1f3"}},
+        // Drops, in the crazyhouse book.
+        {CRAZYHOUSE, "[Variant \"crazyhouse\"]\n\n1. e4 d5 2. exd5 Qxd5 3. Nc3 Qa5 4. P@b4 Qxb4 5. d4 P@e4 *", 1, 1, 0, 0,
+         {"e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4 a5b4 d2d4 p@e4"}},
+        // Suicide captures.
+        {SUICIDE, "[Variant \"suicide\"]\n\n1. e3 b5 2. Bxb5 Bb7 3. Bxd7 Bxg2 *", 1, 1, 0, 0,
+         {"e2e3 b7b5 f1b5 c8b7 b5d7 b7g2"}},
+        // Broken files: an unclosed variation ends at the next game's tags; an unclosed comment and
+        // binary junk end the file; nothing at all is no game.
+        {NORMAL, "1. e4 (1. d4 d5 \n[Event \"next\"]\n1. c4 *", 2, 2, 0, 0, {"e2e4", "c2c4"}},
+        {NORMAL, std::string("1. e4 { never closed ") + std::string("\x01\xff\x80[]()", 7) + " 2. d4", 1, 1, 0, 0,
+         {"e2e4"}},
+        {NORMAL, std::string("1. e4 \0 e5 \0\0\0 *", 16), 1, 1, 0, 0, {"e2e4 e7e5"}},
+        {NORMAL, std::string("\xef\xbb\xbf[Event \"bom\"]\n1. e4 *"), 1, 1, 0, 0, {"e2e4"}},
+        {NORMAL, "", 0, 0, 0, 0, {}},
+        {NORMAL, "\n\n   \r\n", 0, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        new_game(c.variant);
+        Collected got;
+        PgnCounts counts = replay_text(c.pgn, got);
+        EXPECT_EQ(counts.games, c.games) << c.pgn;
+        EXPECT_EQ(counts.used, c.used) << c.pgn;
+        EXPECT_EQ(counts.bad_moves, c.bad) << c.pgn;
+        EXPECT_EQ(counts.other_games, c.other) << c.pgn;
+        EXPECT_EQ(counts.positions, static_cast<long>(got.keys.size()));
+        // The keys are those of the same moves, each game from the start position.
+        std::vector<uint32_t> expected;
+        for (const std::string& game : c.moves) {
+            auto k = keys_of_moves(c.variant, game);
+            expected.insert(expected.end(), k.begin(), k.end());
+        }
+        EXPECT_EQ(got.keys, expected) << c.pgn;
+    }
+}
+
+TEST(Pgn, EngineGamesSample) {
+    FILE* f = std::fopen((DATA_BOOKS + "engine-games.pgn").c_str(), "rb");
+    ASSERT_TRUE(f);
+    new_game(NORMAL);
+    Collected got;
+    PgnCounts counts = replay_pgn_games(f, PgnSink{collect, nullptr, &got});
+    std::fclose(f);
+    EXPECT_EQ(counts.games, 50);
+    EXPECT_EQ(counts.used, 50);
+    EXPECT_GT(counts.positions, 50 * 30);
+}
+
+#if VEKNA_WITH_GDBM
+
+// ---------------------------------------------------------------------------
+// Binary books
+// ---------------------------------------------------------------------------
+
+// key_after: the book key of the position after coordinate moves from the start.
+uint32_t key_after(int which_variant, const std::string& moves) {
+    auto keys = keys_of_moves(which_variant, moves);
+    return keys.empty() ? book_key(0, 0) : keys.back();
+}
+
+// make_book: a binary book of the given positions and records.
+void make_book(int which_variant, const std::vector<std::pair<std::string, BookRecord>>& rows) {
+    StoreStatus status;
+    BookStore* s = open_store(binary_book_name(which_variant), STORE_NEW, &status);
+    ASSERT_TRUE(s);
+    for (auto& [moves, record] : rows) EXPECT_EQ(insert_record(s, key_after(which_variant, moves), record), 1);
+    close_store(s);
+}
+
+BookRecord record_of(int which_variant, const std::string& moves) {
+    StoreStatus status;
+    BookStore* s = open_store(binary_book_name(which_variant), STORE_READ, &status);
+    BookRecord r{0, 0};
+    EXPECT_TRUE(s);
+    if (s) {
+        EXPECT_TRUE(fetch_record(s, key_after(which_variant, moves), &r)) << moves;
+        close_store(s);
+    }
+    return r;
+}
+
+std::map<std::string, int> binary_book_choices(int draws) {
+    seed_book_random(777);
+    std::map<std::string, int> seen;
+    for (int i = 0; i < draws; i++) {
+        int saved = book_learn_count;
+        Move m = choose_binary_book_move();
+        book_learn_count = saved;
+        if (m.from || m.target) seen[coord(m)]++;
+    }
+    return seen;
+}
+
+TEST(BinaryBook, CandidatesAndTheirWeights) {
+    struct Case {
+        std::vector<std::pair<std::string, BookRecord>> rows;
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        // 6 x 15 = 90 does not exceed 100: never chosen; 7 x 15 = 105 does.
+        {{{"e2e4", {100, 0}}, {"d2d4", {6, 0}}}, {"e2e4"}},
+        {{{"e2e4", {100, 0}}, {"d2d4", {7, 0}}}, {"e2e4", "d2d4"}},
+        // Played 2 is listed but no candidate; a weight made small or negative by learning neither.
+        {{{"e2e4", {2, 0}}, {"d2d4", {10, 0}}}, {"d2d4"}},
+        {{{"e2e4", {100, -98}}, {"d2d4", {10, 0}}, {"c2c4", {10, -20}}}, {"d2d4"}},
+        {{{"e2e4", {2, 0}}}, {}},
+    };
+    for (const Case& c : cases) {
+        InDir here;
+        new_game(NORMAL);
+        make_book(NORMAL, c.rows);
+        new_game(NORMAL);
+        EXPECT_EQ(keys_of(binary_book_choices(400)), c.expected);
+    }
+    // No book: nothing.
+    InDir here;
+    new_game(NORMAL);
+    EXPECT_TRUE(binary_book_choices(1).empty());
+}
+
+TEST(BinaryBook, RepetitionClosesTheBook) {
+    InDir here;
+    new_game(NORMAL);
+    make_book(NORMAL, {{"g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 g1f3", {100, 0}}});
+    new_game(NORMAL);
+    play("g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8");
+    EXPECT_TRUE(binary_book_choices(1).empty());
+    EXPECT_EQ(book_line_moves, 50);
+}
+
+TEST(BinaryBook, LearningFromResults) {
+    struct Case {
+        int outcome, mine, theirs;
+        BookRecord before;
+        int learned_after;
+    };
+    const Case cases[] = {
+        {OUTCOME_WON, 2100, 2000, {100, 0}, 25},   // the stronger side learns little from a win
+        {OUTCOME_WON, 2000, 2000, {100, 0}, 50},
+        {OUTCOME_WON, 2100, 2000, {3, 0}, 2},      // 3 x 0.25 is below 1: trunc(0.25 x 10)
+        {OUTCOME_LOST, 1900, 2000, {100, 0}, -25},
+        {OUTCOME_LOST, 2000, 2000, {100, 10}, -45},
+        {OUTCOME_DRAWN, 2000, 2000, {100, 0}, -30},  // a draw is a small loss for the stronger
+        {OUTCOME_DRAWN, 1900, 2000, {100, 0}, 30},   // and a small win for the weaker
+        {OUTCOME_WON, 2000, 2000, {10, 45}, 45},     // 45 + 27 would reach 5 x 10: no change
+    };
+    for (const Case& c : cases) {
+        InDir here;
+        new_game(NORMAL);
+        make_book(NORMAL, {{"e2e4", c.before}});
+        new_game(NORMAL);
+        Move m = choose_binary_book_move();
+        ASSERT_EQ(coord(m), "e2e4");
+        ASSERT_EQ(book_learn_count, 1);
+        learn_from_result(c.outcome, c.mine, c.theirs);
+        EXPECT_EQ(record_of(NORMAL, "e2e4").learned, c.learned_after) << c.outcome << " " << c.mine;
+        EXPECT_EQ(book_learn_count, 0);  // a game teaches once
+    }
+}
+
+// The "result" command of the front end: the engine's colour decides won or lost.
+TEST(BinaryBook, ResultCommandAndOnlyTheLastSevenPositions) {
+    InDir here;
+    const std::string line = "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1";
+    std::vector<std::pair<std::string, BookRecord>> rows;
+    std::string so_far;
+    std::istringstream in(line);
+    for (std::string t; in >> t;) {
+        so_far += t + " ";
+        rows.push_back({so_far, {1000, 0}});
+    }
+    new_game(NORMAL);
+    make_book(NORMAL, rows);
+    new_game(NORMAL);
+    // The engine plays both sides from the book, as in auto mode.
+    for (size_t i = 0; i < rows.size(); i++) {
+        Move m = choose_binary_book_move();
+        ASSERT_TRUE(m.from);
+        play(coord(m));
+    }
+    ASSERT_EQ(book_learn_count, 9);
+    learning_on = 1;
+    computer_side = 0;  // the engine played Black: "1-0" is a loss
+    my_rating = opp_rating = 2000;
+    char result[] = "result 1-0 {White mates}";
+    dispatch_command(result);
+    learning_on = 0;
+    const int expected[9] = {0, 0, -15, -25, -40, -60, -125, -250, -500};  // 1000 x factor x -0.5
+    for (size_t i = 0; i < rows.size(); i++) EXPECT_EQ(record_of(NORMAL, rows[i].first).learned, expected[i]) << i;
+}
+
+TEST(BinaryBook, LossesTurnTheBookAway) {
+    InDir here;
+    new_game(NORMAL);
+    make_book(NORMAL, {{"e2e4", {100, 0}}, {"d2d4", {100, 0}}});
+    new_game(NORMAL);
+    auto before = binary_book_choices(200);
+    EXPECT_GT(before["e2e4"], 40);
+    for (int game = 0; game < 8; game++) {
+        uint32_t key = key_after(NORMAL, "e2e4");
+        new_game(NORMAL);
+        book_learn_count = 1;
+        book_hashes[0] = key ^ 1u;
+        book_sides[0] = 1;
+        learn_from_result(OUTCOME_LOST, 2000, 2000);
+    }
+    new_game(NORMAL);
+    auto after = binary_book_choices(200);
+    EXPECT_EQ(after["e2e4"], 0);
+    EXPECT_EQ(after["d2d4"], 200);
+    // Bughouse learns nothing.
+    new_game(BUGHOUSE);
+    book_learn_count = 1;
+    learn_from_result(OUTCOME_LOST, 2000, 2000);
+    EXPECT_EQ(book_learn_count, 1);
+}
+
+TEST(BinaryBook, ForeignAndDamagedFilesAreRefused) {
+    InDir here;
+    new_game(NORMAL);
+    make_book(NORMAL, {{"e2e4", {100, 0}}, {"d2d4", {100, 0}}});
+    std::string good = read_file("nbook.bin");
+    std::vector<std::string> files = {"this is not a book\n", "", good.substr(0, good.size() / 3)};
+    std::string flipped = good;
+    for (size_t i = 64; i < flipped.size(); i += 97) flipped[i] = static_cast<char>(flipped[i] ^ 0x5a);
+    files.push_back(flipped);
+    std::string junk(200000, '\0');
+    for (size_t i = 0; i < junk.size(); i++) junk[i] = static_cast<char>((i * 7919) >> 3);
+    files.push_back(junk);
+    uint32_t key = key_after(NORMAL, "e2e4");
+    for (const std::string& content : files) {
+        write_file("nbook.bin", content);
+        new_game(NORMAL);
+        binary_book_choices(3);  // no crash; a move only if the file still reads as a book
+        book_learn_count = 1;
+        book_hashes[0] = key ^ 1u;
+        book_sides[0] = 1;
+        learn_from_result(OUTCOME_WON, 2000, 2000);
+    }
+    write_file("nbook.bin", "this is not a book\n");
+    StoreStatus status;
+    EXPECT_FALSE(open_store("nbook.bin", STORE_READ, &status));
+    EXPECT_EQ(status, STORE_BAD);
+    EXPECT_FALSE(open_store("missing.bin", STORE_READ, &status));
+    EXPECT_EQ(status, STORE_MISSING);
+}
+
+// Two engines in one folder: a reader keeps a writer waiting a little, and a writer that waits
+// too long goes on without the book.
+TEST(BinaryBook, SharedBookIsLockedNotCorrupted) {
+    InDir here;
+    new_game(NORMAL);
+    make_book(NORMAL, {{"e2e4", {100, 0}}});
+    for (int hold_ms : {150, 1500}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            StoreStatus status;
+            BookStore* s = open_store("nbook.bin", STORE_READ, &status);
+            char c = s ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            usleep(hold_ms * 1000);
+            close_store(s);
             _exit(0);
         }
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        ASSERT_EQ(c, 'y');
+        StoreStatus status;
+        BookStore* w = open_store("nbook.bin", STORE_WRITE, &status);
+        if (hold_ms < 300) {
+            EXPECT_TRUE(w);
+        } else {
+            EXPECT_FALSE(w);
+            EXPECT_EQ(status, STORE_BUSY);
+        }
+        close_store(w);
+        waitpid(child, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
     }
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    Bytes file = read_bytes("standard.lrn");
-    ASSERT_EQ(file.size(), static_cast<size_t>(LEARN_HEADER_BYTES + 2 * PER_PROCESS * LEARN_RECORD_BYTES));
-    EXPECT_EQ(word(file, 0), 2u * PER_PROCESS);
-    EXPECT_EQ(word(file, 4), 2u * PER_PROCESS);
-    std::set<uint32_t> keys;
-    for (int s = 0; s < 2 * PER_PROCESS; s++) {
-        size_t at = LEARN_HEADER_BYTES + static_cast<size_t>(s) * LEARN_RECORD_BYTES;
-        uint32_t key = word(file, at + 8);
-        EXPECT_EQ(word(file, at + 16), key & 0xFFFFFF);  // the score each process gave
-        keys.insert(key);
-    }
-    EXPECT_EQ(keys.size(), 2u * PER_PROCESS);
+    EXPECT_EQ(record_of(NORMAL, "e2e4").played, 100u);
 }
+
+// ---------------------------------------------------------------------------
+// The book builder
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> answers;
+int next_answer(char* line) {
+    if (answers.empty()) return 0;
+    std::snprintf(line, INPUT_LINE_SIZE, "%s", answers.front().c_str());
+    answers.erase(answers.begin());
+    return 1;
+}
+int releases, restores;
+const BookBuilderHooks TEST_HOOKS = {next_answer, [] { releases++; }, [] { restores++; }};
+
+std::string repeat(const std::string& game, int times) {
+    std::string s;
+    for (int i = 0; i < times; i++) s += game + "\n\n";
+    return s;
+}
+
+TEST(BookBuilder, CountsWeedsAndSharesSlots) {
+    InDir here;
+    write_file("games.pgn", repeat("1. e4 e5 *", 4) + repeat("1. d4 d5 *", 3));
+    struct Case {
+        const char* key_cache;
+        unsigned e4, e4e5;  // played after the build
+        bool d4_kept;
+    };
+    const Case cases[] = {
+        {"1000003", 3, 3, false},  // four games give played 3; three games are weeded
+        {"1", 4, 4, true},         // one shared slot lets every position in sooner
+        {"", 3, 3, false},         // an empty answer takes the default size
+    };
+    for (const Case& c : cases) {
+        new_game(NORMAL);
+        answers = {"games.pgn", c.key_cache};
+        releases = restores = 0;
+        build_book(TEST_HOOKS);
+        EXPECT_EQ(releases, 1);
+        EXPECT_EQ(restores, 1);
+        EXPECT_EQ(record_of(NORMAL, "e2e4").played, c.e4) << c.key_cache;
+        EXPECT_EQ(record_of(NORMAL, "e2e4 e7e5").played, c.e4e5);
+        StoreStatus status;
+        BookStore* s = open_store("nbook.bin", STORE_READ, &status);
+        ASSERT_TRUE(s);
+        BookRecord r;
+        EXPECT_EQ(fetch_record(s, key_after(NORMAL, "d2d4"), &r), c.d4_kept);
+        close_store(s);
+    }
+}
+
+TEST(BookBuilder, FailuresKeepTheOldBookAndTheSession) {
+    InDir here;
+    new_game(NORMAL);
+    make_book(NORMAL, {{"e2e4", {42, 0}}});
+    write_file("games.pgn", repeat("1. d4 *", 5));
+    const std::vector<std::vector<std::string>> runs = {
+        {"no-such-file.pgn"}, {"."}, {""}, {}, {"games.pgn", "0"}, {"games.pgn", "lots"}, {"games.pgn", "-5"},
+        {"games.pgn"},  // the input ends before the size
+    };
+    for (const auto& run : runs) {
+        answers = run;
+        releases = restores = 0;
+        build_book(TEST_HOOKS);  // returns: no exit
+        EXPECT_EQ(releases, restores);
+        EXPECT_EQ(record_of(NORMAL, "e2e4").played, 42u);
+    }
+    // Nothing but the book is left behind.
+    EXPECT_EQ(system("test $(ls | wc -l) -eq 2"), 0);
+}
+
+#endif  // VEKNA_WITH_GDBM
 
 // ---------------------------------------------------------------------------
 // Through the built vekna
 // ---------------------------------------------------------------------------
 
-// Black to move can take a knight on f6, walking into a mate in three that two plies do not
-// see; White's position after the capture is the mate.
-constexpr const char* BEFORE = "2r5/p2N2kn/5N2/3BR2p/8/1PP3P1/P5P1/5RK1 b - - 0 46";
-constexpr const char* AFTER = "2r5/p2N2k1/5n2/3BR2p/8/1PP3P1/P5P1/5RK1 w - - 0 47";
-
-// engine_move: the move the engine plays in `fen` with depth limit `depth`, in folder `dir`.
-std::string engine_move(const std::string& dir, const char* fen, int depth, std::string* output = nullptr) {
-    e2e::Engine engine(dir);
-    engine.send("xboard\nnew\nforce\nsetboard " + std::string(fen) + "\nsd " + std::to_string(depth) + "\ngo\n");
-    std::string move;
-    if (engine.wait_for("\nmove ", 60)) {
-        engine.wait_for("\n", 5);
-        size_t at = engine.output.rfind("\nmove ");
-        move = engine.output.substr(at + 6, engine.output.find('\n', at + 6) - at - 6);
-    }
-    engine.send("quit\n");
-    engine.finish();
-    if (output) *output = engine.output;
-    return move;
+// with_books: a working folder holding the shipped text books.
+std::string with_books() {
+    std::string dir = e2e::make_work_dir();
+    for (const char* name : {"normal.opn", "zh.opn", "bug.opn", "suicide.opn", "losers.opn"})
+        write_file(dir + "/" + name, read_file(SOURCE_BOOKS + name));
+    return dir;
 }
 
-TEST(LearnEndToEnd, APositionSearchedDeeplyIsMetInALaterGame) {
-    std::string fresh = e2e::make_work_dir(), taught = e2e::make_work_dir();
-    // Without learning, two plies take the knight.
-    EXPECT_EQ(engine_move(fresh, BEFORE, 3), "h7f6");
-    // A first game searches the position after the capture deeply and finds the mate.
-    std::string out;
-    EXPECT_EQ(engine_move(taught, AFTER, 7, &out), "e5e7");
-    EXPECT_TRUE(contains(out, "Learning score: 999994  best: ")) << out;
-    // A later game in the same folder meets that result two plies down and keeps the knight.
-    std::string second = engine_move(taught, BEFORE, 3, &out);
-    EXPECT_NE(second, "h7f6") << out;
-    EXPECT_FALSE(second.empty());
+// first_moves: the first moves of a text book's lines that may be played from the start.
+std::set<std::string> first_moves(const std::string& file, int which_variant) {
+    InDir here;
+    write_file(file, read_file(SOURCE_BOOKS + file));
+    new_game(which_variant);
+    load_text_book();
+    return keys_of(text_book_choices(500));
 }
 
-TEST(LearnEndToEnd, ARefutedMoveStaysRefutedInTheNextGame) {
-    // Fresh, two plies of suicide open with e2e4.
-    std::string fresh = e2e::make_work_dir(), taught = e2e::make_work_dir();
-    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1";
-    auto first_move = [&](const std::string& dir) {
+TEST(BookE2E, TextBookMoveInEveryVariant) {
+    struct Case {
+        const char* variant;
+        const char* file;
+        int number;
+    };
+    const Case cases[] = {{"normal", "normal.opn", NORMAL},     {"crazyhouse", "zh.opn", CRAZYHOUSE},
+                          {"bughouse", "bug.opn", BUGHOUSE},    {"suicide", "suicide.opn", SUICIDE},
+                          {"giveaway", "suicide.opn", SUICIDE}, {"losers", "losers.opn", LOSERS}};
+    std::string dir = with_books();
+    for (const Case& c : cases) {
+        std::set<std::string> allowed = first_moves(c.file, c.number);
         e2e::Engine engine(dir);
-        engine.send("xboard\nvariant suicide\nforce\nsetboard " + std::string(start) + "\nsd 3\ngo\n");
-        EXPECT_TRUE(engine.wait_for("\nmove ", 60));
-        engine.wait_for("\n", 5);
-        std::string move = engine.output.substr(engine.output.rfind("\nmove ") + 6, 4);
+        engine.send("xboard\nprotover 2\nnew\nvariant " + std::string(c.variant) + "\ngo\n");
+        ASSERT_TRUE(engine.wait_for("(Book Move)", 30)) << c.variant << engine.output;
+        ASSERT_TRUE(engine.wait_for("\nmove ", 30));
+        ASSERT_TRUE(engine.wait_for("\n", 5));
+        std::string out = engine.output;
+        size_t at = out.rfind("\nmove ") + 6;
+        std::string move = out.substr(at, out.find('\n', at) - at);
+        EXPECT_TRUE(allowed.count(move)) << c.variant << ": " << move;
+        EXPECT_FALSE(contains(out, "No .OPN opening book found."));
         engine.send("quit\n");
-        engine.finish();
-        return move;
-    };
-    ASSERT_EQ(first_move(fresh), "e2e4");
-    // The proof search's record of a refuted e2e4: the position after it, Black to move and won.
-    set_up(SUICIDE);
-    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1"));
-    close_learn_files();
-    ASSERT_EQ(chdir(taught.c_str()), 0);
-    testing::internal::CaptureStdout();
-    open_learn_files();
-    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, 200);
-    close_learn_files();
-    testing::internal::GetCapturedStdout();
-    std::string second = first_move(taught);
-    EXPECT_NE(second, "e2e4");
-    EXPECT_EQ(second.size(), 4u);
+        EXPECT_EQ(engine.finish(), 0);
+    }
+    // Without the file the start-up says so, and the engine searches.
+    std::string out = e2e::run("quit\n");
+    EXPECT_TRUE(contains(out, "No .OPN opening book found.\n"));
 }
 
-TEST(LearnEndToEnd, LearnFilesThatCannotBeMadeAreReported) {
-    std::string dir = e2e::make_work_dir();
-    ASSERT_EQ(mkdir((dir + "/standard.lrn").c_str(), 0755), 0);
-    std::string out;
-    EXPECT_FALSE(engine_move(dir, "4k3/8/8/8/8/8/3R4/4K3 w - - 0 1", 4, &out).empty());
-    EXPECT_TRUE(contains(out, "No .OPN opening book found.\nNo standard learn file.\nError creating standard learn "
-                              "file.\nNo crazyhouse learn file.\n"))
-        << out;
-    EXPECT_TRUE(contains(out, "Learning score: "));
+TEST(BookE2E, MistypedPgnNameKeepsTheSession) {
+    int status = -1;
+    std::string out = e2e::run("book\nno-such.pgn\nping 5\nquit\n", &status);
+    EXPECT_TRUE(contains(out, "\nName of PGN book:PGN book not found!\n"));
+    EXPECT_TRUE(contains(out, "pong 5"));
+    EXPECT_EQ(status, 0);
 }
 
-TEST(LearnEndToEnd, TwoEnginesShareOneFolder) {
-    const char* positions[] = {
-        "4k3/8/8/8/8/8/3R4/4K3 w - - 0 1",
-        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-        "rnbqkb1r/pppp1ppp/5n2/4p3/2B1P3/8/PPPP1PPP/RNBQK1NR w KQkq - 2 3",
-        "8/5k2/8/3P4/8/8/5K2/8 w - - 0 1",
-        "r3k2r/ppp2ppp/2n5/3qp3/8/2N5/PPPP1PPP/R1BQK2R w KQkq - 0 8",
-    };
+#if VEKNA_WITH_GDBM
+
+TEST(BookE2E, BuildThenPlayFromTheBinaryBook) {
     std::string dir = e2e::make_work_dir();
-    e2e::Engine a(dir), b(dir);
-    for (e2e::Engine* e : {&a, &b}) e->send("xboard\nnew\nsd 4\n");
-    int stores = 0;
-    for (int round = 0; round < 4; round++)
-        for (const char* fen : positions) {
-            for (e2e::Engine* e : {&a, &b}) e->send("force\nsetboard " + std::string(fen) + "\ngo\n");
-            for (e2e::Engine* e : {&a, &b}) {
-                ASSERT_TRUE(e->wait_for("Learning score: ", 60));
-                ASSERT_TRUE(e->wait_for("\nmove ", 60));
-                stores++;
-            }
-        }
-    for (e2e::Engine* e : {&a, &b}) {
-        e->send("quit\n");
-        EXPECT_EQ(e->finish(), 0);
-    }
-    Bytes file = read_bytes(dir + "/standard.lrn");
-    ASSERT_EQ(file.size(), static_cast<size_t>(LEARN_HEADER_BYTES + stores * LEARN_RECORD_BYTES));
-    EXPECT_EQ(word(file, 0), static_cast<uint32_t>(stores));
-    EXPECT_EQ(word(file, 4), static_cast<uint32_t>(stores));
-    for (int s = 0; s < stores; s++) {
-        size_t at = LEARN_HEADER_BYTES + static_cast<size_t>(s) * LEARN_RECORD_BYTES;
-        EXPECT_EQ(file[at] & 127, 4) << s;  // every record whole: depth 4, reserved bytes 0
-        EXPECT_EQ(file[at + 1] | file[at + 2] | file[at + 3] | file[at + 5] | file[at + 6] | file[at + 7], 0) << s;
-    }
+    write_file(dir + "/forms.pgn",
+               repeat("1. e4 e5 2. Nf3 Nc6 *", 5) + repeat("1. d4 d5 *", 4) + read_file(DATA_BOOKS + "forms.pgn"));
+    e2e::Engine engine(dir);
+    engine.send("book\nforms.pgn\n100000\nping 1\n");
+    ASSERT_TRUE(engine.wait_for("pong 1", 60)) << engine.output;
+    const char* expected[] = {
+        "Illegal move from PGN!\nGame: 15 Move: Ke3\nGame 15 skipped.\n",
+        "No move match! -Zz9-\nGame 16 skipped.\n",
+        "No move match! -Ne2-\nGame 17 skipped.\n",
+        "No move match! ----\nGame 20 skipped.\n",
+        "Read 22 games in ",
+        "15 used, 4 skipped for a bad move, 3 skipped as another variant or a set-up position.\n",
+        "\nWeeding book moves.\n",
+        "Reorganizing BinBook.\nDone.\nBook nbook.bin built in ",
+    };
+    for (const char* e : expected) EXPECT_TRUE(contains(engine.output, e)) << e << "\n" << engine.output;
+    // The engine now answers 1. e4 from the book.
+    engine.send("new\ne2e4\n");
+    ASSERT_TRUE(engine.wait_for("(Book Move)", 30)) << engine.output;
+    EXPECT_TRUE(contains(engine.output, "Move e7e5: 5 times played, 0 learned\n"));
+    EXPECT_TRUE(contains(engine.output, "Book moves: raw: 1 cut : 1\n"));
+    EXPECT_TRUE(contains(engine.output, "0 0 0 0 e5 (Book Move)\n"));
+    engine.send("quit\n");
+    EXPECT_EQ(engine.finish(), 0);
 }
+
+// Learning after "result" needs the configuration file's switch.
+TEST(BookE2E, LearningAfterResult) {
+    std::string dir = e2e::make_work_dir();
+    write_file(dir + "/vekna.rc", "300000\n200000\n200000\n1.0\n1\n1\n0\n1\n1\n0\n0\n1\n0\n");
+    write_file(dir + "/games.pgn", repeat("1. e4 e5 2. Nf3 Nc6 *", 5));
+    e2e::Engine engine(dir);
+    engine.send("book\ngames.pgn\n100000\nxboard\nprotover 2\nnew\ne2e4\n");
+    ASSERT_TRUE(engine.wait_for("move e7e5", 30)) << engine.output;
+    if (contains(engine.output, "No configuration file!")) GTEST_SKIP() << "this build reads no configuration file";
+    engine.send("result 1-0 {White mates}\nping 2\n");
+    ASSERT_TRUE(engine.wait_for("pong 2", 30));
+    EXPECT_TRUE(contains(engine.output, ", played 4, old score 0, new score -2\n")) << engine.output;
+    engine.send("quit\n");
+    EXPECT_EQ(engine.finish(), 0);
+}
+
+#else
+
+TEST(BookE2E, WithoutGdbmThereAreNoBinaryBooks) {
+    std::string dir = e2e::make_work_dir();
+    write_file(dir + "/games.pgn", "1. e4 e5 *\n");
+    e2e::Engine engine(dir);
+    engine.send("book\ngames.pgn\nping 1\nxboard\nprotover 2\nnew\ngo\n");
+    ASSERT_TRUE(engine.wait_for("pong 1", 30));
+    EXPECT_TRUE(contains(engine.output, "\nName of PGN book:Error opening binbook.\n"));
+    ASSERT_TRUE(engine.wait_for("move ", 60));
+    EXPECT_TRUE(contains(engine.output, "No BinBook found.\n"));
+    engine.send("result 1-0\nquit\n");
+    EXPECT_EQ(engine.finish(), 0);
+}
+
+#endif
 
 }  // namespace

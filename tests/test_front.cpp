@@ -171,7 +171,7 @@ TEST(Front, CommandWordsAndMovesNeverTakeEachOthersPlace) {
     const Case cases[] = {
         {"d", 0, ""},           {"d4", 1, ""},          {"dxe5", 0, "Illegal move: dxe5"},
         {"diagram", 0, ""},     {"b", 0, ""},           {"b3", 1, ""},
-        {"black", 0, ""},       {"book", 0, "not available"}, {"bk", 0, ""},
+        {"black", 0, ""},       {"bk", 0, ""},
         {"easy", 0, ""},        {"eval", 0, "Eval: "},  {"e", 0, ""},
         {"e3", 1, ""},          {"e2e4", 1, ""},        {"E2E4", 1, ""},
         {"hard", 0, ""},        {"help", 0, "auto:"},   {"hint", 0, ""},
