@@ -147,9 +147,9 @@ int search(int alpha, int beta, int depth) {
     pv_length[ply] = ply;
     // 3. Repetitions score as draws.
     if (is_repeated()) return 0;
-    // 4. Suicide tables near the end of the game.
+    // 4. Suicide tables near the end of the game (not in giveaway, where having no move always wins).
     if ((current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && variant == SUICIDE &&
-        tables_loaded) {
+        !giveaway_mode && tables_loaded) {
         egtb_probes++;
         int r = suicide_table_probe(white_to_move);
         if (r != -128) {
