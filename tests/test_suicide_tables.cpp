@@ -605,6 +605,11 @@ TEST(EngineTables, WonEndingsArePlayedOutPerfectly) {
             EXPECT_EQ(now > 0, plies % 2 == 0) << g.fen << " after " << text;  // the winner moves first
         }
         EXPECT_LE(plies, 2) << g.fen;
+        // The result came when the game was over, not a move early: the winner has given everything
+        // away, or the side to move has no move.
+        Move list[MOVE_LIST_SIZE];
+        gen_moves(list);
+        EXPECT_TRUE(piece_count == 1 || num_moves == 0) << g.fen;
     }
     // In giveaway a side without a move wins whatever its pieces, so the tables stay out of it.
     for (const char* name : {"suicide", "giveaway"}) {
