@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int ALL_TABLES = TWO_PIECE_TABLES + THREE_PIECE_TABLES;
-
 // A probe to time: up to three pieces on table squares and the side to move.
 struct ProbePosition {
     int codes[3], squares[3], count, white_to_move;

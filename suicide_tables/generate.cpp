@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "suicide_tables.h"
@@ -31,6 +30,7 @@ struct StepTable {
     int8_t to[64][8];
 };
 
+// step_table: the targets of one step in each of eight directions, from every square.
 constexpr StepTable step_table(const int (&df)[8], const int (&dr)[8]) {
     StepTable t{};
     for (int s = 0; s < 64; s++)
@@ -268,6 +268,7 @@ struct Work {
 
 Work work;
 
+// free_work: the solver's arrays go back.
 void free_work() {
     std::free(work.flags);
     std::free(work.remaining);
@@ -281,6 +282,7 @@ void free_work() {
     work = Work{};
 }
 
+// reserve_work: room for a table of `size` entries; false when memory runs out.
 bool reserve_work(int size) {
     if (work.size < size) {
         free_work();
@@ -314,6 +316,7 @@ bool grow(uint32_t** array, size_t* room, size_t need) {
 
 constexpr uint32_t END_OF_QUEUE = 0xffffffffU;
 
+// enqueue: a position to decide once the positions `dist` plies from the end are done.
 inline void enqueue(uint32_t position, int dist) {
     if (work.queue_used == work.queue_room) return;  // cannot happen: see reserve_work
     work.queued[work.queue_used] = position;
@@ -582,7 +585,8 @@ int generate_two_piece_tables(TableSummary* report) {
     two_piece_ready = 0;
     for (int k = 0; k < n; k++) {
         const Material& m = order[k];
-        std::printf("Generating %c vs %c (%d of %d) ", letter(m.codes[0]), letter(m.codes[1]), k + 1, n);
+        std::printf("Generating %c vs %c (%d of %d, %d left) ", letter(m.codes[0]), letter(m.codes[1]), k + 1,
+                    ALL_TABLES, ALL_TABLES - k - 1);
         int slot = PAIR_SLOT.v[TABLE_TYPE[m.codes[0]]][TABLE_TYPE[m.codes[1]]];
         auto start = std::chrono::steady_clock::now();
         TableSummary summary = generate_two_piece_table(m.codes[0], m.codes[1], two_piece_tables + slot * TABLE_BLOCK);
@@ -601,7 +605,7 @@ int generate_suicide_tables(TableSummary* report) {
         return 0;
     }
     clear_three_piece_cache();  // the files are about to change
-    int written = 0, failed = 0, total = TWO_PIECE_TABLES + THREE_PIECE_TABLES;
+    int written = 0, failed = 0;
     // 1-3. The two-piece tables, saved together.
     std::printf("Two-piece tables:\n");
     generate_two_piece_tables(report);
@@ -624,7 +628,7 @@ int generate_suicide_tables(TableSummary* report) {
             break;
         }
         std::printf("Generating %c vs %c+%c (%d of %d, %d left) ", letter(m.codes[0]), letter(m.codes[1]),
-                    letter(m.codes[2]), TWO_PIECE_TABLES + k + 1, total, n - k - 1);
+                    letter(m.codes[2]), TWO_PIECE_TABLES + k + 1, ALL_TABLES, n - k - 1);
         auto built = std::chrono::steady_clock::now();
         TableSummary summary = generate_three_piece_table(m.codes[0], m.codes[1], m.codes[2], buffer);
         if (report) report[TWO_PIECE_TABLES + k] = named(summary, m, built);

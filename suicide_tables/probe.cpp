@@ -28,6 +28,7 @@ CacheSlot cache_slots[CACHE_SLOTS];
 uint32_t cache_clock;                 // stamped on a slot at each use
 bool damage_reported[THREE_PIECE_IDS];  // "Error reading" was printed for this table
 
+// miss: records why a probe has no value, and answers TABLE_UNKNOWN.
 inline int miss(int why) {
     last_table_miss = why;
     return TABLE_UNKNOWN;

@@ -70,7 +70,8 @@ struct TableSummary {
     double seconds;                 // time to build it
 };
 
-constexpr int TWO_PIECE_TABLES = 21, THREE_PIECE_TABLES = 126;
+constexpr int TWO_PIECE_TABLES = 21, THREE_PIECE_TABLES = 126;  // the tables "buildegtb" makes
+constexpr int ALL_TABLES = TWO_PIECE_TABLES + THREE_PIECE_TABLES;
 
 // ---------------------------------------------------------------------------
 // Variables (probe.cpp)

@@ -666,7 +666,7 @@ TEST(EngineTables, BuildegtbWritesEveryTable) {
     EXPECT_EQ(engine.finish(300), 0);
     const std::string& out = engine.output;
     EXPECT_TRUE(contains(out, "Two-piece tables:\n"));
-    EXPECT_TRUE(contains(out, "Generating N vs N (1 of 21) "));
+    EXPECT_TRUE(contains(out, "Generating N vs N (1 of 147, 146 left) "));
     EXPECT_TRUE(contains(out, "Saved two-piece tables in stb/2pieces.bin\n"));
     EXPECT_TRUE(contains(out, "Generating K vs N+B ("));
     EXPECT_TRUE(contains(out, "Generating P vs P+P (147 of 147, 0 left) "));
