@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# make.sh run   installs what is missing, builds Vekna and starts it.
+# make.sh run   installs what is missing, builds Vekna, makes its suicide endgame tables once and starts it.
 # make.sh test  installs what is missing, builds every configuration and runs the whole test suite.
 # make.sh build installs what is missing and builds the Release program only.
 set -euo pipefail
@@ -30,11 +30,25 @@ build() {
     cmake --build "$dir" -j "$jobs"
 }
 
+# suicide_tables_ready: stb/2pieces.bin and the 126 three-piece files, each of its full size.
+suicide_tables_ready() {
+    [ "$(stat -c %s stb/2pieces.bin 2>/dev/null)" = 86016 ] &&
+        [ "$(find stb -maxdepth 1 -name '???.bin' -size 262144c 2>/dev/null | wc -l)" -eq 126 ]
+}
+
+# make_suicide_tables: the engine's "buildegtb" in the current folder, showing its progress.
+make_suicide_tables() {
+    echo "Making the suicide endgame tables in $PWD/stb (once, about 15 seconds on one core)"
+    printf 'xboard\nbuildegtb\nquit\n' | ./vekna | sed -u -n '/^Two-piece tables:/,$p'
+}
+
 install_missing
 case "$mode" in
 run)
     build build -DCMAKE_BUILD_TYPE=Release -DVEKNA_TESTS=OFF
-    cd build && exec ./vekna
+    cd build
+    suicide_tables_ready || make_suicide_tables
+    exec ./vekna
     ;;
 build)
     build build -DCMAKE_BUILD_TYPE=Release

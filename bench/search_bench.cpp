@@ -1,9 +1,6 @@
 // Fixed-depth search signature: every variant's positions searched with cleared tables and no input.
 //   vekna_bench search [depth-offset]   rows, nodes per second by variant, "Nodes searched: N"
 //   vekna_bench search --list           the normal-chess positions, one FEN a line
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,25 +42,6 @@ constexpr int KINDS = 6, GIVEAWAY_KIND = 5;
 const char* const KIND_NAMES[KINDS] = {"crazyhouse", "bughouse", "normal", "suicide", "losers", "giveaway"};
 
 inline int kind_of(const BenchPosition& p) { return p.variant == SUICIDE && p.giveaway ? GIVEAWAY_KIND : p.variant; }
-
-// silence / restore: the engine's own output goes to /dev/null in between.
-int silence() {
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    int sink = open("/dev/null", O_WRONLY);
-    if (sink >= 0) {
-        dup2(sink, STDOUT_FILENO);
-        close(sink);
-    }
-    return saved;
-}
-
-void restore(int saved) {
-    std::fflush(stdout);
-    if (saved < 0) return;
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-}
 
 // quiet_think: a search without its thinking output.
 Move quiet_think() {

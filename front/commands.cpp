@@ -9,6 +9,7 @@
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
 #include "../search/search.h"
+#include "../suicide_tables/suicide_tables.h"
 #include "front.h"
 #include "loop.h"
 
@@ -371,6 +372,36 @@ void analyze() {
     ply = 0;
 }
 
+// Suicide tables ----------------------------------------------------------------------------------
+
+// build_tables: "buildegtb": every suicide table generated and written under stb/, then used.
+void build_tables() {
+    choose_variant("suicide");
+    if (generate_suicide_tables()) tables_loaded = 1;
+}
+
+// lookup: "lookup": the table value of the position for the side to move, and what it means.
+void lookup() {
+    choose_variant("suicide");
+    int v = suicide_table_probe(white_to_move);
+    std::printf("Value : %d\n", v);
+    if (v == TABLE_UNKNOWN) {
+        char reason[80];
+        describe_table_miss(reason, sizeof(reason));
+        std::printf("No table value: %s\n", reason);
+        return;
+    }
+    if (v == 0) {
+        std::printf("Draw\n");
+        return;
+    }
+    Move list[MOVE_LIST_SIZE];
+    gen_moves(list);
+    captures_only = 0;
+    int plies = num_moves ? 128 - std::abs(v) : 0;
+    std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
+}
+
 // The table ------------------------------------------------------------------------------------------
 
 enum Match { EXACT, PREFIX };
@@ -486,6 +517,8 @@ const Command COMMANDS[] = {
     {"fritz", PREFIX, [](char*) { loop.fritz_mode = 1; }},
     {"reset", PREFIX, [](char*) { reset_game(); }},
     {"setboard", PREFIX, [](char* line) { setboard(line); }},
+    {"buildegtb", PREFIX, [](char*) { build_tables(); }},
+    {"lookup", PREFIX, [](char*) { lookup(); }},
     {".", PREFIX, [](char*) {}},
     {"sd", PREFIX,
      [](char* line) {

@@ -138,6 +138,27 @@ int no_move_score() {
     return in_check() ? ply - MATE : 0;
 }
 
+namespace {
+
+// has_any_move: the side to move has a move (suicide's moves need no legality test).
+[[gnu::noinline]] bool has_any_move() {
+    Move list[MOVE_LIST_SIZE];
+    gen_moves(list);
+    return num_moves > 0;
+}
+
+// table_score: a suicide table value as the score of a game that ends so many plies from this one:
+// 128 - |v|, at least one, for a position with a move (so that no table win looks like a game
+// already over), and the search's own score for a position without one.
+int table_score(int v) {
+    if (v == 0) return 0;
+    if ((v >= 126 || v <= -127) && !has_any_move()) return no_move_score();
+    int plies = 128 - std::abs(v);
+    return v > 0 ? MATE - ply - plies : ply + plies - MATE;
+}
+
+}  // namespace
+
 // search: the fail-soft score of the current position within (alpha, beta) at `depth` plies.
 int search(int alpha, int beta, int depth) {
     // 1. Time check.
@@ -147,14 +168,14 @@ int search(int alpha, int beta, int depth) {
     pv_length[ply] = ply;
     // 3. Repetitions score as draws.
     if (is_repeated()) return 0;
-    // 4. Suicide tables near the end of the game.
+    // 4. Suicide tables near the end of the game (not in giveaway, where having no move always wins).
     if ((current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && variant == SUICIDE &&
-        tables_loaded) {
+        !giveaway_mode && tables_loaded) {
         egtb_probes++;
         int r = suicide_table_probe(white_to_move);
         if (r != -128) {
             egtb_hits++;
-            return r > 0 ? r + TABLE_WIN : r < 0 ? r - TABLE_WIN : 0;
+            return table_score(r);
         }
     }
     // 5. Extensions: check, else recapture.

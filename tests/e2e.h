@@ -138,4 +138,14 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// moves_of: the engine's moves in interactive mode, each printed on its own line right after the
+// statistics block.
+inline std::vector<std::string> moves_of(const std::string& output) {
+    std::vector<std::string> moves;
+    std::vector<std::string> lines = lines_of(output);
+    for (size_t i = 0; i + 2 < lines.size(); i++)
+        if (lines[i].rfind("Hash : ", 0) == 0 && lines[i + 1].empty()) moves.push_back(lines[i + 2]);
+    return moves;
+}
+
 }  // namespace e2e

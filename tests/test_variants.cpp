@@ -18,15 +18,6 @@ struct Game {
     const char* holding;
 };
 
-// moves_of: the engine's moves, each printed on its own line right after the statistics block.
-std::vector<std::string> moves_of(const std::string& output) {
-    std::vector<std::string> moves;
-    std::vector<std::string> lines = e2e::lines_of(output);
-    for (size_t i = 0; i + 2 < lines.size(); i++)
-        if (lines[i].rfind("Hash : ", 0) == 0 && lines[i + 1].empty()) moves.push_back(lines[i + 2]);
-    return moves;
-}
-
 // legal_replies: how many legal moves the side to move has in the replayed position.
 int legal_replies() {
     Move list[MOVE_LIST_SIZE];
@@ -55,7 +46,7 @@ TEST(SelfPlay, DropGamesFromPositionsWithHands) {
         int status = -1;
         std::string out = e2e::run(input, &status, 600);
         ASSERT_EQ(status, 0) << g.fen;
-        std::vector<std::string> moves = moves_of(out);
+        std::vector<std::string> moves = e2e::moves_of(out);
         ASSERT_FALSE(moves.empty()) << g.fen;
 
         // Replay in-process, with the hands the engine was given.
