@@ -283,6 +283,9 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
 // make_move: plays moves[i]; ply rises by one and the side to move changes.
 void make_move(const Move* moves, int i) {
     const Move& m = moves[i];
+    // A move from ply 0 is a game move: the repetition rule keeps the position it leaves.
+    if (ply == 0) [[unlikely]]
+        record_game_position();
     UndoRecord& u = undo_stack[ply];
     // 1. Save what is hard to recompute.
     u.ep_square = ep_square;

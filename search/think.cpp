@@ -173,7 +173,7 @@ bool iterate(Move& chosen, int& centre) {
             chosen = result;
             build_pv_text(pv_text);
             if (!abort_search) completed_depth = iteration_depth;
-            if (iteration_depth >= 2) print_thinking(c);
+            if (iteration_depth >= 2 && show_thinking) print_thinking(c);
             if (c > 900000 && MATE - c < iteration_depth) break;
         }
         if (abort_search) break;
