@@ -211,6 +211,7 @@ int is_repetition();
 void record_game_position();
 int is_threefold_repetition();
 bool insufficient_material();
+int draw_by_rule();
 void game_draw_check();
 
 // notation.cpp

@@ -366,8 +366,11 @@ const Command COMMANDS[] = {
      }},
     {"go", EXACT,
      [](char*) {
+         if (game_result && !xboard_mode) {
+             std::printf("%s\n", GAME_OVER_TEXT);
+             return;
+         }
          computer_side = white_to_move, loop.force_mode = 0;
-         if (game_result && !xboard_mode) std::printf("%s\n", GAME_OVER_TEXT);
      }},
     {"time", PREFIX, [](char* line) { read_long(after(line, 6), &time_left); }},
     {"otim", PREFIX, [](char* line) { read_long(after(line, 6), &opp_time); }},

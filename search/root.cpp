@@ -43,15 +43,6 @@ void root_game_over() {
     }
 }
 
-// root_draw: the game position is drawn by the rules before the engine moves (0 when not):
-// insufficient material in normal chess (6) or a third occurrence (5). A search on the
-// opponent's time or in analysis decides nothing.
-int root_draw() {
-    if (pondering) return 0;
-    if (variant == NORMAL && insufficient_material()) return 6;
-    return is_threefold_repetition() ? 5 : 0;
-}
-
 }  // namespace
 
 // search_root: searches every root move once within (alpha, beta) at `depth`; the best move goes
@@ -63,30 +54,23 @@ void search_root(int alpha, int beta, int depth, Move* result) {
     follow_pv = 1;
     abort_search = 0;
     root_incomplete = 0;
-    // 2. A drawn position ends the game before anything is searched.
-    if (int draw = root_draw()) {
-        game_result = draw;
-        root_best_score = 0;
-        pv_length[1] = 0;
-        return;
-    }
     root_best_score = NO_SCORE;
     pv_length[1] = 1;
     hash_history[game_length] = hash_key;
-    // 3. Check extension at the root.
+    // 2. Check extension at the root.
     in_check_at[1] = in_check();
     if (in_check_at[1]) {
         check_extensions++;
         depth++;
     }
-    // 4. Root moves; losers plays captures while one is legal.
+    // 3. Root moves; losers plays captures while one is legal.
     Move list[MOVE_LIST_SIZE];
     int count = gen_search_moves(list, in_check_at[1]);
     int legal = count_legal(list, count, in_check_at[1]);
     root_moves_total = legal;
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
     order_moves(list, scores, ex, count, -1);
-    // 5. Moves, best first.
+    // 4. Moves, best first.
     bool first = true, any_legal = false;
     int taken = 0;
     for (int i; (i = pick_move(scores, count)) >= 0;) {
@@ -182,7 +166,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
         }
         first = false;
     }
-    // 6. No move left: the game may be over.
+    // 5. No move left: the game may be over.
     if (!any_legal && legal == 0) {
         root_game_over();
         *result = Move{};

@@ -198,8 +198,10 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         root_best_index = -1;
         chosen = Move{};
         score = 0;
-        // 2. Pondering or analysis ends at once when input waits.
+        // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
+        // before the engine moves (the search on the opponent's time decides nothing).
         if ((analyzing || pondering) && input_pending()) return DECIDED;
+        if (!pondering && !game_result && (game_result = draw_by_rule()) != 0) return DECIDED;
         search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];
