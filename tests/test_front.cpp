@@ -1,8 +1,8 @@
 // The command loop as a person or an interface sees it: matching, bad lines, set-up, protocol words.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "e2e.h"
@@ -163,12 +163,16 @@ std::string session(const std::string& lines, const std::string& until = "HoldHa
     return engine.output.substr(0, end);
 }
 
-// thinking_lines: the lines that start like a thinking line (depth, score, time, nodes).
+// thinking_lines: the lines that start like a thinking line (depth, score, time, nodes, two blanks).
 std::vector<std::string> thinking_lines(const std::string& out) {
-    static const std::regex head(R"(^ ?\d+ +-?\d+ +\d+ +\d+  .*)");
     std::vector<std::string> found;
-    for (const std::string& line : e2e::lines_of(out))
-        if (std::regex_match(line, head)) found.push_back(line);
+    for (const std::string& line : e2e::lines_of(out)) {
+        int depth = 0, end = 0;
+        long score = 0, time = 0, nodes = 0;
+        if (std::sscanf(line.c_str(), "%d %ld %ld %ld%n", &depth, &score, &time, &nodes, &end) == 4 &&
+            line.compare(static_cast<size_t>(end), 2, "  ") == 0)
+            found.push_back(line);
+    }
     return found;
 }
 
