@@ -133,7 +133,8 @@ extern uint32_t hash_history[HASH_HISTORY_SIZE];  // board key before every half
 extern Move game_moves[MAX_GAME_LENGTH];        // the game's half-moves
 extern UndoRecord game_undo[MAX_GAME_LENGTH];   // what each of them saved
 extern int game_length;                         // half-moves played
-extern int game_result;   // 0 going on, 1 draw, 2 Black mates, 3 White mates, 4 fifty, 5 repetition
+extern int game_result;   // 0 going on, 1 draw, 2 Black mates, 3 White mates, 4 fifty, 5 repetition,
+                          // 6 insufficient material
 
 extern char book_line[256];   // coordinate texts of the game's first moves, no separator
 extern int book_line_moves;   // half-moves in book_line; 50 closes it after a set-up
@@ -207,6 +208,10 @@ void unmake_move(const Move* moves, int i);
 
 // draw.cpp
 int is_repetition();
+void record_game_position();
+int is_threefold_repetition();
+bool insufficient_material();
+int draw_by_rule();
 void game_draw_check();
 
 // notation.cpp

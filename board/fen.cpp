@@ -188,7 +188,12 @@ bool set_board_fen(const char* text) {
                 ep_square = sq;
         }
     }
-    // 5. Numbers, keys and the hands of a bracket group.
+    // 5. The half-move clock: the fifty-move rule counts on from it (from 0 when it is missing).
+    while (*p && *p != ' ' && *p != '\t') p++;
+    p = skip_blanks(p);
+    fifty = 0;
+    for (int digits = 0; *p >= '0' && *p <= '9' && digits < 4; p++, digits++) fifty = fifty * 10 + (*p - '0');
+    // 6. Numbers, keys and the hands of a bracket group.
     rebuild_piece_list();
     compute_hash();
     if (hands) set_holdings_text(hands, true);

@@ -280,8 +280,8 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
 
 }  // namespace
 
-// make_move: plays moves[i]; ply rises by one and the side to move changes.
-void make_move(const Move* moves, int i) {
+// play_move: make_move's work, inlined into both of its paths.
+[[gnu::always_inline]] static inline void play_move(const Move* moves, int i) {
     const Move& m = moves[i];
     UndoRecord& u = undo_stack[ply];
     // 1. Save what is hard to recompute.
@@ -321,6 +321,21 @@ void make_move(const Move* moves, int i) {
     white_to_move = s;
     ply++;
     if (capture) take_victim(u, victim, to, c, s);
+}
+
+// make_game_move: a move from ply 0 is a game move; the repetition rule keeps the position it leaves.
+[[gnu::noinline]] static void make_game_move(const Move* moves, int i) {
+    record_game_position();
+    play_move(moves, i);
+}
+
+// make_move: plays moves[i]; ply rises by one and the side to move changes.
+void make_move(const Move* moves, int i) {
+    if (ply == 0) [[unlikely]] {
+        make_game_move(moves, i);
+        return;
+    }
+    play_move(moves, i);
 }
 
 // unmake_move: takes back moves[i], the last move made.

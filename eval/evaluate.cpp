@@ -4,6 +4,7 @@
 namespace {
 
 constexpr int OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2;
+constexpr int DEAD_DRAW_PIECES = 6;  // the material test runs on this many pieces or fewer, kings included
 
 // Piece-square tables, rank 8 first. White's are read from Black's side through FLIP where the
 // table is not symmetric.
@@ -567,10 +568,12 @@ int eval_middlegame() { return cached(normal_score<MIDDLEGAME>); }
 // eval_endgame: the normal-chess score with six pieces or fewer besides the pawns.
 int eval_endgame() { return cached(normal_score<ENDGAME>); }
 
-// evaluate: the score for the side to move, by variant and, in normal chess, by phase.
+// evaluate: the score for the side to move, by variant and, in normal chess, by phase. A normal-chess
+// position that no one can win any more is a draw.
 int evaluate() {
     switch (variant) {
         case NORMAL:
+            if (piece_count <= DEAD_DRAW_PIECES && insufficient_material()) return 0;
             if (phase == OPENING) return eval_opening();
             if (phase == ENDGAME) return eval_endgame();
             return eval_middlegame();

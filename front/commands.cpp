@@ -30,18 +30,19 @@ constexpr const char* HELP_LINES[] = {
     "nodes:           outputs the number of nodes searched",
     "nps:             outputs Vekna's NPS in search",
     "perft <x>:       compute raw nodes to depth x",
-    "post:            toggles thinking output",
+    "post/nopost:     thinking output on and off",
     "xboard:          put Vekna into xboard mode",
     "test:            run an EPD testsuite",
     "speed:           test movegen and evaluation speed",
     "warranty:        show warranty details",
     "distribution:    show distribution details",
-    "proof:           try to prove or disprove the current pos",
+    "prove:           try to prove or disprove the current pos",
     "sd <x>:          limit thinking to depth x",
-    "st <x>:          limit thinking to x centiseconds",
+    "st <x>:          limit thinking to x seconds a move",
     "setboard <FEN>:  set board to a specified FEN string",
-    "undo:            back up a half move",
-    "remove:          back up a full move",
+    "undo:            take back the last half move; if it was the engine's,",
+    "                 the engine is to move again and plays at once",
+    "remove:          take back your last move and the engine's reply",
     "force:           disable computer moving",
     "auto:            computer plays both sides",
 };
@@ -276,7 +277,9 @@ bool is_edit_line(const char* line) {
 
 // Taking moves back ------------------------------------------------------------------------------
 
+// take_back_one: one half-move back; a game that had ended goes on from there.
 void take_back_one() {
+    game_result = 0;
     game_length--;
     undo_stack[0] = game_undo[game_length];
     ply = 1;
@@ -334,21 +337,18 @@ void result_command(const char* line) {
         learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating);
 }
 
-void print_nps() {
-    if (search_millis > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(nodes / (search_millis / 1000.0)));
-    else
-        std::printf("NPS: N/A\n");
-}
-
 void print_help() {
     std::printf("\n%s\n\n", HELP_RULE);
     for (const char* text : HELP_LINES) std::printf("%s\n", text);
     std::printf("\n%s\n\n", HELP_RULE);
 }
 
+// enter_xboard: protocol mode. An interface asks for thinking output with "post", and reads mates
+// in its own form.
 void enter_xboard() {
     xboard_mode = 1;
+    show_thinking = 0;
+    protocol_mate_scores = 1;
     loop.diagram_on ^= 1;
     std::signal(SIGINT, SIG_IGN);
     std::printf("\n");
@@ -361,6 +361,8 @@ void protover() {
     std::printf("feature myname=\"%s\"\n", ENGINE_NAME);
     std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
     std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
+    if (!xboard_mode) show_thinking = 0;
+    protocol_mate_scores = 1;
     xboard_mode = 2;
 }
 
@@ -435,7 +437,7 @@ const Command COMMANDS[] = {
                      nodes ? 100.0 * qnodes / nodes : 0.0);
      }},
     {"nps", EXACT, [](char*) { print_nps(); }},
-    {"post", EXACT, [](char*) { show_thinking = xboard_mode ? 1 : !show_thinking; }},
+    {"post", EXACT, [](char*) { show_thinking = 1; }},
     {"nopost", EXACT, [](char*) { show_thinking = 0; }},
     {"random", EXACT, [](char*) {}},
     {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
@@ -449,7 +451,14 @@ const Command COMMANDS[] = {
          compute_phase();
          std::printf("Eval: %d\n", evaluate());
      }},
-    {"go", EXACT, [](char*) { computer_side = white_to_move, loop.force_mode = 0; }},
+    {"go", EXACT,
+     [](char*) {
+         if (game_result && !xboard_mode) {
+             std::printf("%s\n", GAME_OVER_TEXT);
+             return;
+         }
+         computer_side = white_to_move, loop.force_mode = 0;
+     }},
     {"time", PREFIX, [](char* line) { read_long(after(line, 6), &time_left); }},
     {"otim", PREFIX, [](char* line) { read_long(after(line, 6), &opp_time); }},
     {"level", PREFIX, [](char* line) { set_level(line); }},
@@ -524,6 +533,7 @@ const Command COMMANDS[] = {
      [](char* line) {
          read_int(after(line, 4), &max_depth);
          if (max_depth > MAX_SEARCH_DEPTH) max_depth = MAX_SEARCH_DEPTH;
+         if (max_depth < 1) max_depth = 1;  // the engine always searches one ply
          std::printf("New max depth set to: %d\n", max_depth);
      }},
     {"auto", PREFIX, [](char*) { loop.auto_mode = 1, loop.force_mode = 0; }},

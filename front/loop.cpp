@@ -17,7 +17,7 @@ int computer_side;
 int ponder_enabled = 1;
 int pondering;
 int analyzing;
-int show_thinking;
+int show_thinking = 1;  // the console shows the thinking until "nopost"; "xboard" clears it
 int moves_left_counter = 1;
 int pn_root_side;
 
@@ -28,6 +28,14 @@ char last_holding_text[320];
 
 // The loop's own state.
 LoopState loop;
+
+// print_nps: the speed of the last search, as the statistics and the "nps" command show it.
+void print_nps() {
+    if (search_millis > 0)
+        std::printf("NPS: %ld\n", static_cast<long>(nodes / (search_millis / 1000.0)));
+    else
+        std::printf("NPS: N/A\n");
+}
 
 // print_search_counters: the cache, table, pruning and ordering lines of the statistics.
 void print_search_counters() {
@@ -49,13 +57,10 @@ void print_search_counters() {
 namespace {
 
 // print_statistics: the block printed after every move the engine plays.
-void print_statistics(long millis) {
+void print_statistics() {
     double qshare = nodes ? 100.0 * qnodes / nodes : 0.0;
     std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qshare);
-    if (millis > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(nodes / (millis / 1000.0)));
-    else
-        std::printf("NPS: N/A\n");
+    print_nps();
     print_search_counters();
     std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
                 evaluate(), white_hand_value, black_hand_value);
@@ -90,6 +95,7 @@ void print_result(int code) {
         case 3: std::printf("1-0 {White Mates}\n"); break;
         case 4: std::printf("1/2-1/2 {Fifty move rule}\n"); break;
         case 5: std::printf("1/2-1/2 {3 fold repetition}\n"); break;
+        case 6: std::printf("1/2-1/2 {Insufficient material}\n"); break;
         default: std::printf("1/2-1/2 {Draw}\n"); break;
     }
 }
@@ -108,11 +114,8 @@ void think_step() {
     // 2. Search.
     pondering = 0;
     Move best{};
-    Stamp start = get_stamp();
     think(&best);
-    Stamp end = get_stamp();
     ply = 0;
-    long millis = (end.seconds - start.seconds) * 1000 + (end.millis - start.millis);
     // 3. The partner asked us to sit while we searched.
     if (sit_mode && moves_left_counter == 0) return;
     // 4. Results found before any move was played.
@@ -137,17 +140,13 @@ void think_step() {
     no_virtual_hand = 0;
     moves_left_counter--;
     // 6. Draws by the rules.
-    if (fifty >= 4) {
-        ply = 1;
-        game_draw_check();
-        ply = 0;
-    }
+    game_draw_check();
     // 7. Bookkeeping.
     pn_root_side ^= 1;
     rebuild_piece_list();
     append_book_line(text);
     // 8. Statistics.
-    print_statistics(millis);
+    print_statistics();
     // 9-10. The move, and the result it brought.
     if (xboard_mode)
         std::printf("move %s\n", text);
@@ -173,7 +172,13 @@ void ponder_step() {
 }  // namespace
 
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).
+// At the console a finished game takes no more moves (an interface keeps its own board and is
+// followed silently).
 void play_user_move(const char* line) {
+    if (game_result && !xboard_mode) {
+        std::printf("%s\n", GAME_OVER_TEXT);
+        return;
+    }
     Move move{};
     bool coordinates = parse_move(line, move);
     if (!coordinates && read_san(line, move, true) != SAN_ONE) {

@@ -15,10 +15,13 @@ struct LoopState {
 };
 extern LoopState loop;
 
+constexpr const char* GAME_OVER_TEXT = "The game is over; type new for a new game.";
+
 int run_engine();
 void dispatch_command(char* line);
 void play_user_move(const char* line);
 void print_search_counters();
+void print_nps();
 void read_config();
 int load_config_file(const char* path);
 

@@ -15,8 +15,8 @@ int abort_search;
 
 namespace {
 
-// thinking_output_on: the first move's lines and the thinking line are shown.
-inline bool thinking_output_on() { return show_thinking || !xboard_mode; }
+// thinking_output_on: the root's lines are shown ("post").
+inline bool thinking_output_on() { return show_thinking; }
 
 // copy_child_line: the root line becomes the move followed by the line found below it.
 void copy_child_line(const Move& m) {
@@ -43,15 +43,6 @@ void root_game_over() {
     }
 }
 
-// root_repetition: the root position stands for the third time.
-bool root_repetition() {
-    if (fifty < 6) return false;
-    int seen = 0;
-    for (int i = game_length - 2; i >= game_length - fifty && i >= 0; i -= 2)
-        if (hash_history[i] == hash_key && ++seen >= 2) return true;
-    return false;
-}
-
 }  // namespace
 
 // search_root: searches every root move once within (alpha, beta) at `depth`; the best move goes
@@ -63,30 +54,23 @@ void search_root(int alpha, int beta, int depth, Move* result) {
     follow_pv = 1;
     abort_search = 0;
     root_incomplete = 0;
-    // 2. Threefold repetition ends the game before anything is searched.
-    if (root_repetition()) {
-        game_result = 5;
-        root_best_score = 0;
-        pv_length[1] = 0;
-        return;
-    }
     root_best_score = NO_SCORE;
     pv_length[1] = 1;
     hash_history[game_length] = hash_key;
-    // 3. Check extension at the root.
+    // 2. Check extension at the root.
     in_check_at[1] = in_check();
     if (in_check_at[1]) {
         check_extensions++;
         depth++;
     }
-    // 4. Root moves; losers plays captures while one is legal.
+    // 3. Root moves; losers plays captures while one is legal.
     Move list[MOVE_LIST_SIZE];
     int count = gen_search_moves(list, in_check_at[1]);
     int legal = count_legal(list, count, in_check_at[1]);
     root_moves_total = legal;
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
     order_moves(list, scores, ex, count, -1);
-    // 5. Moves, best first.
+    // 4. Moves, best first.
     bool first = true, any_legal = false;
     int taken = 0;
     for (int i; (i = pick_move(scores, count)) >= 0;) {
@@ -117,15 +101,13 @@ void search_root(int alpha, int beta, int depth, Move* result) {
             if (!abort_search) {
                 // A failing first move may earn more time, whether or not the lines are shown.
                 if (iteration_depth >= 2 && score <= alpha) root_fail_low = 1;
+                // An exact score is reported by the iteration's line.
                 if (thinking_output_on() && iteration_depth >= 2) {
                     if (score >= beta) {
                         copy_child_line(m);
                         print_fail_high(score, &m);
                     } else if (score <= alpha) {
                         print_fail_low(score, &m);
-                    } else {
-                        copy_child_line(m);
-                        print_thinking(score);
                     }
                 }
                 record = score > root_best_score;
@@ -134,12 +116,12 @@ void search_root(int alpha, int beta, int depth, Move* result) {
             score = -search(-alpha - 1, -alpha, depth - 1);
             if (score >= beta) {
                 if (!abort_search) {
-                    print_fail_high(score, &m);
+                    if (thinking_output_on()) print_fail_high(score, &m);
                     record = score > root_best_score;
                 }
             } else if (score > alpha) {
                 if (!abort_search) {
-                    print_new_best(score, &m);
+                    if (thinking_output_on()) print_new_best(score, &m);
                     Move saved_move = *result;
                     int saved_index = root_best_index;
                     if (score > root_best_score) {
@@ -151,7 +133,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
                         root_fail_low = 0;
                         record = true;
                         copy_child_line(m);
-                        if (score >= beta) print_fail_high(score, &m);
+                        if (score >= beta && thinking_output_on()) print_fail_high(score, &m);
                     } else {
                         *result = saved_move;
                         root_best_index = saved_index;
@@ -181,11 +163,10 @@ void search_root(int alpha, int beta, int depth, Move* result) {
             *result = m;
             copy_child_line(m);
             if (score >= beta) return;
-            if (show_thinking && iteration_depth >= 2) print_thinking(score);
         }
         first = false;
     }
-    // 6. No move left: the game may be over.
+    // 5. No move left: the game may be over.
     if (!any_legal && legal == 0) {
         root_game_over();
         *result = Move{};

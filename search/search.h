@@ -224,6 +224,7 @@ void clear_depth_table();
 void free_hash_tables();
 
 // thinking.cpp
+extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces
 void print_thinking(int score);
 void print_new_best(int score, const Move* move);
 void print_fail_low(int score, const Move* move);

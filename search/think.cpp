@@ -173,7 +173,7 @@ bool iterate(Move& chosen, int& centre) {
             chosen = result;
             build_pv_text(pv_text);
             if (!abort_search) completed_depth = iteration_depth;
-            if (iteration_depth >= 2) print_thinking(c);
+            if (iteration_depth >= 2 && show_thinking) print_thinking(c);
             if (c > 900000 && MATE - c < iteration_depth) break;
         }
         if (abort_search) break;
@@ -198,8 +198,10 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         root_best_index = -1;
         chosen = Move{};
         score = 0;
-        // 2. Pondering or analysis ends at once when input waits.
+        // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
+        // before the engine moves (the search on the opponent's time decides nothing).
         if ((analyzing || pondering) && input_pending()) return DECIDED;
+        if (!pondering && !game_result && (game_result = draw_by_rule()) != 0) return DECIDED;
         search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];

@@ -5,10 +5,24 @@
 #include "../movegen/movegen.h"
 #include "search.h"
 
+int protocol_mate_scores;            // mates shown as the protocol's 100000 + N moves
+
 namespace {
 
 constexpr int TEXT_SIZE = 256;       // the variation text and the table continuation
 constexpr int HASH_LINE_MOVES = 6;   // moves of the continuation read from the table
+constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
+
+// shown_score: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
+// 100000 + N for a mate in N moves and -100000 - N for mated in N (the table's bound of a mate
+// at an unknown distance, MATE_BOUND, counts as one too); other scores are kept.
+long shown_score(int score) {
+    if (!protocol_mate_scores || (score < MATE_BOUND && score > -MATE_BOUND)) return score;
+    // The side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of
+    // ours; an odd one ours, after N moves of the opponent.
+    int mated_at = MATE - (score > 0 ? score : -score);
+    return score > 0 ? PROTOCOL_MATE + (mated_at + 1) / 2 : -PROTOCOL_MATE - mated_at / 2;
+}
 
 // append: adds `piece` to `text` as far as the TEXT_SIZE characters allow.
 void append(char* text, const char* piece) {
@@ -21,7 +35,7 @@ void append(char* text, const char* piece) {
 
 // print_head: depth, score, elapsed centiseconds and nodes.
 void print_head(int score) {
-    std::printf("%2d %7ld %5ld %8ld  ", iteration_depth, static_cast<long>(score),
+    std::printf("%2d %7ld %5ld %8ld  ", iteration_depth, shown_score(score),
                 elapsed_centis(get_stamp(), search_start), static_cast<long>(nodes));
 }
 

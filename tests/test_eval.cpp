@@ -176,6 +176,33 @@ TEST(NormalEval, EndgameRacesAndPawnlessDraws) {
     EXPECT_GT(eval_endgame(), 700);
 }
 
+// Material that no one can mate with scores a draw in every phase of normal chess; the drop
+// variants and suicide still count it, and so does mating material.
+TEST(NormalEval, DeadDrawsScoreZero) {
+    struct Row {
+        int variant;
+        const char* fen;
+        bool drawn;
+    } rows[] = {
+        {NORMAL, "8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},          // bare kings
+        {NORMAL, "8/8/8/4k3/8/8/8/4K1N1 b - - 0 1", true},        // one knight
+        {NORMAL, "8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true},        // one bishop
+        {NORMAL, "1b2k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", true},     // three bishops on dark squares
+        {NORMAL, "4k3/8/8/8/8/8/8/B3KB2 w - - 0 1", false},       // bishops on both colours
+        {NORMAL, "8/8/8/4k3/8/8/8/2BNK3 w - - 0 1", false},       // bishop and knight
+        {NORMAL, "8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", false},      // two knights
+        {NORMAL, "8/8/8/4k3/8/8/P7/4K3 w - - 0 1", false},        // a pawn
+        {CRAZYHOUSE, "1b2k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", false},
+        {SUICIDE, "1b2k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", false},
+    };
+    for (const Row& row : rows)
+        for (int p : {0, 1, 2}) {
+            set_up({row.variant, row.fen});
+            phase = p;
+            EXPECT_EQ(evaluate() == 0, row.drawn) << row.fen << " in phase " << p << ": " << evaluate();
+        }
+}
+
 // Piece sets that ordinary games seldom have, where the evaluation cannot take every kind of
 // piece as a whole set: two bishops of one side on one colour, three or four rooks of a side
 // (whose terms depend on the order of the pieces), doubled rooks on the seventh and on open

@@ -1,6 +1,8 @@
 // The command loop as a person or an interface sees it: matching, bad lines, set-up, protocol words.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "e2e.h"
@@ -60,6 +62,14 @@ TEST(Front, HelpIsExactAndTurnsTheDiagramOff) {
     std::string out = e2e::run("HELP\nquit\n");
     EXPECT_TRUE(contains(out, "\n-------------------------------------------------\n\ndiagram/d:       toggle diagram display\n"));
     EXPECT_TRUE(contains(out, "auto:            computer plays both sides\n\n-------------------------------------------------\n\n"));
+    // The lines say what the commands do.
+    for (const char* line : {"st <x>:          limit thinking to x seconds a move\n",
+                             "prove:           try to prove or disprove the current pos\n",
+                             "post/nopost:     thinking output on and off\n",
+                             "remove:          take back your last move and the engine's reply\n"})
+        EXPECT_TRUE(contains(out, line)) << line;
+    EXPECT_FALSE(contains(out, "centiseconds"));
+    EXPECT_FALSE(contains(out, "proof:"));
     // After help the prompt comes without a diagram.
     size_t help_end = out.rfind("-------------------------------------------------");
     EXPECT_FALSE(contains(out.substr(help_end), "+----+"));
@@ -202,6 +212,137 @@ TEST(Front, CommandWordsAndMovesNeverTakeEachOthersPlace) {
         EXPECT_EQ(out.compare(pong + 8, count.size(), count), 0) << c.line << " -> " << out.substr(pong, 40);
         at = pong;
     }
+}
+
+// ---------------------------------------------------------------------------
+// What a game shows: thinking lines, speed, limits and the end of a game
+// ---------------------------------------------------------------------------
+
+// session: the engine's output up to the statistics of its first move (or the result line, when
+// `until` says so), the input kept open so that the search runs its course.
+std::string session(const std::string& lines, const std::string& until = "HoldHash : ") {
+    e2e::Engine engine;
+    engine.send(lines);
+    engine.wait_for(until, 60);
+    size_t end = engine.consumed;
+    engine.send("quit");
+    engine.finish(20);
+    return engine.output.substr(0, end);
+}
+
+// thinking_lines: the lines that start like a thinking line (depth, score, time, nodes, two blanks).
+std::vector<std::string> thinking_lines(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : e2e::lines_of(out)) {
+        int depth = 0, end = 0;
+        long score = 0, time = 0, nodes = 0;
+        if (std::sscanf(line.c_str(), "%d %ld %ld %ld%n", &depth, &score, &time, &nodes, &end) == 4 &&
+            line.compare(static_cast<size_t>(end), 2, "  ") == 0)
+            found.push_back(line);
+    }
+    return found;
+}
+
+// Thinking lines follow "post" and "nopost" at the console as under an interface; the console
+// starts with them on, an interface with them off. Each iteration has one full line; the others
+// name one move, marked "!" (a new best), "!!" (fail high) or "??" (fail low).
+TEST(Front, ThinkingFollowsPostAndNopost) {
+    struct Row {
+        const char* lines;
+        bool shown;
+    } rows[] = {
+        {"d\n", true},
+        {"d\nnopost\n", false},
+        {"d\nnopost\npost\n", true},
+        {"xboard\nprotover 2\neasy\n", false},
+        {"xboard\nprotover 2\neasy\npost\n", true},
+        {"xboard\nprotover 2\neasy\npost\nnopost\n", false},
+    };
+    for (const Row& row : rows) {
+        std::string out = session(std::string(row.lines) + "sd 5\ngo\n");
+        ASSERT_TRUE(contains(out, "HoldHash : ")) << row.lines;
+        std::vector<std::string> lines = thinking_lines(out);
+        EXPECT_EQ(!lines.empty(), row.shown) << row.lines;
+        std::map<int, int> full;
+        for (const std::string& line : lines) {
+            bool marked = line.back() == '!' || (line.size() > 2 && line.compare(line.size() - 2, 2, "??") == 0);
+            if (!marked) full[std::stoi(line)]++;
+        }
+        for (auto [depth, count] : full) EXPECT_EQ(count, 1) << row.lines << "depth " << depth;
+        if (row.shown) {
+            EXPECT_FALSE(full.empty()) << row.lines;
+        }
+    }
+}
+
+// Mates in the thinking lines: an interface reads 100000 + N as mate in N moves and -100000 - N
+// as mated in N; the console shows the engine's own score.
+TEST(Front, MateScoresInThinkingLines) {
+    struct Row {
+        const char* mode;
+        const char* fen;
+        const char* score;  // the score column of the last line
+    } rows[] = {
+        {"xboard\nprotover 2\neasy\npost\n", "6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1", "100001"},
+        {"xboard\nprotover 2\neasy\npost\n", "7k/8/5K2/8/8/8/8/1R6 w - - 0 1", "100002"},
+        {"xboard\nprotover 2\neasy\npost\n", "k7/2K4p/8/8/8/8/8/3R4 b - - 0 1", "-100001"},
+        {"d\n", "6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1", "999998"},
+        {"d\n", "k7/2K4p/8/8/8/8/8/3R4 b - - 0 1", "-999997"},
+    };
+    for (const Row& row : rows) {
+        std::string out = session(std::string(row.mode) + "force\nsetboard " + row.fen + "\nsd 6\ngo\n");
+        std::vector<std::string> lines = thinking_lines(out);
+        ASSERT_FALSE(lines.empty()) << row.fen;
+        std::istringstream last(lines.back());
+        std::string depth, score;
+        last >> depth >> score;
+        EXPECT_EQ(score, row.score) << row.mode << row.fen << ": " << lines.back();
+    }
+}
+
+// "nps" repeats the figure of the statistics block of the same search.
+TEST(Front, NpsRepeatsTheStatistics) {
+    e2e::Engine engine;
+    engine.send("d\nsd 5\ngo");
+    ASSERT_TRUE(engine.wait_for("\nNPS: ", 60));
+    size_t begin = engine.consumed - 5;
+    ASSERT_TRUE(engine.wait_for("\n", 5));
+    std::string block_line = engine.output.substr(begin, engine.consumed - begin);
+    ASSERT_TRUE(engine.wait_for("HoldHash : ", 10));
+    engine.send("nps\nping 1");
+    ASSERT_TRUE(engine.wait_for("pong 1", 10));
+    EXPECT_TRUE(contains(engine.output.substr(engine.consumed - 40), block_line)) << block_line;
+    EXPECT_EQ(engine.finish(), 0);
+}
+
+// A depth limit below one ply is one ply: the engine still moves.
+TEST(Front, DepthLimitBelowOneIsOne) {
+    for (const char* limit : {"sd 0", "sd -3"}) {
+        std::string out = session(std::string("xboard\nprotover 2\neasy\n") + limit + "\ngo\n", "\nmove ");
+        EXPECT_TRUE(contains(out, "New max depth set to: 1\n")) << limit;
+        EXPECT_TRUE(contains(out, "\nmove ")) << limit;
+    }
+}
+
+// After a result the console says why "go" and moves do nothing; "undo" takes the last move back
+// and the game goes on (here the engine plays the same capture and claims again). An interface
+// hears nothing of it.
+TEST(Front, FinishedGameAtTheConsole) {
+    const std::string game = "force\nsetboard 7k/8/8/8/8/8/4r3/4K3 w - - 0 1\nsd 2\ngo\n";
+    const char* over = "The game is over; type new for a new game.\n";
+    const char* claim = "1/2-1/2 {Insufficient material}\n";
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+        return n;
+    };
+    std::string out = e2e::run("d\n" + game + "go\nh8g8\nundo\nquit\n");
+    EXPECT_EQ(count(out, over), 2);
+    EXPECT_EQ(count(out, claim), 2);
+    EXPECT_FALSE(contains(out, "Illegal move"));
+    out = e2e::run("xboard\nprotover 2\n" + game + "go\nping 1\nquit\n");
+    EXPECT_EQ(count(out, over), 0);
+    EXPECT_EQ(count(out, claim), 1);
 }
 
 }  // namespace

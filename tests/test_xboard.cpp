@@ -140,3 +140,63 @@ TEST(Xboard, EditModeSetsUpAPosition) {
 }
 
 }  // namespace
+
+// Result claims: after the lines of a row (moves in force mode, separated by ";") the engine is
+// told "go"; it claims a draw before moving, or moves and then claims, or plays on. A claim needs
+// the rules' own repetition (placement, side to move, castling rights, an en-passant capture, the
+// hands), also through captures and drops in crazyhouse, or material that cannot mate (normal
+// chess only), or the fifty-move rule counted from the FEN's clock.
+TEST(Xboard, DrawClaimsFollowTheRules) {
+    struct Row {
+        const char* variant;
+        const char* fen;    // "" for the start position
+        std::string lines;  // before "go"
+        bool moves;         // the engine plays a move
+        const char* claim;  // the result line, or "" for none at all
+    };
+    const std::string shuffle = "g1f3;g8f6;f3g1;f6g8;";
+    // The kings walk out and back; the first time White still has the right to castle.
+    const char* castle_fen = "7k/7p/7P/8/8/8/5R2/4K2R b K - 0 1";
+    const std::string walk = "h8g8;e1d1;g8h8;d1e1;";
+    // A double step that d4 could take en passant, then the kings walk.
+    const char* ep_fen = "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1";
+    const std::string step = "e2e4;e8d7;e1d1;d7e8;d1e1;", ep_walk = "e8d7;e1d1;d7e8;d1e1;";
+    // Knights out, then traded on e4 and dropped back: the position after the set-up comes back.
+    const std::string knights = "b1c3;g8f6;a2a3;f6e4;a3a4;b8a6;b2b3;a6c5;", trade = "c3e4;c5e4;N@c3;N@c5;";
+    const char* insufficient = "1/2-1/2 {Insufficient material}";
+    const char* repetition = "1/2-1/2 {3 fold repetition}";
+    const Row rows[] = {
+        {"normal", castle_fen, walk + walk, true, ""},
+        {"normal", castle_fen, walk + walk + walk, false, repetition},  // before Black's only move
+        {"normal", ep_fen, step + ep_walk, true, ""},
+        {"normal", ep_fen, step + ep_walk + ep_walk, false, repetition},
+        {"normal", "", shuffle + shuffle, false, repetition},
+        {"crazyhouse", "", shuffle + shuffle, false, repetition},
+        {"crazyhouse", "", shuffle + "holding [P] [];" + shuffle, true, ""},  // the hands differ
+        {"crazyhouse", "", knights + trade, true, ""},
+        {"crazyhouse", "", knights + trade + trade, false, repetition},
+        {"normal", "8/8/8/4k3/8/8/8/4K2B w - - 0 1", "", false, insufficient},
+        {"normal", "1b5k/8/8/8/8/8/8/B1B1K3 b - - 0 1", "", false, insufficient},
+        {"normal", "1b5k/8/8/8/8/8/8/B3K2B w - - 0 1", "", true, ""},
+        {"normal", "8/8/8/4k3/8/8/8/3NK2B w - - 0 1", "", true, ""},
+        {"normal", "7k/8/8/8/8/8/4r3/4K3 w - - 0 1", "", true, insufficient},  // after Kxe2
+        {"crazyhouse", "7k/8/8/8/8/8/4r3/4K3 w - - 0 1", "", true, ""},
+        {"suicide", "8/8/8/4k2b/8/8/8/4K2B w - - 0 1", "", true, ""},
+        {"losers", "8/8/8/4k2b/8/8/8/4K2B w - - 0 1", "", true, ""},
+        {"normal", "4k3/8/8/8/8/8/8/R3K3 w - - 100 80", "", true, "1/2-1/2 {Fifty move rule}"},
+        {"normal", "4k3/8/8/8/8/8/8/R3K3 w - - 99 80", "", true, ""},
+    };
+    for (const Row& row : rows) {
+        std::string input = std::string("xboard\nprotover 2\nnew\nvariant ") + row.variant + "\nforce\n";
+        if (row.fen[0]) input += std::string("setboard ") + row.fen + "\n";
+        for (char c : row.lines) input += c == ';' ? '\n' : c;
+        std::string out = e2e::run(input + "sd 3\ngo\n");
+        std::string what = std::string(row.variant) + " " + row.fen + " / " + row.lines;
+        EXPECT_EQ(out.find("Illegal move"), std::string::npos) << what;
+        EXPECT_EQ(out.find("\nmove ") != std::string::npos, row.moves) << what;
+        if (row.claim[0])
+            EXPECT_NE(out.find(std::string("\n") + row.claim + "\n"), std::string::npos) << what;
+        else
+            EXPECT_EQ(out.find("1/2-1/2"), std::string::npos) << what;
+    }
+}
