@@ -64,7 +64,7 @@ bool set_position(const BenchPosition& p) {
     if (p.holding[0]) set_holdings_text(p.holding, false);
     game_length = 0;
     hash_history[0] = hash_key;
-    game_result = 0;
+    game_result = RESULT_NONE;
     clear_hash_tables();
     std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
     clear_eval_cache();

@@ -1,4 +1,7 @@
 // The one position of the engine: shared types, piece codes, square arithmetic and the game state.
+// board/ is the bottom of the engine: every folder includes this header. Its one call upward goes
+// to movegen/: the notation (a move text names a legal move) and perft need the generator and the
+// legality test, and those in turn need nothing of board/ but this header.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +75,24 @@ constexpr int MAX_GAME_LENGTH = 2000;  // half-moves the game record holds
 constexpr int MAX_SEARCH_DEPTH = 200;  // deepest "sd" accepted; the search also caps its plies
 constexpr int HASH_HISTORY_SIZE = MAX_GAME_LENGTH + UNDO_STACK_SIZE + 2;
 
+// Start values of the two keys: the key of an empty board and of empty hands.
+constexpr uint32_t BOARD_KEY_START = 0xdeadbeef;
+constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
+
+// Game results, as game_result holds them. A "mate" is the win of that side in every variant.
+constexpr int RESULT_NONE = 0;          // the game goes on
+constexpr int RESULT_DRAW = 1;          // "1/2-1/2 {Draw}": stalemate, or equal counts in suicide
+constexpr int RESULT_BLACK_WINS = 2;    // "0-1 {Black Mates}"
+constexpr int RESULT_WHITE_WINS = 3;    // "1-0 {White Mates}"
+constexpr int RESULT_FIFTY_MOVES = 4;   // "1/2-1/2 {Fifty move rule}"
+constexpr int RESULT_REPETITION = 5;    // "1/2-1/2 {3 fold repetition}"
+constexpr int RESULT_NO_MATERIAL = 6;   // "1/2-1/2 {Insufficient material}"
+// win_result: the result in which the given side (true for White) wins.
+constexpr int win_result(bool white) { return white ? RESULT_WHITE_WINS : RESULT_BLACK_WINS; }
+
+// Game phases, as phase holds them.
+constexpr int OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2;
+
 // ---------------------------------------------------------------------------
 // Types
 // ---------------------------------------------------------------------------
@@ -133,15 +154,14 @@ extern uint32_t hash_history[HASH_HISTORY_SIZE];  // board key before every half
 extern Move game_moves[MAX_GAME_LENGTH];        // the game's half-moves
 extern UndoRecord game_undo[MAX_GAME_LENGTH];   // what each of them saved
 extern int game_length;                         // half-moves played
-extern int game_result;   // 0 going on, 1 draw, 2 Black mates, 3 White mates, 4 fifty, 5 repetition,
-                          // 6 insufficient material
+extern int game_result;   // RESULT_NONE while the game goes on, else how it ended
 
 extern char book_line[256];   // coordinate texts of the game's first moves, no separator
 extern int book_line_moves;   // half-moves in book_line; 50 closes it after a set-up
 
-extern int phase;    // 0 opening, 1 middlegame, 2 endgame
+extern int phase;    // OPENING, MIDDLEGAME or ENDGAME
 extern int variant;  // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
-extern int giveaway_mode;  // 1 when variant 3 was chosen as "giveaway" (castling allowed)
+extern int giveaway_mode;  // 1 when SUICIDE was chosen as "giveaway" (castling allowed)
 extern int book_learn_count;  // positions counted by book learning this game
 
 // ---------------------------------------------------------------------------
@@ -178,6 +198,8 @@ inline void prefetch_line(const void* p) {
 #endif
 }
 
+// A side has two numbers. Its colour is the parity of its codes, 1 White and 0 Black, as the attack
+// tests take it; its side index is 0 White and 1 Black, as the hands are indexed.
 constexpr bool is_white(int code) { return code & 1; }
 // colour_swap: the same kind of piece in the other colour (1<->2, 3<->4, ...).
 constexpr int colour_swap(int code) { return is_white(code) ? code + 1 : code - 1; }

@@ -129,17 +129,17 @@ bool insufficient_material() {
     return knights == 0 && colours != 3;
 }
 
-// draw_by_rule: the result code of a draw that the rules give the current game position:
-// insufficient material in normal chess (6), a third occurrence (5) or more than a hundred
-// half-moves without capture or pawn move (4); 0 for none.
+// draw_by_rule: the result of a draw that the rules give the current game position: insufficient
+// material in normal chess, a third occurrence, or more than a hundred half-moves without capture
+// or pawn move; RESULT_NONE for none.
 int draw_by_rule() {
-    if (variant == NORMAL && insufficient_material()) return 6;
-    if (is_threefold_repetition()) return 5;
-    return fifty > 100 ? 4 : 0;
+    if (variant == NORMAL && insufficient_material()) return RESULT_NO_MATERIAL;
+    if (is_threefold_repetition()) return RESULT_REPETITION;
+    return fifty > 100 ? RESULT_FIFTY_MOVES : RESULT_NONE;
 }
 
-// game_draw_check: after the engine's move, a draw by the rules ends the game (game_result 6, 5 or
-// 4). A result already found (a mate given by the move) stands.
+// game_draw_check: after the engine's move, a draw by the rules ends the game. A result already
+// found (a mate given by the move) stands.
 void game_draw_check() {
     if (!game_result) game_result = draw_by_rule();
 }

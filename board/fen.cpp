@@ -84,7 +84,7 @@ bool read_placement(const char*& p, Placement& out, const char*& hands) {
     return row == 7 && column == 8;
 }
 
-// read_hand: adds the pieces of one bracket group's letters to the hands; false on a bad letter.
+// read_hand_group: adds the pieces of one bracket group's letters to the hands; false on a bad letter.
 bool read_hand_group(const char*& p, bool by_case, int side) {
     for (; *p && *p != ']'; p++) {
         char c = *p;
@@ -103,7 +103,7 @@ bool read_hand_group(const char*& p, bool by_case, int side) {
 
 void clear_hands() {
     std::memset(holdings, 0, sizeof(holdings));
-    hold_hash = 0xc0ffee00;
+    hold_hash = HOLD_KEY_START;
     white_hand_value = black_hand_value = 0;
     hand_count[0] = hand_count[1] = 0;
 }

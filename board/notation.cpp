@@ -265,7 +265,7 @@ void move_to_san(const Move& move, char* text) {
     bool capture = move.ep || (from && board[to] != EMPTY);
     char tf = file_letter(to);
     int tr = rank_number(to);
-    // 1-4. The move itself.
+    // 1. The move itself.
     if (!from) {
         std::snprintf(text, 16, "%c@%c%d", letter_of(PIECE_LETTERS, move.promoted), tf, tr);
     } else if (code == W_PAWN || code == B_PAWN) {
@@ -303,7 +303,7 @@ void move_to_san(const Move& move, char* text) {
         else
             std::snprintf(text, 16, "%c%c%s%c%d", letter, file_letter(from), x, tf, tr);
     }
-    // 5. Check and mate marks, or "illg" for a move that leaves the king attacked.
+    // 2. Check and mate marks, or "illg" for a move that leaves the king attacked.
     Move played[1] = {move};
     make_move(played, 0);
     if (!check_legal(played, 0, 1)) {

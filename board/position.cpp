@@ -56,9 +56,6 @@ int variant = NORMAL;
 int giveaway_mode;
 int book_learn_count;
 
-constexpr uint32_t BOARD_KEY_START = 0xdeadbeef;
-constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
-
 namespace {
 
 // The key generator: MT19937 with the 1998 seeding (each word 69069 times the one before).
@@ -135,7 +132,7 @@ void init_game() {
     white_king_sq = E1;
     black_king_sq = E8;
     white_castled = black_castled = 0;
-    game_result = 0;
+    game_result = RESULT_NONE;
     captures_only = 0;  // suicide's generator may have left it set
     material = 0;
     std::memset(was_promoted, 0, sizeof(was_promoted));
@@ -150,7 +147,7 @@ void init_game() {
     book_line[0] = '\0';
     fifty = 0;
     ply = 0;
-    phase = 0;
+    phase = OPENING;
 }
 
 // clear_board: an empty board with fresh counters (every castling right open once pieces return).
@@ -217,7 +214,7 @@ uint32_t compute_hold_hash() {
     return key;
 }
 
-// compute_phase: 0 opening, 1 middlegame, 2 endgame, from the pieces other than pawns.
+// compute_phase: the game phase from the pieces other than pawns, and the kings' castling.
 void compute_phase() {
     int pieces = 0;
     for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
@@ -227,14 +224,14 @@ void compute_phase() {
         if (code != W_PAWN && code != B_PAWN && code != EMPTY) pieces++;
     }
     if (pieces <= 6)
-        phase = 2;
+        phase = ENDGAME;
     else if (pieces >= 12)
         phase = ((white_castled == 0 || black_castled == 0) &&
                  (white_king_sq == E1 || black_king_sq == E8))
-                    ? 0
-                    : 1;
+                    ? OPENING
+                    : MIDDLEGAME;
     else
-        phase = 1;
+        phase = MIDDLEGAME;
 }
 
 // board_is_ok: cross-checks the piece lists, king squares, material and keys with a recomputation.

@@ -3,11 +3,10 @@
 
 namespace {
 
-constexpr int OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2;
 constexpr int DEAD_DRAW_PIECES = 6;  // the material test runs on this many pieces or fewer, kings included
 
-// Piece-square tables, rank 8 first. White's are read from Black's side through FLIP where the
-// table is not symmetric.
+// Piece-square tables, rank 8 first, as White sees them; Black's squares are read through FLIP
+// where a table is not symmetric.
 constexpr PieceSquareTable PAWN_PST = make_table({
     0,  0,  0,  0,  0,  0,  0,  0,
     5,  10, 15, 20, 20, 15, 10, 5,

@@ -279,7 +279,7 @@ bool is_edit_line(const char* line) {
 
 // take_back_one: one half-move back; a game that had ended goes on from there.
 void take_back_one() {
-    game_result = 0;
+    game_result = RESULT_NONE;
     game_length--;
     undo_stack[0] = game_undo[game_length];
     ply = 1;

@@ -315,7 +315,7 @@ void print_rate(const char* label, long rounds, long start_millis) {
 void hand_board_to_user() {
     game_length = 0;
     hash_history[0] = hash_key;
-    game_result = 0;
+    game_result = RESULT_NONE;
     pn_root_side = !white_to_move;
     computer_side = !white_to_move;
 }
@@ -456,7 +456,7 @@ void run_epd_suite() {
         }
         // 2.7 Progress.
         std::printf("Solved: %d/%d\n", solved, positions);
-        game_result = 0;
+        game_result = RESULT_NONE;
     }
     if (std::ferror(file)) std::printf("Reading \"%s\" failed after line %d.\n", name, line_number);
     std::fclose(file);

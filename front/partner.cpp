@@ -239,7 +239,7 @@ void partner_tell(const char* line) {
     while (*w && std::isspace(static_cast<unsigned char>(*w))) w++;
     // The engine's own replies, echoed back, name "ptell me": they never revert the values.
     bool echo = contains(w, "ptell me");
-    // 1-2. Help, and a game that is not bughouse.
+    // 1. Help, and a game that is not bughouse.
     if (starts(w, "help")) {
         std::printf("tellics ptell Commands that I understand are : sit, go, fast, slow, abort, flag, "
                     "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.\n");
@@ -249,7 +249,7 @@ void partner_tell(const char* line) {
         if (!starts(w, "sorry")) std::printf("tellics ptell Sorry, but I'm not playing a bughouse game.\n");
         return;
     }
-    // 3-8. Moving, time, and the server.
+    // 2. Moving, time, and the server.
     if (starts(w, "sit")) {
         std::printf("tellics ptell Ok, I sit next move. Tell me when to go.\n");
         sit_mode = 1;
@@ -272,7 +272,7 @@ void partner_tell(const char* line) {
     } else if (starts(w, "flag")) {
         std::printf("tellics ptell Flagging...\n");
         std::printf("tellics flag\n");
-    // 9-11. The values of pieces in hand.
+    // 3. The values of pieces in hand.
     } else if (starts(w, "+")) {
         adjust_values(w, true);
     } else if (starts(w, "-")) {
@@ -283,7 +283,7 @@ void partner_tell(const char* line) {
         std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
         hand_values_changed();
         sit_mode = partner_dead = partner_piece_sit = 0;
-    // 12-13. The partner's own board.
+    // 4. The partner's own board.
     } else if (starts(w, "i'll have to sit...(dead)") || starts(w, "dead")) {
         sit_mode = 0;
         fast_mode = 1;
@@ -292,7 +292,7 @@ void partner_tell(const char* line) {
         sit_mode = 0;
         fast_mode = 1;
         partner_piece_sit = 1;
-    // 14-17. Courtesies, and everything else.
+    // 5. Courtesies, and everything else.
     } else if (starts(w, "sorry") || starts(w, "ok")) {
         // nothing to answer
     } else if (starts(w, "hi") || starts(w, "hello")) {

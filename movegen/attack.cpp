@@ -6,10 +6,10 @@
 namespace {
 
 // Pieces of one colour by role: colour 1 is White (odd codes), colour 0 Black.
-struct Side {
+struct ColourPieces {
     int pawn, knight, king, rook, queen, bishop;
 };
-constexpr Side SIDE_OF[2] = {{B_PAWN, B_KNIGHT, B_KING, B_ROOK, B_QUEEN, B_BISHOP},
+constexpr ColourPieces PIECES_OF[2] = {{B_PAWN, B_KNIGHT, B_KING, B_ROOK, B_QUEEN, B_BISHOP},
                              {W_PAWN, W_KNIGHT, W_KING, W_ROOK, W_QUEEN, W_BISHOP}};
 
 // on_board: false for the frame and anything outside the mailbox, so a missing king (square 0) is safe.
@@ -20,7 +20,7 @@ constexpr uint8_t ROLE_DIAGONAL = 1, ROLE_ORTHOGONAL = 2, ROLE_KING = 4, ROLE_KN
 inline constexpr auto ROLES = [] {
     struct { uint8_t v[2][16]; } t{};
     for (int colour = 0; colour < 2; colour++) {
-        const Side& s = SIDE_OF[colour];
+        const ColourPieces& s = PIECES_OF[colour];
         t.v[colour][s.pawn] = ROLE_PAWN;
         t.v[colour][s.knight] = ROLE_KNIGHT;
         t.v[colour][s.king] = ROLE_KING;
@@ -110,17 +110,18 @@ int check_legal(const Move* moves, int i, int was_in_check) {
 
     // 1. Castling: the king's square, the square it crosses and the one it lands on.
     if (m.castled) return castling_legal(m.castled, was_in_check);
-    // 2-4. After a move made in check, a king move or en passant (which lifts a second pawn off a
-    // line) the king is tested in full; a drop made out of check cannot expose it.
+    // 2. After a move made in check, a king move or en passant (which lifts a second pawn off a
+    // line) the king is tested in full.
     if (was_in_check || king == m.target || m.ep) return king_unattacked(king);
+    // 3. A drop made out of check cannot expose the king.
     if (!from) return 1;
 
-    // 5. Otherwise only a line through the from-square can open, and not the one the piece moved along.
+    // 4. Otherwise only a line through the from-square can open, and not the one the piece moved along.
     if (!step) return 1;
     int along = line_step(from, m.target);
     if (along == step || along == -step) return 1;
 
-    // 6. Walk from the king through the from-square to the first piece.
+    // 5. Walk from the king through the from-square to the first piece.
     return line_unopened(king, step);
 }
 
@@ -171,7 +172,7 @@ int gives_check(const Move* moves, int i) {
 // count_attackers: attacks of `colour` on a square, at most one king-or-pawn contact per group of lines.
 int count_attackers(int square, int colour) {
     if (!on_board(square)) return 0;
-    const Side& s = SIDE_OF[colour & 1];
+    const ColourPieces& s = PIECES_OF[colour & 1];
     int count = 0;
     // 1. Orthogonals, in the order +12, -12, +1, -1.
     for (int d : ORTHOGONAL_STEPS) {

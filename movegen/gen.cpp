@@ -33,6 +33,11 @@ inline constexpr auto TARGET_CLASS = [] {
     return t;
 }();
 
+// The order in which each piece's directions are walked (with the piece-number order of the walk
+// and the order of the drops) fixes the order of the list, and a best move is remembered by its
+// index in the list: the transposition tables hold indices, and so do the learn files on disk,
+// whose moves go back into the tables in later games. Changing an order would make every stored
+// index name another move, and would change the search.
 constexpr int KNIGHT_ORDER[8] = {-25, -23, -14, -10, 10, 14, 23, 25};
 constexpr int KING_ORDER[8] = {-13, -12, -11, -1, 1, 11, 12, 13};
 constexpr int ROOK_ORDER[4] = {-12, -1, 1, 12};
@@ -246,7 +251,7 @@ void gen_moves(Move* moves) {
     if (suicide) captures_only = capture_found = 0;
     Writer w{moves, 0, TARGET_CLASS.v[suicide][white], 0, false, false};
 
-    // 2-3. The pieces; a suicide pass that meets a capture starts again with captures only.
+    // 2. The pieces; a suicide pass that meets a capture starts again with captures only.
     bool complete = captures_only ? walk_pieces<true>(w, white, suicide)
                                   : walk_pieces<false>(w, white, suicide);
     if (!complete) {
@@ -255,11 +260,11 @@ void gen_moves(Move* moves) {
         walk_pieces<true>(w, white, suicide);
     }
 
-    // 4. Drops.
+    // 3. Drops.
     if ((variant == CRAZYHOUSE || variant == BUGHOUSE) && !captures_only && !w.king_capture)
         drops(w, white);
 
-    // 5. The flags; suicide ignores king captures.
+    // 4. The flags; suicide ignores king captures.
     if (w.found) capture_found = 1;
     king_capture = w.king_capture && !suicide;
     num_moves = w.count;

@@ -31,15 +31,15 @@ void root_game_over() {
     if (variant == SUICIDE && !giveaway_mode) {
         int score = no_move_score();
         if (score == 0)
-            game_result = 1;
+            game_result = RESULT_DRAW;
         else
-            game_result = (score > 0) == (white_to_move != 0) ? 3 : 2;
+            game_result = win_result((score > 0) == (white_to_move != 0));
     } else if (variant == SUICIDE || variant == LOSERS) {
-        game_result = white_to_move ? 3 : 2;
+        game_result = win_result(white_to_move);
     } else if (in_check()) {
-        game_result = white_to_move ? 2 : 3;
+        game_result = win_result(!white_to_move);
     } else {
-        game_result = 1;
+        game_result = RESULT_DRAW;
     }
 }
 
@@ -173,7 +173,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
         return;
     }
     if (!pondering && fifty > 100) {
-        game_result = 4;
+        game_result = RESULT_FIFTY_MOVES;
         root_best_score = 0;
         pv_length[1] = 0;
         *result = Move{};

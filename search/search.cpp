@@ -23,6 +23,19 @@ namespace {
 constexpr uint32_t NULL_KEY = 0xdeadbeef;
 constexpr int HISTORY_LIMIT = 1 << 29;   // history halves before it could overflow
 
+// Null move: its reply is searched this many plies shallower than the node; in the drop variants
+// less, and less again below NULL_DROP_DEEP. In the endgame (zugzwang) no null move is tried
+// deeper than NULL_ENDGAME_DEPTH.
+constexpr int NULL_REDUCTION = 4;
+constexpr int NULL_REDUCTION_DROPS = 3, NULL_REDUCTION_DROPS_SHALLOW = 2, NULL_DROP_DEEP = 4;
+constexpr int NULL_ENDGAME_DEPTH = 6;
+
+// Razoring and futility: material this far below alpha takes a ply off at depth 3, and leaves out
+// the quiet moves at depth 2 and at depth 1 (a narrower margin in normal chess).
+constexpr int RAZOR_MARGIN = 900;
+constexpr int FUTILITY_MARGIN_2 = 500;
+constexpr int FUTILITY_MARGIN_1 = 150, FUTILITY_MARGIN_1_OTHER = 200;
+
 // capture_kind: pawn 1, knight and bishop 2, rook 3, queen 4, king 5; 0 for EMPTY.
 inline int capture_kind(int code) {
     static constexpr int KIND[14] = {0, 1, 1, 2, 2, 5, 5, 3, 3, 4, 4, 2, 2, 0};
@@ -173,7 +186,7 @@ int search(int alpha, int beta, int depth) {
         !giveaway_mode && tables_loaded) {
         egtb_probes++;
         int r = suicide_table_probe(white_to_move);
-        if (r != -128) {
+        if (r != TABLE_UNKNOWN) {
             egtb_hits++;
             return table_score(r);
         }
@@ -208,9 +221,11 @@ int search(int alpha, int beta, int depth) {
         return r;
     }
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
-    int null_depth = depth - 4;
-    if (variant == CRAZYHOUSE || variant == BUGHOUSE) null_depth = depth > 3 ? depth - 3 : depth - 2;
-    if (!node_in_check && !follow_pv && variant != SUICIDE && !(phase == 2 && depth > 6))
+    int null_depth = depth - NULL_REDUCTION;
+    if (variant == CRAZYHOUSE || variant == BUGHOUSE)
+        null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
+    bool null_in_phase = !(phase == ENDGAME && depth > NULL_ENDGAME_DEPTH);
+    if (!node_in_check && !follow_pv && variant != SUICIDE && null_in_phase)
         prefetch_child(hash_key ^ NULL_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
@@ -246,7 +261,7 @@ int search(int alpha, int beta, int depth) {
         count = gen_search_moves(list, node_in_check);
     }
     // 9. Null move, where a pass could still hold beta.
-    if (!(phase == 2 && depth > 6) && !node_in_check && null_ok && !follow_pv && !threat &&
+    if (null_in_phase && !node_in_check && null_ok && !follow_pv && !threat &&
         variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
         (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
@@ -280,13 +295,13 @@ int search(int alpha, int beta, int depth) {
     }
     // 10. Razoring and futility near the horizon.
     int futile = 0, best = -MATE;
-    if (phase != 2 && variant != SUICIDE && razoring && !extended) {
+    if (phase != ENDGAME && variant != SUICIDE && razoring && !extended) {
         int mat = white_to_move ? material : -material;
-        int margin = variant == NORMAL ? 150 : 200;
-        if (depth == 3 && mat + 900 <= alpha) depth = 2;
-        if (depth == 2 && mat + 500 <= alpha) {
+        int margin = variant == NORMAL ? FUTILITY_MARGIN_1 : FUTILITY_MARGIN_1_OTHER;
+        if (depth == 3 && mat + RAZOR_MARGIN <= alpha) depth = 2;
+        if (depth == 2 && mat + FUTILITY_MARGIN_2 <= alpha) {
             futile = 1;
-            best = mat + 500;
+            best = mat + FUTILITY_MARGIN_2;
         } else if (depth == 1 && mat + margin <= alpha) {
             futile = 1;
             best = mat + margin;

@@ -12,8 +12,9 @@ constexpr int MAX_PLY = 300;             // per-ply arrays and the principal var
 constexpr int SEARCH_PLY_LIMIT = 280;    // no node of the tree lies deeper, whatever "sd" says
 constexpr int ILLEGAL_SCORE = 50000;     // quiescence: the side to move could take a king
 constexpr int NO_SCORE = -1000000;       // root: no move scored yet
-constexpr int MATE_THREAT = -999900;     // a null move below this: the side to move is mated
-constexpr int TABLE_WIN = 999871;        // offset of suicide-table results
+constexpr int MATE_THREAT = -999900;     // below it the side to move is being mated (after a null move:
+                                         // a threat)
+constexpr int ANNOUNCED_MATE = 999600;   // a decision scored above it is a mate told to the server
 constexpr int PONDER_BUDGET = 999999;    // time for move while pondering
 constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
 constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;

@@ -89,8 +89,8 @@ int fixed_time_margin(long t) {
 
 // print_phase: the game phase of the coming search.
 void print_phase() {
-    static const char* const NAMES[3] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
-    std::printf("%s", NAMES[phase >= 0 && phase <= 2 ? phase : 1]);
+    static const char* const NAMES[ENDGAME + 1] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
+    std::printf("%s", NAMES[phase >= OPENING && phase <= ENDGAME ? phase : MIDDLEGAME]);
 }
 
 // mark_refuted: marks the root move equal to m as losing; 1 when every legal root move is marked.
@@ -174,7 +174,7 @@ bool iterate(Move& chosen, int& centre) {
             build_pv_text(pv_text);
             if (!abort_search) completed_depth = iteration_depth;
             if (iteration_depth >= 2 && show_thinking) print_thinking(c);
-            if (c > 900000 && MATE - c < iteration_depth) break;
+            if (c > MATE_BOUND && MATE - c < iteration_depth) break;
         }
         if (abort_search) break;
         // 7. Next iteration: killer counts start afresh, the moves stay.
@@ -201,7 +201,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
         // before the engine moves (the search on the opponent's time decides nothing).
         if ((analyzing || pondering) && input_pending()) return DECIDED;
-        if (!pondering && !game_result && (game_result = draw_by_rule()) != 0) return DECIDED;
+        if (!pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return DECIDED;
         search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];
@@ -301,7 +301,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             char san[16];
             move_to_san(chosen, san);
             std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
-            game_result = 0;
+            game_result = RESULT_NONE;
         }
         return SEARCHED;
     }
@@ -316,12 +316,12 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
     if (moves_per_tc && !pondering) time_bank += static_cast<int>(time_for_move + tc_increment * 100 - used);
     // 2. A mate with this move, or a move that loses at once, decides the game.
     if (!pondering) {
-        if (score == MATE - 2) game_result = white_to_move ? 3 : 2;
-        if (score == -(MATE - 2)) game_result = white_to_move ? 2 : 3;
+        if (score == MATE - 2) game_result = win_result(white_to_move);
+        if (score == -(MATE - 2)) game_result = win_result(!white_to_move);
     }
     // 3. Lines for the chess server, with true node counts.
     if (show_thinking && xboard_mode && !pondering && !game_result && !pn_forced) {
-        if (score > 999600) {
+        if (score > ANNOUNCED_MATE) {
             if (variant == BUGHOUSE)
                 std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
             else
@@ -343,7 +343,7 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
     // 5. Bughouse partner talk, about the engine's own move (a pondering search scores the
     //    opponent's). Mated only through pieces that "holding" assumed: search again without them.
     if (variant != BUGHOUSE || is_empty(chosen) || pondering) return false;
-    if (score < -999900 && pn_move.target == 0) {
+    if (score < MATE_THREAT && pn_move.target == 0) {
         if (!no_virtual_hand && last_holding_text[0]) {
             no_virtual_hand = 1;
             apply_holding(last_holding_text);
@@ -360,7 +360,7 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
                 std::printf("tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n");
             }
         }
-    } else if (score > -999900 && !trade_freely && !no_virtual_hand) {
+    } else if (score > MATE_THREAT && !trade_freely && !no_virtual_hand) {
         trade_freely = 1;
         std::printf("tellics ptell You can trade freely.\n");
     }
