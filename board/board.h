@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -70,6 +71,7 @@ constexpr int MATE_BOUND = 999500;     // scores beyond it are mate scores
 constexpr int NO_MOVE = 500;           // "no best move" as a move-list index
 constexpr int MOVE_LIST_SIZE = 512;    // room in every caller-owned move array
 constexpr int MAX_PIECES = 61;         // pieces the piece list can number (1 .. 61)
+constexpr int PIECE_SLOTS = MAX_PIECES + 1;  // piece-list entries; number 0 is never a piece
 constexpr int UNDO_STACK_SIZE = 300;   // plies of make without unmake, game move included
 constexpr int MAX_GAME_LENGTH = 2000;  // half-moves the game record holds
 constexpr int MAX_SEARCH_DEPTH = 200;  // deepest "sd" accepted; the search also caps its plies
@@ -119,10 +121,10 @@ struct Stamp {
 // ---------------------------------------------------------------------------
 
 extern int board[BOARD_SIZE];        // piece code per square, OFF_BOARD on the frame
-extern int piece_list[62];           // square of each piece number, 0 when the slot is free
+extern int piece_list[PIECE_SLOTS];  // square of each piece number, 0 when the slot is free
 extern int piece_number[BOARD_SIZE]; // piece number standing on each square, 0 for none
 extern int piece_count;              // pieces on the board (not the highest number in use)
-extern int was_promoted[62];         // 1 when that piece number is a promoted pawn
+extern int was_promoted[PIECE_SLOTS]; // 1 when that piece number is a promoted pawn
 // side_pieces[s]: bit n set while piece number n stands on the board for side s (0 White, 1 Black),
 // so that the generator visits a side's pieces in piece-number order without testing the others.
 extern uint64_t side_pieces[2];
@@ -200,11 +202,43 @@ inline void prefetch_line(const void* p) {
 
 // A side has two numbers. Its colour is the parity of its codes, 1 White and 0 Black, as the attack
 // tests take it; its side index is 0 White and 1 Black, as the hands are indexed.
+// modulo_magic, reduce_key: key mod size (size 1 .. 2^32 - 1) by two multiplications instead of a
+// division, for the tables that a key indexes: magic = modulo_magic(size) is computed once with the
+// table, and reduce_key is the high half of the two products.
+inline uint64_t modulo_magic(uint32_t size) { return UINT64_MAX / size + 1; }
+inline uint32_t reduce_key(uint32_t key, uint64_t magic, uint32_t size) {
+    uint64_t low = magic * key;
+#if defined(__SIZEOF_INT128__)
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * size) >> 64);
+#else
+    // The high word of the 96-bit product low x size, from two 64-bit products (no carry is lost:
+    // the sum stays below 2^64).
+    uint64_t high = (low >> 32) * size + (((low & 0xffffffffU) * size) >> 32);
+    return static_cast<uint32_t>(high >> 32);
+#endif
+}
+
 constexpr bool is_white(int code) { return code & 1; }
 // colour_swap: the same kind of piece in the other colour (1<->2, 3<->4, ...).
 constexpr int colour_swap(int code) { return is_white(code) ? code + 1 : code - 1; }
 // is_slider: rooks, queens and bishops, whose codes run from W_ROOK to B_BISHOP.
 constexpr bool is_slider(int code) { return code >= W_ROOK && code <= B_BISHOP; }
+
+// for_each_piece: visit(code, square) for every piece on the board, in piece-list order. A visit
+// that returns a bool ends the walk with false (and for_each_piece then returns false).
+template <class Visit>
+bool for_each_piece(Visit visit) {
+    for (int n = 1, seen = 0; seen < piece_count && n < PIECE_SLOTS; n++) {
+        int sq = piece_list[n];
+        if (!sq) continue;
+        seen++;
+        if constexpr (std::is_void_v<decltype(visit(0, 0))>)
+            visit(board[sq], sq);
+        else if (!visit(board[sq], sq))
+            return false;
+    }
+    return true;
+}
 
 // position.cpp
 void init_zobrist();

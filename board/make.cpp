@@ -76,7 +76,7 @@ inline int lowest_free_number() {
     typedef int Lanes __attribute__((vector_size(16)));
     typedef long long Halves __attribute__((vector_size(16)));
     int n = 1;
-    while (n + 8 <= 62) {
+    while (n + 8 <= PIECE_SLOTS) {
         Lanes low, high;
         std::memcpy(&low, piece_list + n, sizeof(low));
         std::memcpy(&high, piece_list + n + 4, sizeof(high));
@@ -84,8 +84,8 @@ inline int lowest_free_number() {
         if (zero[0] | zero[1]) break;
         n += 8;
     }
-    while (n < 62 && piece_list[n]) n++;
-    return n < 62 ? n : 0;
+    while (n < PIECE_SLOTS && piece_list[n]) n++;
+    return n < PIECE_SLOTS ? n : 0;
 }
 
 // make_drop: a piece from the hand onto an empty square.

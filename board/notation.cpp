@@ -36,30 +36,11 @@ bool same_text(const char* input, const char* text) {
     }
 }
 
-// has_legal_move: 1 when some move of the list is legal (tested in full).
-bool has_legal_move(Move* moves, int count) {
-    for (int i = 0; i < count; i++) {
-        make_move(moves, i);
-        bool legal = check_legal(moves, i, 1);
-        unmake_move(moves, i);
-        if (legal) return true;
-    }
-    return false;
-}
-
 // SavedFlags: captures_only as the caller left it, put back when notation is done.
 struct SavedFlags {
     int captures_only_was = captures_only;
     ~SavedFlags() { captures_only = captures_only_was; }
 };
-
-// is_legal: the move, made, leaves the mover's king unattacked (tested in full).
-bool is_legal(Move* moves, int i) {
-    make_move(moves, i);
-    bool legal = check_legal(moves, i, 1);
-    unmake_move(moves, i);
-    return legal;
-}
 
 // candidate_moves: the pseudo-legal moves that input may name; in losers a legal capture makes the
 // captures the only candidates. Returns their number.
@@ -67,7 +48,7 @@ int candidate_moves(Move* moves) {
     if (variant == LOSERS) {
         captures_only = 1;
         gen_moves(moves);
-        if (has_legal_move(moves, num_moves)) return num_moves;
+        if (first_legal(moves, num_moves, 1) >= 0) return num_moves;
     }
     if (variant != SUICIDE) captures_only = 0;
     gen_moves(moves);
@@ -230,7 +211,7 @@ int parse_move(const char* text, Move& move) {
     for (int i = 0; i < count; i++) {
         move_to_coord(moves[i], candidate);
         if (!same_text(text, candidate)) continue;
-        if (is_legal(moves, i)) {
+        if (is_legal(moves, i, 1)) {
             move = moves[i];
             found = 1;
         }
@@ -251,7 +232,7 @@ SanResult read_san(const char* text, Move& move, bool lower_case_pieces) {
     for (int i = 0; i < total && fits < 2; i++) {
         bool fit = false;
         for (int r = 0; r < count; r++) fit |= fits_pattern(moves[i], readings[r]);
-        if (!fit || !is_legal(moves, i)) continue;
+        if (!fit || !is_legal(moves, i, 1)) continue;
         if (fits++ == 0) move = moves[i];
     }
     return fits == 0 ? SAN_NO_MOVE : fits == 1 ? SAN_ONE : SAN_AMBIGUOUS;
@@ -291,9 +272,7 @@ void move_to_san(const Move& move, char* text) {
         for (int i = 0; i < count && !rival; i++) {
             const Move& r = moves[i];
             if (r.target != to || r.from == from || !r.from || board[r.from] != code) continue;
-            make_move(moves, i);
-            if (check_legal(moves, i, checked)) rival = r.from;
-            unmake_move(moves, i);
+            if (is_legal(moves, i, checked)) rival = r.from;
         }
         const char* x = capture ? "x" : "";
         if (!rival)
@@ -312,7 +291,7 @@ void move_to_san(const Move& move, char* text) {
         Move replies[MOVE_LIST_SIZE];
         if (variant != SUICIDE) captures_only = 0;
         gen_moves(replies);
-        bool escape = has_legal_move(replies, num_moves);
+        bool escape = first_legal(replies, num_moves, 1) >= 0;
         size_t used = 0;
         while (text[used]) used++;
         std::snprintf(text + used, 16 - used, "%s", escape ? "+" : "#");

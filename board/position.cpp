@@ -9,10 +9,10 @@
 
 // The board and its piece lists.
 int board[BOARD_SIZE];         // piece code per square
-int piece_list[62];            // square of each piece number
+int piece_list[PIECE_SLOTS];   // square of each piece number
 int piece_number[BOARD_SIZE];  // piece number per square
 int piece_count;               // pieces on the board
-int was_promoted[62];          // promoted-pawn flag per piece number
+int was_promoted[PIECE_SLOTS]; // promoted-pawn flag per piece number
 uint64_t side_pieces[2];       // piece numbers on the board by side
 uint64_t slider_pieces;        // piece numbers of the rooks, bishops and queens
 
@@ -171,7 +171,7 @@ void clear_board() {
 void rebuild_piece_list() {
     // 1. Remember which squares hold promoted pieces.
     bool promoted_on[BOARD_SIZE] = {};
-    for (int n = 1; n < 62; n++)
+    for (int n = 1; n < PIECE_SLOTS; n++)
         if (piece_list[n] && was_promoted[n]) promoted_on[piece_list[n]] = true;
     // 2. Start afresh.
     material = 0;
@@ -182,7 +182,7 @@ void rebuild_piece_list() {
     // 3. Number the pieces a1, b1, ..., h8.
     for (int sq = 0; sq < BOARD_SIZE; sq++) {
         int code = board[sq];
-        if (sq < A1 || sq > H8 || code < W_PAWN || code > B_BISHOP || piece_count >= 61) {
+        if (sq < A1 || sq > H8 || code < W_PAWN || code > B_BISHOP || piece_count >= MAX_PIECES) {
             piece_number[sq] = 0;
             continue;
         }
@@ -217,12 +217,7 @@ uint32_t compute_hold_hash() {
 // compute_phase: the game phase from the pieces other than pawns, and the kings' castling.
 void compute_phase() {
     int pieces = 0;
-    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
-        if (!piece_list[n]) continue;
-        seen++;
-        int code = board[piece_list[n]];
-        if (code != W_PAWN && code != B_PAWN && code != EMPTY) pieces++;
-    }
+    for_each_piece([&pieces](int code, int) { pieces += code != W_PAWN && code != B_PAWN && code != EMPTY; });
     if (pieces <= 6)
         phase = ENDGAME;
     else if (pieces >= 12)
@@ -254,13 +249,13 @@ bool board_is_ok() {
         key ^= zobrist[code][sq];
         board_material += piece_value[code];
         int n = piece_number[sq];
-        if (n <= 0 || n >= 62 || piece_list[n] != sq) return false;
+        if (n <= 0 || n >= PIECE_SLOTS || piece_list[n] != sq) return false;
         if (!(side_pieces[!is_white(code)] >> n & 1) || (slider_pieces >> n & 1) != is_slider(code)) return false;
         if (code == W_KING && variant != SUICIDE && white_king_sq != sq) return false;
         if (code == B_KING && variant != SUICIDE && black_king_sq != sq) return false;
     }
     int listed = 0;
-    for (int n = 1; n < 62; n++)
+    for (int n = 1; n < PIECE_SLOTS; n++)
         if (piece_list[n]) {
             listed++;
             if (board[piece_list[n]] == EMPTY || board[piece_list[n]] == OFF_BOARD) return false;

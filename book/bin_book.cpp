@@ -39,14 +39,11 @@ int legal_moves(Move* list) {
     gen_moves(all);
     int total = num_moves, count = 0, check = in_check();
     bool capture = false;
-    for (int i = 0; i < total; i++) {
-        make_move(all, i);
-        if (check_legal(all, i, check)) {
+    for (int i = 0; i < total; i++)
+        if (is_legal(all, i, check)) {
             list[count++] = all[i];
             capture |= all[i].captured != EMPTY || all[i].ep;
         }
-        unmake_move(all, i);
-    }
     captures_only = saved;
     if (variant != LOSERS || !capture) return count;
     int kept = 0;

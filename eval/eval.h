@@ -63,7 +63,7 @@ extern int ZH_KING_SAFETY[15][9];        // by enemy hand (hundreds) and attacke
 // The evaluation cache and its statistics.
 extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
 extern int ecache_size;
-extern uint64_t ecache_modulo_magic;     // UINT64_MAX / ecache_size + 1, set with the table
+extern uint64_t ecache_modulo_magic;     // modulo_magic(ecache_size), set with the table
 extern uint32_t ecache_probes, ecache_hits;
 
 // ---------------------------------------------------------------------------
@@ -95,10 +95,9 @@ void free_eval_cache();
 // the drop variants), and the keys do not hold it: the hold key of an entry carries it.
 constexpr uint32_t BLACK_TO_MOVE_KEY = 0x9e3779b9U;
 
-// ecache_slot: key mod ecache_size, by multiplications instead of a division.
+// ecache_slot: key mod ecache_size.
 inline uint32_t ecache_slot(uint32_t key) {
-    uint64_t low = ecache_modulo_magic * key;
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(ecache_size)) >> 64);
+    return reduce_key(key, ecache_modulo_magic, static_cast<uint32_t>(ecache_size));
 }
 
 // ecache_prefetch: starts loading the entry of the position with board key `key`.
@@ -165,17 +164,6 @@ inline int king_distance(int a, int b) { return KING_DISTANCE.v[a * BOARD_SIZE +
 
 // sign_for_mover: a White-relative score as the side to move sees it.
 inline int sign_for_mover(int score) { return white_to_move ? score : -score; }
-
-// for_each_piece: visit(code, square) for every piece on the board, in piece-list order.
-template <class Visit>
-void for_each_piece(Visit visit) {
-    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
-        int sq = piece_list[n];
-        if (!sq) continue;
-        seen++;
-        visit(board[sq], sq);
-    }
-}
 
 // cached: the White-relative score that `score_position` computes, looked up in the evaluation
 // cache first and stored there after, as the side to move sees it.

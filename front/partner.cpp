@@ -156,14 +156,7 @@ bool is_mated() {
     int check = in_check();
     if (!check) return false;
     Move list[MOVE_LIST_SIZE];
-    int count = gen_all(list);
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        int legal = check_legal(list, i, check);
-        unmake_move(list, i);
-        if (legal) return false;
-    }
-    return true;
+    return first_legal(list, gen_all(list), check) < 0;
 }
 
 // drop_mates: 1 when the side to move mates at once by dropping a piece of code.

@@ -1,4 +1,5 @@
-// Attack, check and legality tests: is_attacked, in_check, check_legal, gives_check, count_attackers.
+// Attack, check and legality tests: is_attacked, in_check, check_legal and the legal-move counts,
+// gives_check, count_attackers.
 #include <bit>
 
 #include "movegen.h"
@@ -123,6 +124,28 @@ int check_legal(const Move* moves, int i, int was_in_check) {
 
     // 5. Walk from the king through the from-square to the first piece.
     return line_unopened(king, step);
+}
+
+// is_legal: 1 when moves[i] is legal in the current position: it is made, tested and taken back.
+int is_legal(const Move* moves, int i, int was_in_check) {
+    make_move(moves, i);
+    int legal = check_legal(moves, i, was_in_check);
+    unmake_move(moves, i);
+    return legal;
+}
+
+// count_legal: how many of the first `count` moves are legal.
+int count_legal(const Move* moves, int count, int was_in_check) {
+    int legal = 0;
+    for (int i = 0; i < count; i++) legal += is_legal(moves, i, was_in_check);
+    return legal;
+}
+
+// first_legal: the index of the first legal move among the first `count`, -1 when none is.
+int first_legal(const Move* moves, int count, int was_in_check) {
+    for (int i = 0; i < count; i++)
+        if (is_legal(moves, i, was_in_check)) return i;
+    return -1;
 }
 
 // gives_check: 1 when the move just made (moves[i]) attacks the king of the side now to move.

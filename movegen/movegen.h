@@ -41,5 +41,8 @@ int is_attacked(int square, int colour);
 int is_attacked_no_king(int square, int colour);
 int in_check();
 int check_legal(const Move* moves, int i, int was_in_check);
+int is_legal(const Move* moves, int i, int was_in_check);
+int count_legal(const Move* moves, int count, int was_in_check);
+int first_legal(const Move* moves, int count, int was_in_check);
 int gives_check(const Move* moves, int i);
 int count_attackers(int square, int colour);

@@ -84,9 +84,7 @@ int qsearch(int alpha, int beta, int qdepth) {
                 return score;
             }
             alpha = score;
-            pv[ply][ply] = m;
-            for (int j = ply + 1; j < pv_length[ply + 1]; j++) pv[ply][j] = pv[ply + 1][j];
-            pv_length[ply] = pv_length[ply + 1];
+            update_pv(ply, m);
         }
     }
     // 8. Store what the captures gave.

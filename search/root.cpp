@@ -18,13 +18,6 @@ namespace {
 // thinking_output_on: the root's lines are shown ("post").
 inline bool thinking_output_on() { return show_thinking; }
 
-// copy_child_line: the root line becomes the move followed by the line found below it.
-void copy_child_line(const Move& m) {
-    pv[1][1] = m;
-    for (int j = 2; j < pv_length[2]; j++) pv[1][j] = pv[2][j];
-    pv_length[1] = pv_length[2];
-}
-
 // root_game_over: sets game_result for a root without legal moves.
 void root_game_over() {
     if (pondering) return;
@@ -104,7 +97,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
                 // An exact score is reported by the iteration's line.
                 if (thinking_output_on() && iteration_depth >= 2) {
                     if (score >= beta) {
-                        copy_child_line(m);
+                        update_pv(1, m);
                         print_fail_high(score, &m);
                     } else if (score <= alpha) {
                         print_fail_low(score, &m);
@@ -132,7 +125,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
                     if (score > alpha && !abort_search) {
                         root_fail_low = 0;
                         record = true;
-                        copy_child_line(m);
+                        update_pv(1, m);
                         if (score >= beta && thinking_output_on()) print_fail_high(score, &m);
                     } else {
                         *result = saved_move;
@@ -161,7 +154,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
             root_best_score = score;
             root_best_index = i;
             *result = m;
-            copy_child_line(m);
+            update_pv(1, m);
             if (score >= beta) return;
         }
         first = false;

@@ -45,21 +45,14 @@ inline int capture_kind(int code) {
 // losers_result: a bare-king evaluation turned into a win or loss at this ply.
 inline int losers_result(int v) { return v > 0 ? MATE - ply : ply - MATE; }
 
+// null_move_in_phase: a null move may be tried at this depth in this phase (in the endgame,
+// where zugzwang is common, only near the horizon).
+inline bool null_move_in_phase(int depth) { return !(phase == ENDGAME && depth > NULL_ENDGAME_DEPTH); }
+
 // is_repeated: a repetition that the search scores as a draw (see is_repetition).
 inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
 }  // namespace
-
-// count_legal: how many of the first `count` moves pass the legality test.
-int count_legal(const Move* list, int count, int was_in_check) {
-    int legal = 0;
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        legal += check_legal(list, i, was_in_check);
-        unmake_move(list, i);
-    }
-    return legal;
-}
 
 // gen_search_moves: the moves a search node plays, returning their number. In losers these are the
 // captures while one of them is legal, else all moves.
@@ -72,7 +65,7 @@ int gen_search_moves(Move* list, int was_in_check) {
     gen_moves(list);
     captures_only = 0;
     int count = num_moves;
-    if (count > 0 && count_legal(list, count, was_in_check) > 0) return count;
+    if (first_legal(list, count, was_in_check) >= 0) return count;
     gen_moves(list);
     return num_moves;
 }
@@ -138,12 +131,7 @@ void add_history(const Move& move, int depth) {
 int no_move_score() {
     if (variant == SUICIDE && !giveaway_mode) {
         int mine = 0, theirs = 0;
-        for (int n = 1, seen = 0; seen < piece_count; n++) {
-            int sq = piece_list[n];
-            if (!sq) continue;
-            seen++;
-            (is_white(board[sq]) == (white_to_move != 0) ? mine : theirs)++;
-        }
+        for_each_piece([&](int code, int) { (is_white(code) == (white_to_move != 0) ? mine : theirs)++; });
         if (mine == theirs) return 0;
         return mine < theirs ? MATE - ply : ply - MATE;
     }
@@ -224,8 +212,7 @@ int search(int alpha, int beta, int depth) {
     int null_depth = depth - NULL_REDUCTION;
     if (variant == CRAZYHOUSE || variant == BUGHOUSE)
         null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
-    bool null_in_phase = !(phase == ENDGAME && depth > NULL_ENDGAME_DEPTH);
-    if (!node_in_check && !follow_pv && variant != SUICIDE && null_in_phase)
+    if (!node_in_check && !follow_pv && variant != SUICIDE && null_move_in_phase(depth))
         prefetch_child(hash_key ^ NULL_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
@@ -261,7 +248,7 @@ int search(int alpha, int beta, int depth) {
         count = gen_search_moves(list, node_in_check);
     }
     // 9. Null move, where a pass could still hold beta.
-    if (null_in_phase && !node_in_check && null_ok && !follow_pv && !threat &&
+    if (null_move_in_phase(depth) && !node_in_check && null_ok && !follow_pv && !threat &&
         variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
         (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
@@ -408,9 +395,7 @@ int search(int alpha, int beta, int depth) {
             }
             alpha = score;
             best_index = i;
-            pv[ply][ply] = m;
-            for (int j = ply + 1; j < pv_length[ply + 1]; j++) pv[ply][j] = pv[ply + 1][j];
-            pv_length[ply] = pv_length[ply + 1];
+            update_pv(ply, m);
         }
         first = 0;
     }

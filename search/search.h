@@ -104,6 +104,12 @@ extern int in_check_at[MAX_PLY + 2];           // the side to move at that ply i
 extern Move current_path[MAX_PLY + 2];         // the move that led to that ply
 extern Move pv[MAX_PLY][MAX_PLY];              // triangular principal variation
 extern int pv_length[MAX_PLY + 1];
+// update_pv: the line at ply p becomes m followed by the line found at ply p + 1.
+inline void update_pv(int p, const Move& m) {
+    pv[p][p] = m;
+    for (int j = p + 1; j < pv_length[p + 1]; j++) pv[p][j] = pv[p + 1][j];
+    pv_length[p] = pv_length[p + 1];
+}
 extern Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
 extern int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
 extern int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from and target square
@@ -129,7 +135,6 @@ void search_root(int alpha, int beta, int depth, Move* result);
 // search.cpp
 int search(int alpha, int beta, int depth);
 int gen_search_moves(Move* list, int was_in_check);
-int count_legal(const Move* list, int count, int was_in_check);
 int poll_clock_and_input();
 // time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
 // (abort_search is then set).
@@ -182,11 +187,10 @@ private:
 bool same_move(const Move& a, const Move& b);
 
 // tt.cpp
-extern uint64_t tt_modulo_magic;  // UINT64_MAX / hash_entries + 1, set with the tables
-// tt_slot_of: key mod hash_entries, by multiplications instead of a division.
+extern uint64_t tt_modulo_magic;  // modulo_magic(hash_entries), set with the tables
+// tt_slot_of: key mod hash_entries.
 inline uint32_t tt_slot_of(uint32_t key) {
-    uint64_t low = tt_modulo_magic * key;
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(hash_entries)) >> 64);
+    return reduce_key(key, tt_modulo_magic, static_cast<uint32_t>(hash_entries));
 }
 // tt_index: the slot of the current position in every table.
 inline uint32_t tt_index() { return tt_slot_of(hash_key); }

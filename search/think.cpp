@@ -100,10 +100,7 @@ int mark_refuted(const Move& m) {
     int count = gen_search_moves(list, check), unmarked = 0;
     for (int i = 0; i < count; i++) {
         if (same_move(list[i], m)) root_refuted[i] = 1;
-        make_move(list, i);
-        int legal = check_legal(list, i, check);
-        unmake_move(list, i);
-        if (legal && !root_refuted[i]) unmarked++;
+        if (is_legal(list, i, check) && !root_refuted[i]) unmarked++;
     }
     return unmarked == 0;
 }
@@ -208,14 +205,11 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         int check = in_check();
         int count = gen_search_moves(list, check), legal = 0;
         Move last_legal{};
-        for (int i = 0; i < count; i++) {
-            make_move(list, i);
-            if (check_legal(list, i, check)) {
+        for (int i = 0; i < count; i++)
+            if (is_legal(list, i, check)) {
                 legal++;
                 last_legal = list[i];
             }
-            unmake_move(list, i);
-        }
         // 4. A single legal move needs no search.
         if (legal == 1 && !pondering && variant != BUGHOUSE) {
             time_bank += static_cast<int>(tc_increment * 100);

@@ -136,7 +136,7 @@ void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int mov
 // set_hash_modulus: the table size that tt_slot_of reduces keys by.
 void set_hash_modulus(int entries) {
     hash_entries = entries;
-    tt_modulo_magic = UINT64_MAX / static_cast<uint32_t>(entries) + 1;
+    tt_modulo_magic = modulo_magic(static_cast<uint32_t>(entries));
 }
 
 // allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed, and reports their

@@ -12,7 +12,7 @@ namespace {
 
 // Snapshot: every field that make and unmake touch.
 struct Snapshot {
-    int board_[BOARD_SIZE], piece_list_[62], piece_number_[BOARD_SIZE], was_promoted_[62], moved_count_[BOARD_SIZE];
+    int board_[BOARD_SIZE], piece_list_[PIECE_SLOTS], piece_number_[BOARD_SIZE], was_promoted_[PIECE_SLOTS], moved_count_[BOARD_SIZE];
     int holdings_[2][16], hand_count_[2];
     int piece_count_, white_to_move_, white_king_sq_, black_king_sq_, white_castled_, black_castled_;
     int ep_square_, fifty_, ply_, material_, white_hand_value_, black_hand_value_;
@@ -104,7 +104,7 @@ private:
         Snapshot after = take();
         // An unmade promotion, here or deeper in the tree, may leave the pawn's promoted flag set (a
         // pawn enters a hand as a pawn either way).
-        for (int n = 1; n < 62; n++)
+        for (int n = 1; n < PIECE_SLOTS; n++)
             if (piece_list[n] && (board[piece_list[n]] == W_PAWN || board[piece_list[n]] == B_PAWN))
                 after.was_promoted_[n] = before.was_promoted_[n];
         // Suicide may have several kings or none; there the king squares mean nothing.
