@@ -36,23 +36,14 @@ bool same_text(const char* input, const char* text) {
     }
 }
 
-// SavedFlags: captures_only as the caller left it, put back when notation is done.
-struct SavedFlags {
-    int captures_only_was = captures_only;
-    ~SavedFlags() { captures_only = captures_only_was; }
-};
-
 // candidate_moves: the pseudo-legal moves that input may name; in losers a legal capture makes the
 // captures the only candidates. Returns their number.
 int candidate_moves(Move* moves) {
     if (variant == LOSERS) {
-        captures_only = 1;
-        gen_moves(moves);
-        if (first_legal(moves, num_moves, 1) >= 0) return num_moves;
+        int count = gen_moves(moves, CAPTURES_ONLY);
+        if (first_legal(moves, count, 1) >= 0) return count;
     }
-    if (variant != SUICIDE) captures_only = 0;
-    gen_moves(moves);
-    return num_moves;
+    return gen_moves(moves, ALL_MOVES);
 }
 
 // A reading of a SAN text; 0 in a field means "not given".
@@ -202,7 +193,6 @@ void move_to_coord(const Move& move, char* text) {
 
 // parse_move: 1 and the move when the text names a legal move of the side to move.
 int parse_move(const char* text, Move& move) {
-    SavedFlags saved;
     Move moves[MOVE_LIST_SIZE];
     int count = candidate_moves(moves);
     // The matching text, if the move is legal.
@@ -226,7 +216,6 @@ SanResult read_san(const char* text, Move& move, bool lower_case_pieces) {
     int count = read_san_text(text, lower_case_pieces, readings);
     if (count == 0) return SAN_NOT_SAN;
     // 2. The legal moves that fit any reading.
-    SavedFlags saved;
     Move moves[MOVE_LIST_SIZE];
     int total = candidate_moves(moves), fits = 0;
     for (int i = 0; i < total && fits < 2; i++) {
@@ -240,7 +229,6 @@ SanResult read_san(const char* text, Move& move, bool lower_case_pieces) {
 
 // move_to_san: the readable text of a move of the side to move, with "+" or "#", or "illg".
 void move_to_san(const Move& move, char* text) {
-    SavedFlags saved;
     int from = move.from, to = move.target;
     int code = board[from];
     bool capture = move.ep || (from && board[to] != EMPTY);
@@ -264,9 +252,7 @@ void move_to_san(const Move& move, char* text) {
     } else {
         char letter = letter_of(PIECE_LETTERS, code);
         Move moves[MOVE_LIST_SIZE];
-        if (variant != SUICIDE) captures_only = 0;
-        gen_moves(moves);
-        int count = num_moves, checked = in_check();
+        int count = gen_moves(moves, ALL_MOVES), checked = in_check();
         // The first legal rival (same kind, same target, another square) decides the disambiguation.
         int rival = 0;
         for (int i = 0; i < count && !rival; i++) {
@@ -289,9 +275,7 @@ void move_to_san(const Move& move, char* text) {
         std::snprintf(text, 16, "illg");
     } else if (in_check()) {
         Move replies[MOVE_LIST_SIZE];
-        if (variant != SUICIDE) captures_only = 0;
-        gen_moves(replies);
-        bool escape = first_legal(replies, num_moves, 1) >= 0;
+        bool escape = first_legal(replies, gen_moves(replies, ALL_MOVES), 1) >= 0;
         size_t used = 0;
         while (text[used]) used++;
         std::snprintf(text + used, 16 - used, "%s", escape ? "+" : "#");

@@ -32,8 +32,7 @@ inline bool try_move(Move* moves, int i, int checked, int depth, uint64_t& leave
 template <bool LOSERS>
 uint64_t count_tree(int depth) {
     Move moves[MOVE_LIST_SIZE];
-    gen_moves(moves);
-    int count = num_moves, checked = in_check();
+    int count = gen_moves(moves, ALL_MOVES), checked = in_check();
     uint64_t leaves = 0;
     if (LOSERS) {
         bool captured = false;
@@ -57,10 +56,7 @@ void perft(int depth) {
         perft_nodes++;
         return;
     }
-    int saved_captures_only = captures_only;
-    captures_only = 0;
     perft_nodes += variant == LOSERS ? count_tree<true>(depth) : count_tree<false>(depth);
-    captures_only = saved_captures_only;
 }
 
 // perft_command: "perft N" counts to depth N (a missing number keeps the last depth) and prints the

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "../movegen/movegen.h"
 #include "board.h"
 
 // The board and its piece lists.
@@ -133,7 +132,6 @@ void init_game() {
     black_king_sq = E8;
     white_castled = black_castled = 0;
     game_result = RESULT_NONE;
-    captures_only = 0;  // suicide's generator may have left it set
     material = 0;
     std::memset(was_promoted, 0, sizeof(was_promoted));
     std::memset(holdings, 0, sizeof(holdings));

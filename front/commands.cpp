@@ -398,9 +398,7 @@ void lookup() {
         return;
     }
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
-    captures_only = 0;
-    int plies = num_moves ? 128 - std::abs(v) : 0;
+    int plies = gen_moves(list, ALL_MOVES) ? 128 - std::abs(v) : 0;
     std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
 }
 

@@ -487,12 +487,10 @@ void run_speed_test() {
     fifty = 0;
     hand_board_to_user();
     Move moves[MOVE_LIST_SIZE];
-    captures_only = 0;
-    gen_moves(moves);
-    int count = num_moves;
+    int count = gen_moves(moves, ALL_MOVES);
     // 2. Move generation.
     long start = process_millis();
-    for (int n = 0; n < MOVEGEN_ROUNDS; n++) gen_moves(moves);
+    for (int n = 0; n < MOVEGEN_ROUNDS; n++) gen_moves(moves, ALL_MOVES);
     print_rate("Movegen speed", MOVEGEN_ROUNDS, start);
     // 3. Make and unmake, cycling through the list.
     start = process_millis();

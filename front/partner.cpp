@@ -144,26 +144,19 @@ struct HandState {
     uint32_t key;
 };
 
-// gen_all: every pseudo-legal move of the side to move into list; returns their number.
-int gen_all(Move* list) {
-    captures_only = 0;
-    gen_moves(list);
-    return num_moves;
-}
-
 // is_mated: 1 when the side to move is in check and has no legal move.
 bool is_mated() {
     int check = in_check();
     if (!check) return false;
     Move list[MOVE_LIST_SIZE];
-    return first_legal(list, gen_all(list), check) < 0;
+    return first_legal(list, gen_moves(list, ALL_MOVES), check) < 0;
 }
 
 // drop_mates: 1 when the side to move mates at once by dropping a piece of code.
 bool drop_mates(int code) {
     int check = in_check();
     Move list[MOVE_LIST_SIZE];
-    int count = gen_all(list);
+    int count = gen_moves(list, ALL_MOVES);
     for (int i = 0; i < count; i++) {
         if (list[i].from != 0 || list[i].promoted != code) continue;
         make_move(list, i);

@@ -53,9 +53,8 @@ int qsearch(int alpha, int beta, int qdepth) {
     int delta = alpha - stand_pat - DELTA_MARGIN;
     // 5. Captures; a reply that takes a king means the last move was illegal.
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
+    int count = gen_moves(list, CAPTURES_ONLY);
     if (king_capture) return ILLEGAL_SCORE;
-    int count = num_moves;
     if (count == 0) return stand_pat;
     // 6. Order the captures while their children's slots load.
     for (int i = 0; i < count; i++) prefetch_child(key_after(list[i]), 0);

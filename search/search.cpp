@@ -57,17 +57,10 @@ inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 // gen_search_moves: the moves a search node plays, returning their number. In losers these are the
 // captures while one of them is legal, else all moves.
 int gen_search_moves(Move* list, int was_in_check) {
-    if (variant != LOSERS) {
-        gen_moves(list);
-        return num_moves;
-    }
-    captures_only = 1;
-    gen_moves(list);
-    captures_only = 0;
-    int count = num_moves;
+    if (variant != LOSERS) return gen_moves(list, ALL_MOVES);
+    int count = gen_moves(list, CAPTURES_ONLY);
     if (first_legal(list, count, was_in_check) >= 0) return count;
-    gen_moves(list);
-    return num_moves;
+    return gen_moves(list, ALL_MOVES);
 }
 
 // poll_clock_and_input: the check that time_is_up makes every POLL_INTERVAL nodes; 1 when the
@@ -144,8 +137,7 @@ namespace {
 // has_any_move: the side to move has a move (suicide's moves need no legality test).
 [[gnu::noinline]] bool has_any_move() {
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
-    return num_moves > 0;
+    return gen_moves(list, ALL_MOVES) > 0;
 }
 
 // table_score: a suicide table value as the score of a game that ends so many plies from this one:
@@ -203,10 +195,7 @@ int search(int alpha, int beta, int depth) {
             int v = evaluate();
             return std::abs(v) == MATE ? losers_result(v) : v;
         }
-        captures_only = 1;
-        int r = qsearch(alpha, beta, ply_cap);
-        captures_only = 0;
-        return r;
+        return qsearch(alpha, beta, ply_cap);
     }
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
     int null_depth = depth - NULL_REDUCTION;
@@ -297,8 +286,7 @@ int search(int alpha, int beta, int depth) {
     int futility_base = best;
     // 11. Generation.
     if (variant != LOSERS) {
-        gen_moves(list);
-        count = num_moves;
+        count = gen_moves(list, ALL_MOVES);
         if (variant == SUICIDE && count == 1) depth++;
     }
     if (count == 0) {

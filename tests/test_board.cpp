@@ -65,8 +65,7 @@ public:
     void walk(int depth, long budget) {
         if (depth == 0 || visited >= budget) return;
         Move moves[MOVE_LIST_SIZE];
-        gen_moves(moves);
-        int count = num_moves, checked = in_check();
+        int count = gen_moves(moves, ALL_MOVES), checked = in_check();
         for (int i = 0; i < count && visited < budget; i++) {
             Snapshot before = take();
             make_move(moves, i);
@@ -400,9 +399,7 @@ TEST(Notation, SanOfEveryMoveReadsBack) {
         for (const auto& c : suite.cases) {
             ASSERT_TRUE(perft_suite::set_up(name, c.fen, c.holding)) << c.fen;
             Move moves[MOVE_LIST_SIZE];
-            captures_only = 0;
-            gen_moves(moves);
-            int count = num_moves;
+            int count = gen_moves(moves, ALL_MOVES);
             for (int i = 0; i < count; i++) {
                 Move legal{};
                 char coord[16], san[16];

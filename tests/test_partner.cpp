@@ -112,9 +112,7 @@ TEST(PartnerValues, HandSumsFollowTheNewValuesAndMakeUnmakeStayExact) {
     EXPECT_EQ(white_hand_value, 210 + 600);
     // Every move made and taken back leaves the sums as they were; a drop takes the new value out.
     Move list[MOVE_LIST_SIZE];
-    captures_only = 0;
-    gen_moves(list);
-    int count = num_moves;
+    int count = gen_moves(list, ALL_MOVES);
     bool dropped = false;
     for (int i = 0; i < count; i++) {
         make_move(list, i);
