@@ -8,7 +8,6 @@
 
 #include "../board/board.h"
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "../search/search.h"
 #include "bench.h"
 
@@ -88,8 +87,8 @@ int search_bench(int argc, char** argv) {
     bool cache = allocate_eval_cache(200000);
     restore(saved);
     if (!cache) return 1;
-    xboard_mode = 0;
-    pondering = analyzing = 0;
+    search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
+    search_mode.input_waiting = nullptr;
     fixed_time = 100000000;
     // 2. Every position to its depth.
     uint64_t total_nodes = 0;

@@ -53,6 +53,10 @@ struct PawnFiles {
 // Variables
 // ---------------------------------------------------------------------------
 
+// The game as the evaluation sees it: the side the engine plays, the value of white_to_move for
+// which it moves (the losers evaluation caps the engine's own big leads).
+extern int computer_side;
+
 // Evaluation switches and tables the configuration may change.
 extern int zh_hand_scaling;              // attack terms shrink when their side has little in hand
 extern int zh_king_patterns;             // the crazyhouse king-shield and attack patterns

@@ -1,6 +1,8 @@
 // evaluate and the normal-chess evaluations of the opening, the middlegame and the endgame.
 #include "eval.h"
 
+int computer_side;  // the value of white_to_move for which the engine moves
+
 namespace {
 
 constexpr int DEAD_DRAW_PIECES = 6;  // the material test runs on this many pieces or fewer, kings included

@@ -111,7 +111,7 @@ void new_game() {
     // 1. Tell the server who we are.
     if (xboard_mode) std::printf("tellics set 1 %s (2001-12-28/%s)\n", ENGINE_NAME, config_signature);
     // 2. In analysis only the board starts again.
-    if (analyzing) {
+    if (search_mode.analyzing) {
         init_game();
         compute_hash();
         game_length = 0;
@@ -122,7 +122,7 @@ void new_game() {
     start_normal_game(!loop.fritz_mode);
     // 4. Fresh partner state.
     trade_freely = 1;
-    sit_mode = fast_mode = partner_dead = partner_piece_sit = 0;
+    sit_mode = search_mode.fast = partner_dead = partner_piece_sit = 0;
     moves_left_counter = 0;
     // 5. The partner's view and the modes.
     drop_threat_check(1);
@@ -347,7 +347,8 @@ void print_help() {
 // in its own form.
 void enter_xboard() {
     xboard_mode = 1;
-    show_thinking = 0;
+    search_mode.xboard = 1;
+    search_mode.show_thinking = 0;
     protocol_mate_scores = 1;
     loop.diagram_on ^= 1;
     std::signal(SIGINT, SIG_IGN);
@@ -361,16 +362,17 @@ void protover() {
     std::printf("feature myname=\"%s\"\n", ENGINE_NAME);
     std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
     std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
-    if (!xboard_mode) show_thinking = 0;
+    if (!xboard_mode) search_mode.show_thinking = 0;
     protocol_mate_scores = 1;
     xboard_mode = 2;
+    search_mode.xboard = 1;
 }
 
 void analyze() {
-    analyzing = 1;
-    pondering = 1;
+    search_mode.analyzing = 1;
+    search_mode.pondering = 1;
     Move ignored{};
-    think(&ignored);
+    search_position(&ignored);
     ply = 0;
 }
 
@@ -419,9 +421,9 @@ const Command COMMANDS[] = {
     {"quit", EXACT, [](char*) { shutdown_engine(); }},
     {"exit", EXACT,
      [](char*) {
-         if (!analyzing) shutdown_engine();
-         analyzing = 0;
-         pondering = 0;
+         if (!search_mode.analyzing) shutdown_engine();
+         search_mode.analyzing = 0;
+         search_mode.pondering = 0;
          time_for_move = 0;
      }},
     {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
@@ -435,8 +437,8 @@ const Command COMMANDS[] = {
                      nodes ? 100.0 * qnodes / nodes : 0.0);
      }},
     {"nps", EXACT, [](char*) { print_nps(); }},
-    {"post", EXACT, [](char*) { show_thinking = 1; }},
-    {"nopost", EXACT, [](char*) { show_thinking = 0; }},
+    {"post", EXACT, [](char*) { search_mode.show_thinking = 1; }},
+    {"nopost", EXACT, [](char*) { search_mode.show_thinking = 0; }},
     {"random", EXACT, [](char*) {}},
     {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
     {"easy", EXACT, [](char*) { ponder_enabled = 0; }},

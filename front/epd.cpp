@@ -365,8 +365,8 @@ void run_epd_suite() {
     }
     // The suite's searches are timed ones, whatever the engine was doing.
     long saved_fixed_time = fixed_time;
-    int saved_pondering = pondering, saved_analyzing = analyzing;
-    pondering = analyzing = 0;
+    int saved_pondering = search_mode.pondering, saved_analyzing = search_mode.analyzing;
+    search_mode.pondering = search_mode.analyzing = 0;
     Stamp suite_start = get_stamp();
     int positions = 0, solved = 0, skipped = 0, line_number = 0;
     long last_millis = 0;
@@ -424,7 +424,7 @@ void run_epd_suite() {
         fixed_time = seconds * 100;
         Move best{};
         Stamp start = get_stamp();
-        think(&best);
+        search_position(&best);
         Stamp end = get_stamp();
         ply = 0;
         last_millis = millis_between(end, start);
@@ -461,8 +461,8 @@ void run_epd_suite() {
     if (std::ferror(file)) std::printf("Reading \"%s\" failed after line %d.\n", name, line_number);
     std::fclose(file);
     fixed_time = saved_fixed_time;
-    pondering = saved_pondering;
-    analyzing = saved_analyzing;
+    search_mode.pondering = saved_pondering;
+    search_mode.analyzing = saved_analyzing;
     // 3. The summary: what was solved, what was left out, and which positions to look at.
     std::printf("\n");
     if (positions == 0 && skipped == 0) return;

@@ -11,18 +11,14 @@
 #include "front.h"
 #include "loop.h"
 
-// Modes and flags shared with the search.
+// Modes of the front end.
 int xboard_mode;
-int computer_side;
 int ponder_enabled = 1;
-int pondering;
-int analyzing;
-int show_thinking = 1;  // the console shows the thinking until "nopost"; "xboard" clears it
 int moves_left_counter = 1;
 int pn_root_side;
 
 // Bughouse partner state.
-int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely = 1;
+int sit_mode, partner_dead, partner_piece_sit, trade_freely = 1;
 int no_virtual_hand;
 char last_holding_text[320];
 
@@ -103,7 +99,7 @@ void print_result(int code) {
 // think_step: when it is the engine's turn, search, play the move and report it.
 void think_step() {
     // 1. Nothing to do unless the engine is to move.
-    if (loop.edit_mode || analyzing || (computer_side != white_to_move && !loop.auto_mode) || loop.force_mode ||
+    if (loop.edit_mode || search_mode.analyzing || (computer_side != white_to_move && !loop.auto_mode) || loop.force_mode ||
         sit_mode || game_result != RESULT_NONE)
         return;
     if (game_length >= MAX_GAME_LENGTH - 1) {
@@ -112,9 +108,9 @@ void think_step() {
         return;
     }
     // 2. Search.
-    pondering = 0;
+    search_mode.pondering = 0;
     Move best{};
-    think(&best);
+    search_position(&best);
     ply = 0;
     // 3. The partner asked us to sit while we searched.
     if (sit_mode && moves_left_counter == 0) return;
@@ -163,14 +159,22 @@ void think_step() {
 
 void ponder_step() {
     if (game_result != RESULT_NONE || loop.auto_mode) return;
-    pondering = 1;
+    search_mode.pondering = 1;
     Move ignored{};
-    think(&ignored);
-    pondering = 0;
+    search_position(&ignored);
+    search_mode.pondering = 0;
     ply = 0;
 }
 
 }  // namespace
+
+// search_position: think, then the bughouse partner's part of the decision; a decision that only
+// pieces assumed in the opponent's hand would mate is searched again with the real hands.
+void search_position(Move* best) {
+    no_virtual_hand = 0;
+    think(best);
+    while (decision_searched && partner_after_search(*best, decision_score)) think(best);
+}
 
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).
 // At the console a finished game takes no more moves (an interface keeps its own board and is
@@ -241,9 +245,10 @@ void start_up() {
     game_length = 0;
     hash_history[0] = hash_key;
     loop.diagram_on = 1;
-    // 8. Unbuffered streams.
+    // 8. Unbuffered streams, and the search's look at them.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    search_mode.input_waiting = input_pending;
 }
 
 }  // namespace
@@ -264,7 +269,7 @@ int run_engine() {
                 if (!read_line(line)) shutdown_engine();
             }
         } else {
-            if (sit_mode || analyzing ||
+            if (sit_mode || search_mode.analyzing ||
                 (ponder_enabled && !loop.edit_mode && !loop.force_mode && game_length > 0))
                 ponder_step();
             if (!loop.auto_mode && !read_line(line)) shutdown_engine();
@@ -277,7 +282,7 @@ int run_engine() {
         think_step();
         // Auto mode with nothing to play (force, edit or sit mode, a finished game) would spin
         // without reading input: leave it.
-        if (loop.auto_mode && (loop.force_mode || loop.edit_mode || sit_mode || analyzing || game_result))
+        if (loop.auto_mode && (loop.force_mode || loop.edit_mode || sit_mode || search_mode.analyzing || game_result))
             loop.auto_mode = 0;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../proof/proof.h"
 #include "../search/search.h"
 #include "front.h"
 #include "loop.h"
@@ -246,11 +247,11 @@ void partner_tell(const char* line) {
         moves_left_counter = 4;
     } else if (starts(w, "fast") || starts(w, "time")) {
         std::printf("tellics ptell Ok, I'm going FAST!\n");
-        fast_mode = 1;
+        search_mode.fast = 1;
         sit_mode = 0;
     } else if (starts(w, "slow")) {
         std::printf("tellics ptell Ok, moving normally.\n");
-        fast_mode = 0;
+        search_mode.fast = 0;
         sit_mode = 0;
     } else if (starts(w, "abort")) {
         std::printf("tellics ptell Requesting abort...\n");
@@ -272,11 +273,11 @@ void partner_tell(const char* line) {
     // 4. The partner's own board.
     } else if (starts(w, "i'll have to sit...(dead)") || starts(w, "dead")) {
         sit_mode = 0;
-        fast_mode = 1;
+        search_mode.fast = 1;
         partner_dead = 1;
     } else if (starts(w, "i'll have to sit...(piece)")) {
         sit_mode = 0;
-        fast_mode = 1;
+        search_mode.fast = 1;
         partner_piece_sit = 1;
     // 5. Courtesies, and everything else.
     } else if (starts(w, "sorry") || starts(w, "ok")) {
@@ -289,6 +290,36 @@ void partner_tell(const char* line) {
     } else {
         std::printf("tellics ptell Sorry, but I don't understand that command.\n");
     }
+}
+
+// partner_after_search: the bughouse partner talk about the engine's own searched move and its
+// score (a pondering search scores the opponent's and says nothing). Returns true when the engine
+// is mated only through pieces that "holding" assumed: the hands are then set again without them,
+// and the position must be searched again.
+bool partner_after_search(const Move& chosen, int score) {
+    if (variant != BUGHOUSE || (chosen.from == 0 && chosen.target == 0) || search_mode.pondering) return false;
+    if (score < MATE_THREAT && pn_move.target == 0) {
+        if (!no_virtual_hand && last_holding_text[0]) {
+            no_virtual_hand = 1;
+            apply_holding(last_holding_text);
+            trade_freely = 0;
+            std::printf("tellics ptell ---trades\n");
+            return true;
+        }
+        sit_mode = 1;
+        if (score > -MATE) {
+            if (partner_dead) {
+                std::printf("tellics kibitz Both players dead...resigning...\n");
+                std::printf("tellics resign\n");
+            } else {
+                std::printf("tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n");
+            }
+        }
+    } else if (score > MATE_THREAT && !trade_freely && !no_virtual_hand) {
+        trade_freely = 1;
+        std::printf("tellics ptell You can trade freely.\n");
+    }
+    return false;
 }
 
 // reset_hand_values: every piece in hand back at its standard value ("new").

@@ -1,5 +1,4 @@
 // search_root: one pass over the root moves for one iteration, with end-of-game detection.
-#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
 #include "search.h"
@@ -16,11 +15,11 @@ int abort_search;
 namespace {
 
 // thinking_output_on: the root's lines are shown ("post").
-inline bool thinking_output_on() { return show_thinking; }
+inline bool thinking_output_on() { return search_mode.show_thinking; }
 
 // root_game_over: sets game_result for a root without legal moves.
 void root_game_over() {
-    if (pondering) return;
+    if (search_mode.pondering) return;
     if (variant == SUICIDE && !giveaway_mode) {
         int score = no_move_score();
         if (score == 0)
@@ -165,7 +164,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
         *result = Move{};
         return;
     }
-    if (!pondering && fifty > 100) {
+    if (!search_mode.pondering && fifty > 100) {
         game_result = RESULT_FIFTY_MOVES;
         root_best_score = 0;
         pv_length[1] = 0;

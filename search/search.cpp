@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "search.h"
@@ -67,7 +66,7 @@ int gen_search_moves(Move* list, int was_in_check) {
 // search must stop (abort_search is then set). The budget is extended once while the root fails low.
 int poll_clock_and_input() {
     // 1. Waiting input.
-    if (input_pending()) {
+    if (input_is_waiting()) {
         abort_search = 1;
         return 1;
     }
@@ -76,7 +75,7 @@ int poll_clock_and_input() {
     if (elapsed < time_for_move - time_margin || iteration_depth <= 1) return 0;
     // 3. One extension for a failing root, when the clock can afford it.
     long four_budgets = 4L * time_for_move > 1000 ? 4L * time_for_move : 1000;
-    if (root_fail_low && !time_extended && !fixed_time && !fast_mode && variant != BUGHOUSE &&
+    if (root_fail_low && !time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
         four_budgets < time_left) {
         time_extended = 1;
         int old_budget = time_for_move;

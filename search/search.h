@@ -56,9 +56,23 @@ struct TTBucket {
 };
 static_assert(sizeof(TTBucket) == 32);
 
+// The modes a search runs in and its view of the input: the front end fills them in, the search
+// only reads them.
+struct SearchMode {
+    int xboard;              // an interface drives the engine: lines for the chess server, and
+                             // whole-game budgets that watch the opponent's clock
+    int pondering;           // the search runs on the opponent's time or in analysis
+    int analyzing;           // analysis: no book move or proof verdict ends the search
+    int show_thinking;       // thinking lines ("post")
+    int fast;                // the bughouse partner asked for fast moves
+    int (*input_waiting)();  // 1 when waiting input must end the search; null: no input is looked at
+};
+
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
+
+extern SearchMode search_mode;
 
 // Time control (centiseconds unless noted), set by the clock commands.
 extern long time_left, opp_time;
@@ -96,6 +110,9 @@ extern int root_incomplete;       // the pass ended before its first move had a 
 extern int root_fail_low;         // the iteration failed low and nothing beat alpha yet
 extern uint32_t root_node_counts[MOVE_LIST_SIZE];  // nodes below each root move, last pass
 extern int completed_depth;       // depth of the last adopted iteration
+extern int decision_searched;     // the last think chose its move by a search (not by a book, a
+                                  // single legal move or input that ended it at once)
+extern int decision_score;        // the score of that move for the engine, when searched
 extern char pv_text[256];         // the principal variation as text, for the whisper
 
 // Tree state by ply.
@@ -131,6 +148,9 @@ inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : 
 
 // root.cpp
 void search_root(int alpha, int beta, int depth, Move* result);
+
+// input_is_waiting: 1 when waiting input must end the search.
+inline int input_is_waiting() { return search_mode.input_waiting && search_mode.input_waiting(); }
 
 // search.cpp
 int search(int alpha, int beta, int depth);
@@ -222,6 +242,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
 void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score);
 int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);
+void load_learned_positions();
 void set_hash_modulus(int entries);
 bool allocate_hash_tables();
 void clear_hash_tables();

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../book/book.h"
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "search.h"
 
 TTBucket* tt_buckets;   // per slot: the depth-preferred entry (emptied at every move decision)
@@ -88,7 +88,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
         to_depth = false;
     else
         to_depth = kind == BOUND_EXACT || (((old.flags >> 2) & 3) == BOUND_UPPER && kind != BOUND_UPPER);
-    if (pondering) to_depth = false;
+    if (search_mode.pondering) to_depth = false;
     // 3. Overwrite the slot.
     TTEntry& e = to_depth ? b.depth : b.always;
     e.depth = static_cast<int8_t>(depth);
@@ -131,6 +131,20 @@ void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int mov
     e.key = key;
     e.hold = hold;
     e.score = score;
+}
+
+// load_learned_positions: every readable record of the game's learn file goes into the
+// always-replace table, as an exact score in normal chess and the drop variants. In suicide and
+// losers a score is only an upper bound, except a forced win for the side to move (the position
+// after a root move that the proof search refuted), which is a lower bound, so that the move stays
+// refuted.
+void load_learned_positions() {
+    if (!tt_buckets) return;
+    for_each_learned_position([](const LearnRecord& r) {
+        bool bounded = variant == SUICIDE || variant == LOSERS;
+        int kind = !bounded ? BOUND_EXACT : r.score >= MATE_BOUND ? BOUND_LOWER : BOUND_UPPER;
+        tt_place(r.key, r.hold, r.black_to_move, r.depth, r.best == LEARN_NO_MOVE ? NO_MOVE : r.best, kind, r.score);
+    });
 }
 
 // set_hash_modulus: the table size that tt_slot_of reduces keys by.

@@ -15,6 +15,7 @@
 
 #include "../board/board.h"
 #include "../book/book.h"
+#include "../eval/eval.h"
 #include "../front/front.h"
 #include "../front/loop.h"
 #include "../movegen/movegen.h"

@@ -9,9 +9,11 @@
 
 #include "board/board.h"
 #include "e2e.h"
+#include "eval/eval.h"
 #include "front/front.h"
 #include "front/loop.h"
 #include "movegen/movegen.h"
+#include "search/search.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ void back_to_normal() {
     xboard_mode = 0;
     computer_side = 0;
     reset_hand_values();
-    sit_mode = fast_mode = partner_dead = partner_piece_sit = 0;
+    sit_mode = search_mode.fast = partner_dead = partner_piece_sit = 0;
 }
 
 // tell: the output of one partner tell.

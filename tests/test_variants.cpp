@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "e2e.h"
+#include "eval/eval.h"
 #include "front/front.h"
 #include "movegen/movegen.h"
 
