@@ -5,6 +5,7 @@
 
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../proof/proof.h"
 #include "../search/search.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "front.h"
@@ -18,7 +19,6 @@ int pondering;
 int analyzing;
 int show_thinking;
 int moves_left_counter = 1;
-int pn_root_side;
 
 // Bughouse partner state.
 int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely = 1;

@@ -255,7 +255,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             std::memset(root_refuted, 0, sizeof root_refuted);
             if (!pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
                 pn_time = time_for_move / 3;
-                pn_root_search();
+                pn_root_search(ProofIO{input_pending, xboard_mode, show_thinking});
             } else {
                 pn_move = Move{};
             }
