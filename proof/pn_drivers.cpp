@@ -97,28 +97,41 @@ int proof_depth(uint32_t n, int depth) {
     return plies;
 }
 
-// shorten_win: after the root's win is proven, looks for quicker ones: each time a fresh tree that
-// counts only wins in fewer moves than the longest line of the last proof. A tree that shows that
-// there is no such win ends the search, and so does the time, waiting input or, unless `thorough`,
-// a tree that cannot be decided within the pool (a thorough search then tries one move fewer, which
-// makes a smaller tree). `line` ends as the line of the quickest proof.
-void shorten_win(WinLine& line, const Stamp& start, long time_limit, const ProofIO* io, bool thorough) {
-    int root_ply = ply;
-    for (int moves = (proof_depth(0, 0) + 1) / 2 - 1; moves >= 1 && elapsed_since(start) <= time_limit;) {
-        pn_win_horizon = root_ply + 2 * moves;
-        uint32_t r = pn_new_root();
-        pn_evaluate(pn_pool[r]);
-        pn_set_numbers(pn_pool[r]);
-        grow(r, start, time_limit, io);
-        if (!is_proven(pn_pool[r])) {
-            if (!thorough || pn_pool[r].disproof == 0 || (io && input_waits(*io))) break;
-            moves--;
-            continue;
-        }
-        read_win_line(r, line);
-        moves = (proof_depth(r, 0) + 1) / 2 - 1;
-    }
+// limited_proof: a fresh tree of the position that counts only wins within `moves` moves of the
+// attacker, grown as far as the pool, the time and the input allow; the root's index.
+uint32_t limited_proof(int moves, const Stamp& start, long time_limit, const ProofIO* io) {
+    pn_win_horizon = ply + 2 * moves;
+    uint32_t r = pn_new_root();
+    pn_evaluate(pn_pool[r]);
+    pn_set_numbers(pn_pool[r]);
+    grow(r, start, time_limit, io);
     pn_win_horizon = 0;
+    return r;
+}
+
+// shorten_win: after the root's win is proven, looks for quicker ones, so that the line played or
+// shown is as short as the pool and the time allow. First downward: a tree that counts only wins in
+// fewer moves than the longest line of the last proof, again after each proof; then upward from a
+// win in one, as long as the trees show that there is none. `line` ends as the quickest proof's line.
+void shorten_win(WinLine& line, const Stamp& start, long time_limit, const ProofIO* io) {
+    auto may_go_on = [&] { return elapsed_since(start) <= time_limit && !(io && input_waits(*io)); };
+    int best = (proof_depth(0, 0) + 1) / 2;
+    // 1. Downward while each tree finds a proof.
+    while (best > 1 && may_go_on()) {
+        uint32_t r = limited_proof(best - 1, start, time_limit, io);
+        if (!is_proven(pn_pool[r])) break;
+        read_win_line(r, line);
+        best = (proof_depth(r, 0) + 1) / 2;
+    }
+    // 2. Upward while each tree shows that there is no win that quick.
+    for (int moves = 1; moves < best && may_go_on(); moves++) {
+        uint32_t r = limited_proof(moves, start, time_limit, io);
+        if (is_proven(pn_pool[r])) {
+            read_win_line(r, line);
+            break;
+        }
+        if (pn_pool[r].disproof != 0) break;
+    }
 }
 
 // announce_win: the server hears of the first forced win of a game.
@@ -299,7 +312,7 @@ void pn_root_search(const ProofIO& io) {
     if (proof == 0) {
         static WinLine line;
         read_win_line(r, line);
-        shorten_win(line, start, pn_time, &io, false);
+        shorten_win(line, start, pn_time, &io);
         if (line.length > 0) pn_move = line.moves[0];
     }
     // 6. The server hears the figures, a forced reply, and that everything loses.
@@ -396,7 +409,7 @@ void prove_position(const ProofIO& io) {
     WinLine line;
     if (proof == 0) {
         read_win_line(r, line);
-        shorten_win(line, start, pn_time, &io, true);
+        shorten_win(line, start, pn_time, &io);
     }
     // 4. The figures.
     long elapsed = elapsed_since(start);
