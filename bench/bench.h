@@ -1,5 +1,12 @@
-// The benchmark's parts: perft speed and the fixed-depth search signature.
+// The benchmark's parts: perft speed, the fixed-depth search signature and the proof search's speed.
 #pragma once
 
 int perft_bench(int argc, char** argv);
 int search_bench(int argc, char** argv);
+int proof_bench(int argc, char** argv);
+
+// cpu_seconds: the process's processor time, which a busy machine disturbs less than the wall clock.
+double cpu_seconds();
+// silence, restore: the engine's own output goes to /dev/null in between.
+int silence();
+void restore(int saved);

@@ -46,25 +46,6 @@ const char* const KIND_NAMES[KINDS] = {"crazyhouse", "bughouse", "normal", "suic
 
 inline int kind_of(const BenchPosition& p) { return p.variant == SUICIDE && p.giveaway ? GIVEAWAY_KIND : p.variant; }
 
-// silence / restore: the engine's own output goes to /dev/null in between.
-int silence() {
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    int sink = open("/dev/null", O_WRONLY);
-    if (sink >= 0) {
-        dup2(sink, STDOUT_FILENO);
-        close(sink);
-    }
-    return saved;
-}
-
-void restore(int saved) {
-    std::fflush(stdout);
-    if (saved < 0) return;
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-}
-
 // quiet_think: a search without its thinking output.
 Move quiet_think() {
     int saved = silence();
@@ -94,6 +75,24 @@ bool set_position(const BenchPosition& p) {
 }
 
 }  // namespace
+
+int silence() {
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int sink = open("/dev/null", O_WRONLY);
+    if (sink >= 0) {
+        dup2(sink, STDOUT_FILENO);
+        close(sink);
+    }
+    return saved;
+}
+
+void restore(int saved) {
+    std::fflush(stdout);
+    if (saved < 0) return;
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
 
 int search_bench(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {

@@ -1,4 +1,5 @@
-// vekna_bench: "perft" measures leaves per second, "search" prints the fixed-depth signature.
+// vekna_bench: "perft" measures leaves per second, "search" prints the fixed-depth signature,
+// "proof" measures the proof search.
 #include <cstdio>
 #include <cstring>
 
@@ -6,7 +7,8 @@
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "perft") == 0) return perft_bench(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "proof") == 0) return proof_bench(argc - 1, argv + 1);
     if (argc < 2 || std::strcmp(argv[1], "search") == 0) return search_bench(argc - 1, argv + 1);
-    std::fprintf(stderr, "usage: vekna_bench [search|perft] [options]\n");
+    std::fprintf(stderr, "usage: vekna_bench [search|perft|proof] [options]\n");
     return 2;
 }
