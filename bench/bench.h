@@ -7,6 +7,9 @@ int proof_bench(int argc, char** argv);
 
 // cpu_seconds: the process's processor time, which a busy machine disturbs less than the wall clock.
 double cpu_seconds();
+// quiet_start_up: the engine's tables, allocated without their messages, and no interface; false
+// when memory is short.
+bool quiet_start_up();
 // silence, restore: the engine's own output goes to /dev/null in between.
 int silence();
 void restore(int saved);

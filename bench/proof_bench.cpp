@@ -64,15 +64,7 @@ int proof_bench(int argc, char** argv) {
             rows.push_back({w.variant, w.fen, w.holding});
     for (const auto& o : OPENINGS) rows.push_back({o[0], o[1], "-"});
     // 2. The engine's start-up, quietly.
-    int saved = silence();
-    init_zobrist();
-    build_tropism_tables();
-    allocate_hash_tables();
-    bool cache = allocate_eval_cache(200000);
-    restore(saved);
-    if (!cache) return 1;
-    xboard_mode = 0;
-    pondering = analyzing = 0;
+    if (!quiet_start_up()) return 1;
     std::printf("%-3s %-9s %-5s %10s %11s %9s %10s %10s   %-5s %9s\n", "#", "variant", "proof", "nodes",
                 "moves", "ms", "nodes/s", "moves/s", "a-b", "a-b ms");
     long total_nodes = 0, total_moves = 0;
@@ -116,7 +108,7 @@ int proof_bench(int argc, char** argv) {
         pn_pool_nodes = 0;
         fixed_time = static_cast<long>(ab_seconds * 100);
         max_depth = MAX_SEARCH_DEPTH;
-        saved = silence();
+        int saved = silence();
         Move best{};
         think(&best);
         ply = 0;
