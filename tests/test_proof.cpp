@@ -214,6 +214,40 @@ TEST(ProofCore, DecidedNodesAreStoredForTheSideToMove) {
 }
 
 // ---------------------------------------------------------------------------
+// The search at the engine's turn, in process
+// ---------------------------------------------------------------------------
+
+// A lost position: every legal root move is refuted and marked, and the proposal is the first of
+// them (each has the ratio 0); a won one: the winning move is forced.
+TEST(ProofRoot, LostAndWonRoots) {
+    set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/7P/8/1N4r1 b - - 0 1", 1);
+    pn_pool_close();
+    pn_time = 100000;
+    pn_root_search(ProofIO{nullptr, 0, 0});
+    EXPECT_EQ(all_moves_lose, 1);
+    EXPECT_EQ(pn_forced, 0);
+    Move list[MOVE_LIST_SIZE];
+    int count = gen_search_moves(list, 0), first = -1;
+    for (int i = 0; i < count; i++) {
+        EXPECT_EQ(root_refuted[i], 1) << i;
+        if (first < 0) first = i;
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(same_move(pn_move, list[first]));
+    EXPECT_TRUE(board_is_ok());
+    // The winning side of the same line: the move that wins at once.
+    set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/2N4P/8/6r1 w - - 0 1", 1);
+    pn_pool_close();
+    pn_forced = 0;
+    pn_root_search(ProofIO{nullptr, 0, 0});
+    EXPECT_EQ(pn_forced, 1);
+    char text[16];
+    move_to_coord(pn_move, text);
+    EXPECT_STREQ(text, "c3b1");
+    EXPECT_EQ(all_moves_lose, 0);
+}
+
+// ---------------------------------------------------------------------------
 // "prove" through the engine's commands
 // ---------------------------------------------------------------------------
 
