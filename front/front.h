@@ -14,7 +14,6 @@ extern int pondering;        // a search runs on the opponent's time or in analy
 extern int analyzing;        // analysis mode
 extern int show_thinking;    // "post" / "nopost"
 extern int moves_left_counter;
-extern int pn_root_side;     // side index of the game's side to move
 
 // Bughouse partner state.
 extern int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely;

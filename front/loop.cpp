@@ -6,6 +6,7 @@
 #include "../book/book.h"
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../proof/proof.h"
 #include "../search/search.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "front.h"
@@ -19,7 +20,6 @@ int pondering;
 int analyzing;
 int show_thinking = 1;  // the console shows the thinking until "nopost"; "xboard" clears it
 int moves_left_counter = 1;
-int pn_root_side;
 
 // Bughouse partner state.
 int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely = 1;
