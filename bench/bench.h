@@ -1,4 +1,5 @@
-// The benchmark's parts: perft speed, the fixed-depth search signature and the suicide tables.
+// The benchmark's parts: perft speed, the fixed-depth search signature, the suicide tables and the
+// proof search's speed.
 #pragma once
 
 #include <fcntl.h>
@@ -9,22 +10,13 @@
 int perft_bench(int argc, char** argv);
 int search_bench(int argc, char** argv);
 int stb_bench(int argc, char** argv);
+int proof_bench(int argc, char** argv);
 
-// silence / restore: the engine's own output goes to /dev/null in between.
-inline int silence() {
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    int sink = open("/dev/null", O_WRONLY);
-    if (sink >= 0) {
-        dup2(sink, STDOUT_FILENO);
-        close(sink);
-    }
-    return saved;
-}
-
-inline void restore(int saved) {
-    std::fflush(stdout);
-    if (saved < 0) return;
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-}
+// cpu_seconds: the process's processor time, which a busy machine disturbs less than the wall clock.
+double cpu_seconds();
+// quiet_start_up: the engine's tables, allocated without their messages, and no interface; false
+// when memory is short.
+bool quiet_start_up();
+// silence, restore: the engine's own output goes to /dev/null in between.
+int silence();
+void restore(int saved);

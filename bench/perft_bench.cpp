@@ -35,14 +35,13 @@ std::vector<BenchLine> read_bench_file(const char* path) {
     return lines;
 }
 
-// cpu_seconds: the process's processor time, which a busy machine disturbs less than the wall clock.
+}  // namespace
+
 double cpu_seconds() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
-
-}  // namespace
 
 // perft_bench: one row per line (leaves, whether they match, seconds, leaves per second), then the total.
 int perft_bench(int argc, char** argv) {

@@ -72,6 +72,35 @@ bool set_position(const BenchPosition& p) {
 
 }  // namespace
 
+int silence() {
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int sink = open("/dev/null", O_WRONLY);
+    if (sink >= 0) {
+        dup2(sink, STDOUT_FILENO);
+        close(sink);
+    }
+    return saved;
+}
+
+void restore(int saved) {
+    std::fflush(stdout);
+    if (saved < 0) return;
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
+bool quiet_start_up() {
+    int saved = silence();
+    init_zobrist();
+    build_tropism_tables();
+    bool ok = allocate_hash_tables() && allocate_eval_cache(200000);
+    restore(saved);
+    search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
+    search_mode.input_waiting = nullptr;
+    return ok;
+}
+
 int search_bench(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const BenchPosition& p : POSITIONS)
@@ -80,15 +109,7 @@ int search_bench(int argc, char** argv) {
     }
     int offset = argc >= 2 ? std::atoi(argv[1]) : 0;
     // 1. The engine's start-up, quietly.
-    int saved = silence();
-    init_zobrist();
-    build_tropism_tables();
-    allocate_hash_tables();
-    bool cache = allocate_eval_cache(200000);
-    restore(saved);
-    if (!cache) return 1;
-    search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
-    search_mode.input_waiting = nullptr;
+    if (!quiet_start_up()) return 1;
     fixed_time = 100000000;
     // 2. Every position to its depth.
     uint64_t total_nodes = 0;

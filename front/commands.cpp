@@ -8,6 +8,7 @@
 #include "../book/book.h"
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../proof/proof.h"
 #include "../search/search.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "front.h"
@@ -123,6 +124,7 @@ void new_game() {
     // 4. Fresh partner state.
     trade_freely = 1;
     sit_mode = search_mode.fast = partner_dead = partner_piece_sit = 0;
+    forced_win_announced = 0;
     moves_left_counter = 0;
     // 5. The partner's view and the modes.
     drop_threat_check(1);
@@ -404,6 +406,29 @@ void lookup() {
     std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
 }
 
+// Proof search -----------------------------------------------------------------------------------
+
+// prove_command: asks for the seconds, then proves or disproves the position within them.
+void prove_command() {
+    std::printf("\nMax time to search (s):");
+    char line[INPUT_LINE_SIZE];
+    if (!read_line(line)) return;
+    char* end = line;
+    double seconds = std::strtod(line, &end);
+    while (*end == ' ' || *end == '\t' || *end == '\r') end++;
+    if (end == line || *end || !(seconds > 0)) {
+        std::printf("\nNot a positive number of seconds: \"%s\". Nothing was searched.\n", line);
+        return;
+    }
+    if (seconds > PN_MAX_SECONDS) {
+        std::printf("\nThe time is limited to %d seconds.\n", PN_MAX_SECONDS);
+        seconds = PN_MAX_SECONDS;
+    }
+    pn_time = seconds * 100 >= 1 ? static_cast<int>(seconds * 100) : 1;
+    std::printf("\n");
+    prove_position(ProofIO{input_pending, xboard_mode, search_mode.show_thinking});
+}
+
 // The table ------------------------------------------------------------------------------------------
 
 enum Match { EXACT, PREFIX };
@@ -516,7 +541,7 @@ const Command COMMANDS[] = {
     {"book", PREFIX, [](char*) { book_command(); }},
     {"speed", PREFIX, [](char*) { run_speed_test(); }},
     {"result", PREFIX, [](char* line) { result_command(line); }},
-    {"prove", PREFIX, [](char*) { std::printf("The proof search is not available in this build.\n"); }},
+    {"prove", PREFIX, [](char*) { prove_command(); }},
     {"ping", PREFIX,
      [](char* line) {
          int number = 0;

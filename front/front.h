@@ -12,7 +12,6 @@ extern int xboard_mode;      // 0 interactive, 1 after "xboard", 2 after "protov
                              // is set with it
 extern int ponder_enabled;   // "hard" 1, "easy" 0
 extern int moves_left_counter;
-extern int pn_root_side;     // side index of the game's side to move
 
 // Bughouse partner state.
 extern int sit_mode, partner_dead, partner_piece_sit, trade_freely;

@@ -6,6 +6,7 @@
 #include "../book/book.h"
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../proof/proof.h"
 #include "../search/search.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "front.h"
@@ -15,7 +16,6 @@
 int xboard_mode;
 int ponder_enabled = 1;
 int moves_left_counter = 1;
-int pn_root_side;
 
 // Bughouse partner state.
 int sit_mode, partner_dead, partner_piece_sit, trade_freely = 1;

@@ -189,6 +189,8 @@ bool iterate(Move& chosen, int& centre) {
 // decide: steps up to the proof check, restarting while the proof search refutes the choice.
 // DECIDED: chosen is final and needs no end-of-move step; SEARCHED: it does, with `score`.
 PassResult decide(Move& chosen, int& score, double& speed_seconds) {
+    Stamp decision_start{};   // restarts share one budget with the first pass, so that the clock lasts
+    long decision_budget = 0;
     for (int restarts = 0;;) {
         // 1. Fresh counters.
         ply = 1;
@@ -244,7 +246,20 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         else
             t = allocate_time();
         if (search_mode.fast && !search_mode.pondering && !fixed_time && t > FAST_MODE_CAP) t = FAST_MODE_CAP;
-        if (restarts >= 1) t = static_cast<int>(2.0 * t / (1 + restarts));
+        if (restarts >= 1) {
+            t = static_cast<int>(2.0 * t / (1 + restarts));
+            long left = decision_budget - elapsed_centis(search_start, decision_start);
+            if (t > left) t = left > 1 ? static_cast<int>(left) : 1;
+        } else {
+            // A fixed time per move holds for the whole decision; otherwise the restarts may spend
+            // as much again, though not more than a third of the clock.
+            decision_start = search_start;
+            decision_budget = t;
+            if (!fixed_time) {
+                long third = time_left / 3;
+                decision_budget = third > 2L * t ? 2L * t : third > t ? third : t;
+            }
+        }
         time_for_move = t;
         time_margin = fixed_time && !search_mode.pondering ? fixed_time_margin(fixed_time) : 0;
         std::printf("Time for move : %d\n", t);
@@ -255,7 +270,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             std::memset(root_refuted, 0, sizeof root_refuted);
             if (!search_mode.pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
                 pn_time = time_for_move / 3;
-                pn_root_search();
+                pn_root_search(ProofIO{search_mode.input_waiting, search_mode.xboard, search_mode.show_thinking});
             } else {
                 pn_move = Move{};
             }
@@ -289,7 +304,8 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             !is_empty(chosen)) {
             move_refuted = 0;
             pn_check_move(chosen);
-            if (move_refuted && restarts < MAX_RESTARTS) {
+            if (move_refuted && restarts < MAX_RESTARTS &&
+                elapsed_centis(get_stamp(), decision_start) < decision_budget) {
                 restarts++;
                 if (mark_refuted(chosen)) all_moves_lose = 1;
                 continue;

@@ -98,7 +98,7 @@ TEST(Config, TheExampleHoldsTheBuiltInSettings) {
     EXPECT_EQ(std::string(config_signature), "111");
     EXPECT_EQ(hash_entries, DEFAULT_HASH_ENTRIES);
     EXPECT_EQ(ecache_size, DEFAULT_ECACHE_SIZE);
-    EXPECT_EQ(pn_pool_nodes, DEFAULT_PN_POOL_NODES);
+    EXPECT_EQ(pn_pool_nodes, PN_DEFAULT_POOL);
     EXPECT_EQ(eval_table_scale, 1.0);
     EXPECT_EQ(razoring + razor_drops + zh_hand_scaling + zh_king_patterns, 4);
     EXPECT_EQ(drop_pruning + learning_on + single_reply_flag + recapture_extension + zh_king_safety, 0);
@@ -188,7 +188,7 @@ TEST(Config, BadValuesAreReportedByLineAndKeepTheirDefaults) {
         EXPECT_EQ(std::string(config_signature), "111") << c.text;
         EXPECT_EQ(hash_entries, DEFAULT_HASH_ENTRIES);
         EXPECT_EQ(ecache_size, DEFAULT_ECACHE_SIZE);
-        EXPECT_EQ(pn_pool_nodes, DEFAULT_PN_POOL_NODES);
+        EXPECT_EQ(pn_pool_nodes, PN_DEFAULT_POOL);
         EXPECT_EQ(std::memcmp(b.tropism, ZH_TROPISM, sizeof b.tropism), 0) << c.text;
         EXPECT_EQ(std::memcmp(b.safety, ZH_KING_SAFETY, sizeof b.safety), 0) << c.text;
     }

@@ -402,7 +402,7 @@ TEST(LearnEndToEnd, APositionSearchedDeeplyIsMetInALaterGame) {
 }
 
 TEST(LearnEndToEnd, ARefutedMoveStaysRefutedInTheNextGame) {
-    // Fresh, two plies of suicide open with e2e4.
+    // A fresh engine's first move of a suicide game, then the same game with that move refuted.
     std::string fresh = e2e::make_work_dir(), taught = e2e::make_work_dir();
     const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1";
     auto first_move = [&](const std::string& dir) {
@@ -415,10 +415,14 @@ TEST(LearnEndToEnd, ARefutedMoveStaysRefutedInTheNextGame) {
         engine.finish();
         return move;
     };
-    ASSERT_EQ(first_move(fresh), "e2e4");
-    // The proof search's record of a refuted e2e4: the position after it, Black to move and won.
+    std::string first = first_move(fresh);
+    ASSERT_EQ(first.size(), 4u);
+    // The proof search's record of that move refuted: the position after it, Black to move and won.
     set_up(SUICIDE);
-    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1"));
+    ASSERT_TRUE(set_board_fen(start));
+    Move played[1];
+    ASSERT_TRUE(parse_move(first.c_str(), played[0]));
+    make_move(played, 0);
     close_learn_files();
     ASSERT_EQ(chdir(taught.c_str()), 0);
     testing::internal::CaptureStdout();
@@ -426,8 +430,9 @@ TEST(LearnEndToEnd, ARefutedMoveStaysRefutedInTheNextGame) {
     store_learned_position(MATE_BOUND, LEARN_NO_MOVE, 200);
     close_learn_files();
     testing::internal::GetCapturedStdout();
+    unmake_move(played, 0);
     std::string second = first_move(taught);
-    EXPECT_NE(second, "e2e4");
+    EXPECT_NE(second, first);
     EXPECT_EQ(second.size(), 4u);
 }
 

@@ -16,6 +16,8 @@
 #include "../movegen/movegen.h"
 #include "../search/search.h"
 #include "e2e.h"
+#include "engine_setup.h"
+#include "forced_wins.h"
 
 namespace {
 
@@ -25,27 +27,7 @@ namespace {
 
 // set_up: a fresh engine state on the given position of a variant.
 void set_up(int which_variant, const char* fen, int giveaway = 0) {
-    static bool ready = [] {
-        init_zobrist();
-        hash_entries = 1 << 16;
-        allocate_hash_tables();
-        allocate_eval_cache(1 << 14);
-        return true;
-    }();
-    (void)ready;
-    variant = which_variant;
-    giveaway_mode = giveaway;
-    load_piece_values(which_variant);
-    init_game();
-    compute_hash();
-    if (fen) {
-        ASSERT_TRUE(set_board_fen(fen)) << fen;
-    }
-    game_length = 0;
-    hash_history[0] = hash_key;
-    game_result = 0;
-    ply = 0;
-    clear_hash_tables();
+    ASSERT_TRUE(engine_setup::fresh_game(which_variant, fen, giveaway)) << fen;
     clear_eval_cache();
 }
 
@@ -76,47 +58,7 @@ Move think_fixed(int depth) {
 // Forced wins through the engine's own commands
 // ---------------------------------------------------------------------------
 
-struct WinLine {
-    std::string variant, fen, holding;
-    int moves = 0;
-    std::vector<std::string> solutions;
-};
-
-std::string trim(const std::string& s) {
-    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-std::vector<WinLine> read_forced_wins(int& lines_read) {
-    std::vector<WinLine> rows;
-    std::ifstream in(std::string(VEKNA_TEST_DATA) + "/search/forced-wins.txt");
-    lines_read = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> fields;
-        for (size_t at = 0;;) {
-            size_t next = line.find(" ; ", at);
-            fields.push_back(trim(line.substr(at, next == std::string::npos ? std::string::npos : next - at)));
-            if (next == std::string::npos) break;
-            at = next + 3;
-        }
-        if (fields.size() != 5) continue;
-        lines_read++;
-        WinLine row{fields[0], fields[1], fields[2], std::stoi(fields[3]), {}};
-        std::istringstream moves(fields[4]);
-        for (std::string m; moves >> m;) row.solutions.push_back(m);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// same_text: equal up to case (drops are written with either case of the piece letter).
-bool same_text(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
+using forced_wins::WinLine;
 
 // move_after_statistics: the move an interactive session prints after its statistics block.
 std::string move_after_statistics(const std::string& out, size_t from = 0) {
@@ -138,7 +80,7 @@ constexpr int PARALLEL_ENGINES = 4;
 // The engine plays a winning first move in every listed position, all variants included.
 TEST(Search, FindsEveryForcedWin) {
     int lines_read = 0;
-    std::vector<WinLine> rows = read_forced_wins(lines_read);
+    std::vector<WinLine> rows = forced_wins::read(lines_read);
     ASSERT_GE(lines_read, 64);  // the file lists 64 positions
     std::vector<std::string> failures;
     for (size_t batch = 0; batch < rows.size(); batch += PARALLEL_ENGINES) {
@@ -161,9 +103,7 @@ TEST(Search, FindsEveryForcedWin) {
             engine.finish(20);
             std::string move = move_after_statistics(engine.output);
             const WinLine& row = rows[i];
-            bool found = false;
-            for (const std::string& s : row.solutions) found |= same_text(s, move);
-            if (!moved || !found) failures.push_back(row.variant + " " + row.fen + ": played '" + move + "'");
+            if (!moved || !forced_wins::is_solution(row, move)) failures.push_back(row.variant + " " + row.fen + ": played '" + move + "'");
         }
     }
     std::string all;

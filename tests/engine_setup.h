@@ -1,0 +1,35 @@
+// The in-process engine state of the search and proof tests: tables once, then a fresh game.
+#pragma once
+
+#include "../board/board.h"
+#include "../eval/eval.h"
+#include "../search/search.h"
+
+namespace engine_setup {
+
+// fresh_game: small tables (allocated at the first call) and a new game of the variant on the
+// position (the start position for null); false when the FEN is refused.
+inline bool fresh_game(int which_variant, const char* fen, int giveaway = 0) {
+    static bool ready = [] {
+        init_zobrist();
+        hash_entries = 1 << 16;
+        allocate_hash_tables();
+        allocate_eval_cache(1 << 14);
+        return true;
+    }();
+    (void)ready;
+    variant = which_variant;
+    giveaway_mode = giveaway;
+    load_piece_values(which_variant);
+    init_game();
+    compute_hash();
+    bool ok = !fen || set_board_fen(fen);
+    game_length = 0;
+    hash_history[0] = hash_key;
+    game_result = 0;
+    ply = 0;
+    clear_hash_tables();
+    return ok;
+}
+
+}  // namespace engine_setup
