@@ -41,7 +41,7 @@ bool set_position(const BenchRow& row) {
     if (!perft_suite::set_up(row.variant, row.fen, row.holding)) return false;
     game_length = 0;
     hash_history[0] = hash_key;
-    game_result = 0;
+    game_result = RESULT_NONE;
     clear_hash_tables();
     clear_eval_cache();
     compute_phase();

@@ -191,9 +191,10 @@ inline constexpr char PIECE_LETTERS_UPPER[] = "FPPNNKKRRQQBBE";
 // ---------------------------------------------------------------------------
 
 // prefetch_line: starts loading the cache line at p. GCC 12 silently drops __builtin_prefetch of
-// some table addresses (those indexed by a 128-bit product), so x86 gets the instruction itself.
+// some table addresses (those indexed by a 128-bit product), so x86 with SSE gets the instruction
+// itself.
 inline void prefetch_line(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE__))
     asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
 #else
     __builtin_prefetch(p);
