@@ -45,7 +45,7 @@ make_suicide_tables() {
 install_missing
 case "$mode" in
 run)
-    build build -DCMAKE_BUILD_TYPE=Release -DVEKNA_TESTS=OFF
+    build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     cd build
     suicide_tables_ready || make_suicide_tables
     exec ./vekna
