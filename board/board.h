@@ -204,6 +204,7 @@ void print_board(FILE* stream, int white_at_bottom);
 // make.cpp
 void make_move(const Move* moves, int i);
 void unmake_move(const Move* moves, int i);
+void take_back_game_move();
 
 // draw.cpp
 int is_repetition();

@@ -155,8 +155,9 @@ bool set_board_fen(const char* text) {
     // Promoted marks ride on the piece list into the rebuild.
     std::memset(piece_list, 0, sizeof(piece_list));
     std::memset(was_promoted, 0, sizeof(was_promoted));
-    for (int sq = A1, n = 1; sq <= H8 && n < 62; sq++)
-        if (placed.promoted[sq]) piece_list[n] = sq, was_promoted[n++] = 1;
+    for (int sq = A1, n = 1; sq <= H8 && n < 62; sq++)  // pawns and kings are never promoted
+        if (placed.promoted[sq] && placed.code[sq] > B_PAWN && placed.code[sq] != W_KING && placed.code[sq] != B_KING)
+            piece_list[n] = sq, was_promoted[n++] = 1;
     piece_count = 61;
 
     // 2. Side to move.

@@ -248,16 +248,6 @@ bool is_edit_line(const char* line) {
            std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
-// Taking moves back ------------------------------------------------------------------------------
-
-void take_back_one() {
-    game_length--;
-    undo_stack[0] = game_undo[game_length];
-    ply = 1;
-    unmake_move(game_moves, game_length);
-    ply = 0;
-    rebuild_piece_list();
-}
 
 // Clocks and limits --------------------------------------------------------------------------------
 
@@ -380,15 +370,15 @@ const Command COMMANDS[] = {
      [](char*) {
          std::printf("Move number : %d\n", game_length);
          if (game_length > 0) {
-             take_back_one();
+             take_back_game_move();
              pn_root_side ^= 1;
          }
      }},
     {"remove", PREFIX,
      [](char*) {
          if (game_length > 1) {
-             take_back_one();
-             take_back_one();
+             take_back_game_move();
+             take_back_game_move();
          }
      }},
     {"edit", PREFIX, [](char*) { loop.edit_mode = 1, loop.edit_color = 0; }},

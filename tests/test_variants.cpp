@@ -121,3 +121,51 @@ TEST(Bughouse, RelayedHoldingsGiveTheOpponentEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// perft_after: "perft N" after the moves and take-backs of a crazyhouse game relayed in xboard mode.
+std::string perft_after(const std::string& fen, const std::string& lines, int depth) {
+    std::string out = e2e::run("xboard\nvariant crazyhouse\nforce\nsetboard " + fen + "\n" + lines + "perft " +
+                               std::to_string(depth) + "\nquit\n");
+    size_t at = out.find("Raw nodes for depth");
+    if (out.find("Illegal move") != std::string::npos || at == std::string::npos) return out;
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+// Moves taken back with "undo" and "remove" (a server's takeback) leave the promoted marks on the
+// pieces that carry them: a promoted piece captured later still gives a pawn, whatever it did.
+TEST(Crazyhouse, TakeBacksKeepPromotedMarksOnTheirPieces) {
+    struct Case {
+        const char* fen;
+        const char* with_take_backs;
+        const char* straight;  // the same game without them
+        int depth;
+        const char* expected;  // the count, from Fairy-Stockfish
+    };
+    const Case cases[] = {
+        // A promoted queen takes a knight below it: afterwards its number was the knight's.
+        {"3rk3/8/8/3Q~4/8/3n4/8/K7[] w - - 0 1", "d5d3\nundo\na1b1\nd8d5\nb1a1\n", "a1b1\nd8d5\nb1a1\n", 1,
+         "Raw nodes for depth 1: 70"},
+        // Promotion, a capture by the promoted queen, its capture, each taken back and replayed.
+        {"4k3/1P6/8/8/1n5r/8/8/4K3[] w - - 0 1", "b7b8q\ne8e7\nb8b4\nundo\nb8b4\nh4b4\n", "b7b8q\ne8e7\nb8b4\nh4b4\n",
+         2, "Raw nodes for depth 2: 4011"},
+        {"4k3/1P6/8/8/1n5r/8/8/4K3[] w - - 0 1", "b7b8q\nundo\nb7b8q\ne8e7\nb8b4\nh4b4\nremove\nb8b4\nh4b4\nundo\nh4b4\n",
+         "b7b8q\ne8e7\nb8b4\nh4b4\n", 2, "Raw nodes for depth 2: 4011"},
+        // En passant, castling and drops taken back.
+        {"4k3/8/8/8/3p4/8/4P3/R3K2R[Nn] w KQ - 0 1",
+         "e2e4\nd4e3\nundo\nd4e3\ne1g1\nremove\nd4e3\ne1g1\nn@d4\nundo\nn@d4\nN@c3\nundo\nN@c3\n",
+         "e2e4\nd4e3\ne1g1\nn@d4\nN@c3\n", 2, "Raw nodes for depth 2: 1721"},
+    };
+    for (const Case& c : cases) {
+        std::string straight = perft_after(c.fen, c.straight, c.depth);
+        EXPECT_EQ(straight, c.expected) << c.fen;
+        EXPECT_EQ(perft_after(c.fen, c.with_take_backs, c.depth), straight) << c.fen << "\n" << c.with_take_backs;
+    }
+    // Black holds the pawn that the promoted queen was, not a queen.
+    std::string out = e2e::run("xboard\nvariant crazyhouse\nforce\nsetboard 3rk3/8/8/3Q~4/8/3n4/8/K7[] w - - 0 1\n"
+                               "d5d3\nundo\na1b1\nd8d5\nb1a1\nQ@e4\nP@e4\nping 1\nquit\n");
+    EXPECT_NE(out.find("Illegal move: Q@e4\npong 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
