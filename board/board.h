@@ -188,6 +188,7 @@ void init_zobrist();
 void init_game();
 void clear_board();
 void rebuild_piece_list();
+void count_material();
 void compute_hash();
 void compute_phase();
 void load_piece_values(int which_variant);

@@ -151,7 +151,7 @@ void choose_variant(const char* line) {
         variant = chosen->number;
         giveaway_mode = chosen->giveaway;
         load_piece_values(variant);
-        rebuild_piece_list();  // material in the new values
+        count_material();  // in the new values
     }
     compute_hash();
     hash_history[game_length] = hash_key;
@@ -167,6 +167,8 @@ void report_illegal_position() {
 
 // add_virtual_pieces: in a bughouse game relayed by an interface the opponent may be handed
 // anything by his partner; give him one of each kind. At the console the hands are as typed.
+// The pieces are only possible: they add nothing to the hand's value or to material, so dropping
+// one gains no material (make and unmake move its value as for any drop, and stay exact).
 void add_virtual_pieces(const char* line) {
     if (variant != BUGHOUSE || no_virtual_hand || !xboard_mode) return;
     std::snprintf(last_holding_text, sizeof(last_holding_text), "%s", line);
@@ -235,6 +237,7 @@ void leave_edit() {
     book_line[0] = '\0';
     clear_hash_tables();
     rebuild_piece_list();
+    count_material();
     compute_hash();
     hash_history[0] = hash_key;
     loop.edit_mode = 0;
