@@ -1,5 +1,6 @@
 // The command table: matching a line against the command words, and the handlers of the commands.
 #include <cctype>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,15 +71,30 @@ const char* after(const char* line, size_t n) {
     return length >= n - 1 ? line + n - 1 : line + length;
 }
 
-// read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
-void read_long(const char* text, long* value) {
-    long v;
-    if (std::sscanf(text, "%ld", &v) == 1) *value = v;
+// next_long: the number at p (blanks skipped) into *value, and p past it; false and *value
+// unchanged when there is none. A number beyond a long reads as the nearest limit.
+bool next_long(const char*& p, long* value) {
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) return false;
+    *value = v;
+    p = end;
+    return true;
 }
 
+// read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
+void read_long(const char* text, long* value) { next_long(text, value); }
+
 void read_int(const char* text, int* value) {
-    int v;
-    if (std::sscanf(text, "%d", &v) == 1) *value = v;
+    long v = *value;
+    next_long(text, &v);
+    *value = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+}
+
+// read_clock: a clock in centiseconds, kept within the limits of the clock arithmetic.
+void read_clock(const char* text, long* centis) {
+    read_long(text, centis);
+    *centis = clamp_clock(*centis);
 }
 
 // New games and variants ----------------------------------------------------------------------
@@ -251,21 +267,21 @@ bool is_edit_line(const char* line) {
            std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
-
 // Clocks and limits --------------------------------------------------------------------------------
 
+// set_level: "level MOVES MINUTES INCREMENT", or with MINUTES:SECONDS. Each value is capped so that
+// the clocks it gives stay within the clock arithmetic's limits.
 void set_level(const char* line) {
-    const char* text = after(line, 7);
-    if (std::strchr(text, ':')) {
-        std::sscanf(text, "%ld %ld:%ld %ld", &moves_per_tc, &tc_minutes, &tc_seconds, &tc_increment);
-    } else {
-        tc_seconds = 0;
-        std::sscanf(text, "%ld %ld %ld", &moves_per_tc, &tc_minutes, &tc_increment);
-    }
-    if (moves_per_tc < 0) moves_per_tc = 0;
-    if (tc_minutes < 0) tc_minutes = 0;
-    if (tc_seconds < 0) tc_seconds = 0;
-    if (tc_increment < 0) tc_increment = 0;
+    const char* p = after(line, 7);
+    bool colon = std::strchr(p, ':') != nullptr;
+    if (!colon) tc_seconds = 0;
+    if (next_long(p, &moves_per_tc) && next_long(p, &tc_minutes) && (!colon || (*p == ':' && next_long(++p, &tc_seconds))))
+        next_long(p, &tc_increment);
+    auto cap = [](long& value, long most) { value = value < 0 ? 0 : value > most ? most : value; };
+    cap(moves_per_tc, MAX_CLOCK);
+    cap(tc_minutes, MAX_CLOCK / 6000 / 2);  // minutes and seconds each give at most half the clock
+    cap(tc_seconds, MAX_CLOCK / 100 / 2);
+    cap(tc_increment, MAX_CLOCK / 100);
     time_left = opp_time = tc_minutes * 5900 + tc_seconds * 100;
     fixed_time = 0;
     time_bank = 0;
@@ -357,8 +373,8 @@ const Command COMMANDS[] = {
          std::printf("Eval: %d\n", evaluate());
      }},
     {"go", EXACT, [](char*) { computer_side = white_to_move, loop.force_mode = 0; }},
-    {"time", PREFIX, [](char* line) { read_long(after(line, 6), &time_left); }},
-    {"otim", PREFIX, [](char* line) { read_long(after(line, 6), &opp_time); }},
+    {"time", PREFIX, [](char* line) { read_clock(after(line, 6), &time_left); }},
+    {"otim", PREFIX, [](char* line) { read_clock(after(line, 6), &opp_time); }},
     {"level", PREFIX, [](char* line) { set_level(line); }},
     {"rating", PREFIX,
      [](char* line) {
