@@ -1,5 +1,6 @@
 // Attack, check and legality tests: is_attacked, in_check, check_legal, gives_check, count_attackers.
 #include <bit>
+#include <initializer_list>
 
 #include "movegen.h"
 
@@ -122,6 +123,70 @@ int check_legal(const Move* moves, int i, int was_in_check) {
 
     // 6. Walk from the king through the from-square to the first piece.
     return line_unopened(king, step);
+}
+
+// watch_king: the pins on the king of the side to move and, when `checked`, the checks, found by
+// the same attackers that in_check looks for.
+KingWatch watch_king(int checked) {
+    KingWatch w{};
+    int king = white_to_move ? white_king_sq : black_king_sq;
+    w.king = king;
+    if (!on_board(king)) return w;
+    int colour = !white_to_move;  // the attackers: 1 White, 0 Black
+    const uint8_t* role = ROLES.v[colour];
+    auto check = [&w](int square, int step) {
+        w.checks++;
+        w.check_square = square;
+        w.check_step = step;
+    };
+    // 1. Contact checks: pawns, knights, a king.
+    if (checked) {
+        int behind = colour ? king - 12 : king + 12;
+        for (int sq : {behind - 1, behind + 1})
+            if (role[board[sq]] & ROLE_PAWN) check(sq, 0);
+        for (int d : KNIGHT_STEPS)
+            if (role[board[king + d]] & ROLE_KNIGHT) check(king + d, 0);
+        for (int d : KING_STEPS)
+            if (role[board[king + d]] & ROLE_KING) check(king + d, 0);
+    }
+    // 2. Each slider on a line of the king that it moves along: a check when nothing stands
+    //    between, a pin when one piece of the side to move does.
+    const int8_t* toward = LINE_STEPS.v[king];
+    for (uint64_t left = slider_pieces & side_pieces[!colour]; left; left &= left - 1) {
+        int from = piece_list[std::countr_zero(left)];
+        int step = toward[from];
+        if (!step || !(role[board[from]] & line_role(step))) continue;
+        int first = first_piece(king, step);
+        if (first == from) {
+            check(from, step);
+        } else if (is_white(board[first]) == (white_to_move != 0) && first_piece(first, step) == from &&
+                   w.pins < 8) {
+            w.pin_square[w.pins] = first;
+            w.pin_step[w.pins++] = step;
+        }
+    }
+    if (w.checks > 2) w.checks = 2;
+    return w;
+}
+
+// king_step_safe: 1 when the king of the side to move, once it has left its square, would not be
+// attacked on `target`: the test check_legal makes after the step, made before it.
+int king_step_safe(int target) {
+    int king = white_to_move ? white_king_sq : black_king_sq;
+    int code = board[king];
+    board[king] = EMPTY;  // lines through the king's square open as it leaves
+    int safe = !attacked<true>(target, !white_to_move);
+    board[king] = code;
+    return safe;
+}
+
+// castling_path_safe: 1 when the squares that castling crosses and lands on are not attacked,
+// tested before the move by a king not in check (castling then cannot open a line onto them).
+int castling_path_safe(int castled) {
+    int home = castled <= 2 ? E1 : E8;
+    int way = (castled & 1) ? 1 : -1;
+    int enemy = !white_to_move;
+    return !attacked<true>(home + way, enemy) && !attacked<true>(home + 2 * way, enemy);
 }
 
 // gives_check: 1 when the move just made (moves[i]) attacks the king of the side now to move.
