@@ -1,4 +1,5 @@
 // perft: counts the legal move sequences of a given length, making and unmaking every one.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,33 +22,34 @@ inline bool is_capture(const Move& m) { return m.captured != EMPTY || m.ep; }
 template <int RULES>
 uint64_t count_tree(int depth, int checked);
 
-// try_move: counts the leaves below move i into `leaves` when the move is legal; false when it is
-// not. The king's watch judges every move before it is made (a king step and castling by the
-// attacks on their squares), except en passant, which lifts two pawns off their lines: that one,
-// and every move of a side whose king is not where its square says, is made and judged by
-// check_legal.
+// try_move: the leaves below move i, or -1 when the move is not legal. The king's watch judges
+// every move before it is made (a king step and castling by the attacks on their squares), except
+// en passant, which lifts two pawns off their lines: that one, and every move of a side whose king
+// is not where its square says, is made and judged by check_legal.
 template <int RULES>
-inline bool try_move(Move* moves, int i, const KingWatch& w, int checked, int depth, uint64_t& leaves) {
+inline int64_t try_move(Move* moves, int i, KingWatch& w, int checked, int depth) {
     const Move& m = moves[i];
-    int legal = 1;
     if (RULES == ANY_MOVE) {
         make_move(moves, i);
     } else if (!w.king || m.ep) {
         make_move(moves, i);
-        legal = check_legal(moves, i, checked);
+        if (!check_legal(moves, i, checked)) {
+            unmake_move(moves, i);
+            return -1;
+        }
     } else if (m.castled) {
-        if (checked || !castling_path_safe(m.castled)) return false;
+        if (checked || !castling_path_safe(w, m.castled)) return -1;
         make_move(moves, i);
     } else if (m.from == w.king) {
-        if (!king_step_safe(m.target)) return false;
+        if (!king_step_safe(w, m.target)) return -1;
         make_move(moves, i);
     } else {
-        if (!watched_move_legal(w, m)) return false;
+        if (!watched_move_legal(w, m)) return -1;
         make_move(moves, i);
     }
-    if (legal) leaves += depth == 1 ? 1 : count_tree<RULES>(depth - 1, RULES != ANY_MOVE && gives_check(moves, i));
+    int64_t leaves = depth == 1 ? 1 : count_tree<RULES>(depth - 1, RULES != ANY_MOVE && gives_check(moves, i));
     unmake_move(moves, i);
-    return legal;
+    return leaves;
 }
 
 // count_tree: the leaves `depth` (at least 1) plies down; `checked` says whether the side to move is
@@ -59,25 +61,29 @@ uint64_t count_tree(int depth, int checked) {
     if (RULES == CAPTURES_FIRST) capture_found = 0;
     gen_moves(moves);
     int count = num_moves;
-    KingWatch w{};
+    KingWatch w;
+    w.king = 0;
     if (RULES != ANY_MOVE) {
         int king = white_to_move ? white_king_sq : black_king_sq;
         if (board[king] == (white_to_move ? W_KING : B_KING))
-            w = watch_king(checked);
+            watch_king(w, checked);
         else
             checked = in_check();  // w.king stays 0: every move is made and tested
     }
     uint64_t leaves = 0;
     if (RULES == CAPTURES_FIRST && capture_found) {
         bool captured = false;
-        for (int i = 0; i < count; i++)
-            if (is_capture(moves[i])) captured |= try_move<RULES>(moves, i, w, checked, depth, leaves);
+        for (int i = 0; i < count; i++) {
+            if (!is_capture(moves[i])) continue;
+            int64_t below = try_move<RULES>(moves, i, w, checked, depth);
+            if (below >= 0) leaves += below, captured = true;
+        }
         if (captured) return leaves;
         for (int i = 0; i < count; i++)
-            if (!is_capture(moves[i])) try_move<RULES>(moves, i, w, checked, depth, leaves);
+            if (!is_capture(moves[i])) leaves += std::max<int64_t>(try_move<RULES>(moves, i, w, checked, depth), 0);
         return leaves;
     }
-    for (int i = 0; i < count; i++) try_move<RULES>(moves, i, w, checked, depth, leaves);
+    for (int i = 0; i < count; i++) leaves += std::max<int64_t>(try_move<RULES>(moves, i, w, checked, depth), 0);
     return leaves;
 }
 

@@ -45,6 +45,8 @@ struct KingWatch {
     int king;
     int checks, check_square, check_step;
     int pins, pin_square[8], pin_step[8];
+    int zone_known;           // the next field has been filled
+    uint32_t zone_contacts;   // squares near the king that enemy pawns, knights and kings attack
 };
 
 // watched_move_legal: whether a move other than a king move, castling or en passant leaves the
@@ -74,6 +76,6 @@ int in_check();
 int check_legal(const Move* moves, int i, int was_in_check);
 int gives_check(const Move* moves, int i);
 int count_attackers(int square, int colour);
-KingWatch watch_king(int checked);
-int king_step_safe(int target);
-int castling_path_safe(int castled);
+void watch_king(KingWatch& w, int checked);
+int king_step_safe(KingWatch& w, int target);
+int castling_path_safe(KingWatch& w, int castled);
