@@ -189,6 +189,7 @@ void init_zobrist();
 void init_game();
 void clear_board();
 void rebuild_piece_list();
+void count_material();
 void compute_hash();
 void compute_phase();
 void load_piece_values(int which_variant);
@@ -205,6 +206,7 @@ void print_board(FILE* stream, int white_at_bottom);
 // make.cpp
 void make_move(const Move* moves, int i);
 void unmake_move(const Move* moves, int i);
+void take_back_game_move();
 
 // draw.cpp
 int is_repetition();

@@ -144,6 +144,7 @@ void init_game() {
     white_hand_value = black_hand_value = 0;
     // 3. Number the pieces.
     rebuild_piece_list();
+    count_material();
     // 4. The book line and counters.
     book_learn_count = 0;
     book_line_moves = 0;
@@ -168,16 +169,17 @@ void clear_board() {
     book_learn_count = 0;
     fifty = 0;
     rebuild_piece_list();
+    count_material();
 }
 
-// rebuild_piece_list: renumbers the pieces in square order and recomputes board material.
+// rebuild_piece_list: renumbers the pieces in square order. Material is left as it is: make and unmake
+// keep it, with the share of the hands; set-ups call count_material.
 void rebuild_piece_list() {
     // 1. Remember which squares hold promoted pieces.
     bool promoted_on[BOARD_SIZE] = {};
     for (int n = 1; n < 62; n++)
         if (piece_list[n] && was_promoted[n]) promoted_on[piece_list[n]] = true;
     // 2. Start afresh.
-    material = 0;
     piece_count = 0;
     std::memset(piece_list, 0, sizeof(piece_list));
     std::memset(was_promoted, 0, sizeof(was_promoted));
@@ -189,13 +191,27 @@ void rebuild_piece_list() {
             piece_number[sq] = 0;
             continue;
         }
-        material += piece_value[code];
         piece_count++;
         piece_list[piece_count] = sq;
         piece_number[sq] = piece_count;
         side_pieces[!is_white(code)] |= uint64_t{1} << piece_count;
         slider_pieces |= uint64_t{is_slider(code)} << piece_count;
         if (promoted_on[sq]) was_promoted[piece_count] = 1;
+    }
+}
+
+// count_material: material from the board and both hand values from the hands; in crazyhouse and
+// bughouse the pieces in hand count as the captures that put them there would have made them count.
+void count_material() {
+    material = 0;
+    for (int sq = A1; sq <= H8; sq++)
+        if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) material += piece_value[board[sq]];
+    white_hand_value = black_hand_value = 0;
+    if (variant != CRAZYHOUSE && variant != BUGHOUSE) return;
+    for (int code = W_PAWN; code <= B_BISHOP; code++) {
+        white_hand_value += holdings[0][code] * hand_value[code];
+        black_hand_value += holdings[1][code] * hand_value[code];
+        material += (holdings[0][code] + holdings[1][code]) * piece_value[code];
     }
 }
 
@@ -271,8 +287,12 @@ bool board_is_ok() {
     if (seen != piece_count || listed != piece_count || key != hash_key) return false;
     if ((side_pieces[0] & side_pieces[1]) || (slider_pieces & ~(side_pieces[0] | side_pieces[1]))) return false;
     if (std::popcount(side_pieces[0] | side_pieces[1]) != piece_count) return false;
-    // In the drop variants material also counts what captures put in hand.
-    if (variant != CRAZYHOUSE && variant != BUGHOUSE && board_material != material) return false;
+    // In crazyhouse material also counts the pieces in hand; in bughouse it counts what captures gave
+    // away to the partner as well.
+    if (variant == CRAZYHOUSE)
+        for (int code = W_PAWN; code <= B_BISHOP; code++)
+            board_material += (holdings[0][code] + holdings[1][code]) * piece_value[code];
+    if (variant != BUGHOUSE && board_material != material) return false;
     return true;
 }
 
