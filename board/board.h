@@ -119,6 +119,9 @@ extern UndoRecord undo_stack[UNDO_STACK_SIZE];     // one record per move made
 
 extern int holdings[2][16];          // pieces in hand by side (0 White) and code
 extern int hand_count[2];            // total pieces in each hand
+// assumed_in_hand[s]: bit c set while one of side s's pieces of code c in hand is only assumed (a
+// bughouse opponent may be handed anything by his partner); such a piece has no value in hand.
+extern unsigned assumed_in_hand[2];
 extern int hand_value[14];           // value of a piece in hand by code, White positive
 extern int white_hand_value, black_hand_value;  // running sums over each hand
 

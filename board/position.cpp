@@ -31,6 +31,7 @@ UndoRecord undo_stack[UNDO_STACK_SIZE];
 // Pieces in hand.
 int holdings[2][16];
 int hand_count[2];
+unsigned assumed_in_hand[2];
 int hand_value[14];
 int white_hand_value, black_hand_value;
 
@@ -202,17 +203,21 @@ void rebuild_piece_list() {
 
 // count_material: material from the board and both hand values from the hands; in crazyhouse and
 // bughouse the pieces in hand count as the captures that put them there would have made them count.
+// Assumed pieces count for nothing, so that dropping one gains no material.
 void count_material() {
     material = 0;
     for (int sq = A1; sq <= H8; sq++)
         if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) material += piece_value[board[sq]];
     white_hand_value = black_hand_value = 0;
     if (variant != CRAZYHOUSE && variant != BUGHOUSE) return;
-    for (int code = W_PAWN; code <= B_BISHOP; code++) {
-        white_hand_value += holdings[0][code] * hand_value[code];
-        black_hand_value += holdings[1][code] * hand_value[code];
-        material += (holdings[0][code] + holdings[1][code]) * piece_value[code];
-    }
+    int* sums[2] = {&white_hand_value, &black_hand_value};
+    for (int side = 0; side < 2; side++)
+        for (int code = W_PAWN; code <= B_BISHOP; code++) {
+            int real = holdings[side][code] - static_cast<int>((assumed_in_hand[side] >> code) & 1);
+            if (real <= 0) continue;
+            *sums[side] += real * hand_value[code];
+            material += real * piece_value[code];
+        }
 }
 
 // compute_hash: recomputes hash_key from the board and resets hold_hash.
