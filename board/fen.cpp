@@ -184,10 +184,11 @@ bool set_board_fen(const char* text) {
             if (*p == 'q') moved_count[A8] = moved_count[E8] = 0;
         }
     }
-    // 4. En passant: kept only when a pawn really just passed over that square.
+    // 4. En passant: kept only when a pawn really just passed over that square (none when the field
+    //    is missing: an old square could let a pawn take one that is not there).
     p = skip_blanks(p);
+    ep_square = 0;
     if (*p) {
-        ep_square = 0;
         if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
             int sq = text_square(p[0], p[1]);
             if (white_to_move && RANK_OF.v[sq] == 6 && board[sq] == EMPTY && board[sq - 12] == B_PAWN)
