@@ -142,6 +142,9 @@ extern UndoRecord undo_stack[UNDO_STACK_SIZE];     // one record per move made
 
 extern int holdings[2][16];          // pieces in hand by side (0 White) and code
 extern int hand_count[2];            // total pieces in each hand
+// assumed_in_hand[s]: bit c set while one of side s's pieces of code c in hand is only assumed (a
+// bughouse opponent may be handed anything by his partner); such a piece has no value in hand.
+extern unsigned assumed_in_hand[2];
 extern int hand_value[14];           // value of a piece in hand by code, White positive
 extern int white_hand_value, black_hand_value;  // running sums over each hand
 
@@ -246,6 +249,7 @@ void init_zobrist();
 void init_game();
 void clear_board();
 void rebuild_piece_list();
+void count_material();
 void compute_hash();
 void compute_phase();
 void load_piece_values(int which_variant);
@@ -262,6 +266,7 @@ void print_board(FILE* stream, int white_at_bottom);
 // make.cpp
 void make_move(const Move* moves, int i);
 void unmake_move(const Move* moves, int i);
+void take_back_game_move();
 
 // draw.cpp
 int is_repetition();

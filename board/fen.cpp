@@ -101,6 +101,22 @@ bool read_hand_group(const char*& p, bool by_case, int side) {
     return *p == ']';
 }
 
+// read_hands: the letters of the bracket groups into the hands; false on a bad letter.
+bool read_hands(const char* text, bool lone_group_by_case) {
+    const char* p = std::strchr(text, '[');
+    if (!p) return true;
+    p++;
+    const char* second = nullptr;
+    {
+        const char* close = std::strchr(p, ']');
+        if (close) second = std::strchr(close, '[');
+    }
+    if (!second) return read_hand_group(p, lone_group_by_case, 0);
+    if (!read_hand_group(p, false, 0)) return false;
+    p = second + 1;
+    return read_hand_group(p, false, 1);
+}
+
 void clear_hands() {
     std::memset(holdings, 0, sizeof(holdings));
     hold_hash = HOLD_KEY_START;
@@ -115,18 +131,9 @@ void clear_hands() {
 // that follows a FEN placement). Letters read before a bad one stay; false on a bad one.
 bool set_holdings_text(const char* text, bool lone_group_by_case) {
     clear_hands();
-    const char* p = std::strchr(text, '[');
-    if (!p) return true;
-    p++;
-    const char* second = nullptr;
-    {
-        const char* close = std::strchr(p, ']');
-        if (close) second = std::strchr(close, '[');
-    }
-    if (!second) return read_hand_group(p, lone_group_by_case, 0);
-    if (!read_hand_group(p, false, 0)) return false;
-    p = second + 1;
-    return read_hand_group(p, false, 1);
+    bool sound = read_hands(text, lone_group_by_case);
+    count_material();
+    return sound;
 }
 
 // set_board_fen: replaces the position with a FEN one. Refuses (false, position unchanged)
@@ -155,8 +162,9 @@ bool set_board_fen(const char* text) {
     // Promoted marks ride on the piece list into the rebuild.
     std::memset(piece_list, 0, sizeof(piece_list));
     std::memset(was_promoted, 0, sizeof(was_promoted));
-    for (int sq = A1, n = 1; sq <= H8 && n < PIECE_SLOTS; sq++)
-        if (placed.promoted[sq]) piece_list[n] = sq, was_promoted[n++] = 1;
+    for (int sq = A1, n = 1; sq <= H8 && n < PIECE_SLOTS; sq++)  // pawns and kings are never promoted
+        if (placed.promoted[sq] && placed.code[sq] > B_PAWN && placed.code[sq] != W_KING && placed.code[sq] != B_KING)
+            piece_list[n] = sq, was_promoted[n++] = 1;
     piece_count = MAX_PIECES;
 
     // 2. Side to move.
@@ -176,10 +184,11 @@ bool set_board_fen(const char* text) {
             if (*p == 'q') moved_count[A8] = moved_count[E8] = 0;
         }
     }
-    // 4. En passant: kept only when a pawn really just passed over that square.
+    // 4. En passant: kept only when a pawn really just passed over that square (none when the field
+    //    is missing: an old square could let a pawn take one that is not there).
     p = skip_blanks(p);
+    ep_square = 0;
     if (*p) {
-        ep_square = 0;
         if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
             int sq = text_square(p[0], p[1]);
             if (white_to_move && RANK_OF.v[sq] == 6 && board[sq] == EMPTY && board[sq - 12] == B_PAWN)
@@ -193,10 +202,13 @@ bool set_board_fen(const char* text) {
     p = skip_blanks(p);
     fifty = 0;
     for (int digits = 0; *p >= '0' && *p <= '9' && digits < 4; p++, digits++) fifty = fifty * 10 + (*p - '0');
-    // 6. Numbers, keys and the hands of a bracket group.
+    // 6. Numbers, keys, and the hands of a bracket group (or those held before) with their values.
     rebuild_piece_list();
     compute_hash();
-    if (hands) set_holdings_text(hands, true);
+    if (hands)
+        set_holdings_text(hands, true);
+    else
+        count_material();
     return true;
 }
 

@@ -188,6 +188,7 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     if (m.promoted) {
         int pawn = W_PAWN + s;
         move_piece_back(pawn, from, to, victim);
+        was_promoted[piece_number[from]] = 0;  // a pawn is never promoted
         slider_pieces &= ~(uint64_t{1} << piece_number[from]);
         hash_key ^= zobrist[pawn][to] ^ zobrist[code][to];
         material -= piece_value[code] - piece_value[pawn];
@@ -369,4 +370,23 @@ void unmake_move(const Move* moves, int i) {
     moved_count[to]--;
     *KING_SQUARE_OF[code] = from;
     if (victim != EMPTY) restore_victim(u, victim, to, s);
+}
+
+// take_back_game_move: takes back the game's last half-move from its saved undo record, then
+// renumbers the pieces. The pieces were renumbered after the move too, so the number the record
+// gives the captured piece may now be another's: it comes back under a free one, and the
+// promoted marks, which follow the numbers, stay with their pieces.
+void take_back_game_move() {
+    game_length--;
+    const Move& m = game_moves[game_length];
+    UndoRecord u = game_undo[game_length];
+    if (!m.from)
+        u.captured_was_promoted = 0;  // the slot's old mark means nothing after the renumbering
+    else if (m.captured != EMPTY || m.ep)
+        u.captured_number = lowest_free_number();  // one is free: a piece left the board
+    undo_stack[0] = u;
+    ply = 1;
+    unmake_move(game_moves, game_length);
+    ply = 0;
+    rebuild_piece_list();
 }

@@ -30,6 +30,7 @@ UndoRecord undo_stack[UNDO_STACK_SIZE];
 // Pieces in hand.
 int holdings[2][16];
 int hand_count[2];
+unsigned assumed_in_hand[2];
 int hand_value[14];
 int white_hand_value, black_hand_value;
 
@@ -139,6 +140,7 @@ void init_game() {
     white_hand_value = black_hand_value = 0;
     // 3. Number the pieces.
     rebuild_piece_list();
+    count_material();
     // 4. The book line and counters.
     book_learn_count = 0;
     book_line_moves = 0;
@@ -163,16 +165,17 @@ void clear_board() {
     book_learn_count = 0;
     fifty = 0;
     rebuild_piece_list();
+    count_material();
 }
 
-// rebuild_piece_list: renumbers the pieces in square order and recomputes board material.
+// rebuild_piece_list: renumbers the pieces in square order. Material is left as it is: make and unmake
+// keep it, with the share of the hands; set-ups call count_material.
 void rebuild_piece_list() {
     // 1. Remember which squares hold promoted pieces.
     bool promoted_on[BOARD_SIZE] = {};
     for (int n = 1; n < PIECE_SLOTS; n++)
         if (piece_list[n] && was_promoted[n]) promoted_on[piece_list[n]] = true;
     // 2. Start afresh.
-    material = 0;
     piece_count = 0;
     std::memset(piece_list, 0, sizeof(piece_list));
     std::memset(was_promoted, 0, sizeof(was_promoted));
@@ -184,7 +187,6 @@ void rebuild_piece_list() {
             piece_number[sq] = 0;
             continue;
         }
-        material += piece_value[code];
         piece_count++;
         piece_list[piece_count] = sq;
         piece_number[sq] = piece_count;
@@ -192,6 +194,25 @@ void rebuild_piece_list() {
         slider_pieces |= uint64_t{is_slider(code)} << piece_count;
         if (promoted_on[sq]) was_promoted[piece_count] = 1;
     }
+}
+
+// count_material: material from the board and both hand values from the hands; in crazyhouse and
+// bughouse the pieces in hand count as the captures that put them there would have made them count.
+// Assumed pieces count for nothing, so that dropping one gains no material.
+void count_material() {
+    material = 0;
+    for (int sq = A1; sq <= H8; sq++)
+        if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) material += piece_value[board[sq]];
+    white_hand_value = black_hand_value = 0;
+    if (variant != CRAZYHOUSE && variant != BUGHOUSE) return;
+    int* sums[2] = {&white_hand_value, &black_hand_value};
+    for (int side = 0; side < 2; side++)
+        for (int code = W_PAWN; code <= B_BISHOP; code++) {
+            int real = holdings[side][code] - static_cast<int>((assumed_in_hand[side] >> code) & 1);
+            if (real <= 0) continue;
+            *sums[side] += real * hand_value[code];
+            material += real * piece_value[code];
+        }
 }
 
 // compute_hash: recomputes hash_key from the board and resets hold_hash.
@@ -261,8 +282,12 @@ bool board_is_ok() {
     if (seen != piece_count || listed != piece_count || key != hash_key) return false;
     if ((side_pieces[0] & side_pieces[1]) || (slider_pieces & ~(side_pieces[0] | side_pieces[1]))) return false;
     if (std::popcount(side_pieces[0] | side_pieces[1]) != piece_count) return false;
-    // In the drop variants material also counts what captures put in hand.
-    if (variant != CRAZYHOUSE && variant != BUGHOUSE && board_material != material) return false;
+    // In crazyhouse material also counts the pieces in hand; in bughouse it counts what captures gave
+    // away to the partner as well.
+    if (variant == CRAZYHOUSE)
+        for (int code = W_PAWN; code <= B_BISHOP; code++)
+            board_material += (holdings[0][code] + holdings[1][code]) * piece_value[code];
+    if (variant != BUGHOUSE && board_material != material) return false;
     return true;
 }
 

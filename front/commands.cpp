@@ -1,5 +1,6 @@
 // The command table: matching a line against the command words, and the handlers of the commands.
 #include <cctype>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -74,15 +75,30 @@ const char* after(const char* line, size_t n) {
     return length >= n - 1 ? line + n - 1 : line + length;
 }
 
-// read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
-void read_long(const char* text, long* value) {
-    long v;
-    if (std::sscanf(text, "%ld", &v) == 1) *value = v;
+// next_long: the number at p (blanks skipped) into *value, and p past it; false and *value
+// unchanged when there is none. A number beyond a long reads as the nearest limit.
+bool next_long(const char*& p, long* value) {
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) return false;
+    *value = v;
+    p = end;
+    return true;
 }
 
+// read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
+void read_long(const char* text, long* value) { next_long(text, value); }
+
 void read_int(const char* text, int* value) {
-    int v;
-    if (std::sscanf(text, "%d", &v) == 1) *value = v;
+    long v = *value;
+    next_long(text, &v);
+    *value = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+}
+
+// read_clock: a clock in centiseconds, kept within the limits of the clock arithmetic.
+void read_clock(const char* text, long* centis) {
+    read_long(text, centis);
+    *centis = clamp_clock(*centis);
 }
 
 // New games and variants ----------------------------------------------------------------------
@@ -157,7 +173,7 @@ void choose_variant(const char* line) {
         variant = chosen->number;
         giveaway_mode = chosen->giveaway;
         load_piece_values(variant);
-        rebuild_piece_list();  // material in the new values
+        count_material();  // in the new values
         load_text_book();
     }
     compute_hash();
@@ -190,6 +206,8 @@ void hands_text(char* text, size_t size) {
 
 // add_virtual_pieces: in a bughouse game relayed by an interface the opponent may be handed
 // anything by his partner; give him one of each kind. At the console the hands are as typed.
+// The pieces are only possible: they add nothing to the hand's value or to material, so dropping
+// one gains no material (make and unmake move its value as for any drop, and stay exact).
 // While pieces are assumed, last_holding_text holds the real hands and assumed_in_hand the others.
 void add_virtual_pieces() {
     assumed_in_hand[0] = assumed_in_hand[1] = 0;
@@ -264,6 +282,7 @@ void leave_edit() {
     book_line[0] = '\0';
     clear_hash_tables();
     rebuild_piece_list();
+    count_material();
     compute_hash();
     hash_history[0] = hash_key;
     loop.edit_mode = 0;
@@ -282,28 +301,24 @@ bool is_edit_line(const char* line) {
 // take_back_one: one half-move back; a game that had ended goes on from there.
 void take_back_one() {
     game_result = RESULT_NONE;
-    game_length--;
-    undo_stack[0] = game_undo[game_length];
-    ply = 1;
-    unmake_move(game_moves, game_length);
-    ply = 0;
-    rebuild_piece_list();
+    take_back_game_move();
 }
 
 // Clocks and limits --------------------------------------------------------------------------------
 
+// set_level: "level MOVES MINUTES INCREMENT", or with MINUTES:SECONDS. Each value is capped so that
+// the clocks it gives stay within the clock arithmetic's limits.
 void set_level(const char* line) {
-    const char* text = after(line, 7);
-    if (std::strchr(text, ':')) {
-        std::sscanf(text, "%ld %ld:%ld %ld", &moves_per_tc, &tc_minutes, &tc_seconds, &tc_increment);
-    } else {
-        tc_seconds = 0;
-        std::sscanf(text, "%ld %ld %ld", &moves_per_tc, &tc_minutes, &tc_increment);
-    }
-    if (moves_per_tc < 0) moves_per_tc = 0;
-    if (tc_minutes < 0) tc_minutes = 0;
-    if (tc_seconds < 0) tc_seconds = 0;
-    if (tc_increment < 0) tc_increment = 0;
+    const char* p = after(line, 7);
+    bool colon = std::strchr(p, ':') != nullptr;
+    if (!colon) tc_seconds = 0;
+    if (next_long(p, &moves_per_tc) && next_long(p, &tc_minutes) && (!colon || (*p == ':' && next_long(++p, &tc_seconds))))
+        next_long(p, &tc_increment);
+    auto cap = [](long& value, long most) { value = value < 0 ? 0 : value > most ? most : value; };
+    cap(moves_per_tc, MAX_CLOCK);
+    cap(tc_minutes, MAX_CLOCK / 6000 / 2);  // minutes and seconds each give at most half the clock
+    cap(tc_seconds, MAX_CLOCK / 100 / 2);
+    cap(tc_increment, MAX_CLOCK / 100);
     time_left = opp_time = tc_minutes * 5900 + tc_seconds * 100;
     fixed_time = 0;
     time_bank = 0;
@@ -484,8 +499,8 @@ const Command COMMANDS[] = {
          }
          computer_side = white_to_move, loop.force_mode = 0;
      }},
-    {"time", PREFIX, [](char* line) { read_long(after(line, 6), &time_left); }},
-    {"otim", PREFIX, [](char* line) { read_long(after(line, 6), &opp_time); }},
+    {"time", PREFIX, [](char* line) { read_clock(after(line, 6), &time_left); }},
+    {"otim", PREFIX, [](char* line) { read_clock(after(line, 6), &opp_time); }},
     {"level", PREFIX, [](char* line) { set_level(line); }},
     {"rating", PREFIX,
      [](char* line) {

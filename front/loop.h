@@ -27,11 +27,9 @@ void read_config();
 int load_config_file(const char* path);
 
 // partner.cpp
-extern unsigned assumed_in_hand[2];  // by side: bit c set while one piece of code c is only assumed
 void partner_announce(const char* text);
 void partner_tell(const char* line);
 bool partner_after_search(const Move& chosen, int score);
-void count_hand_values();
 void reset_hand_values();
 void drop_threat_check(int reset);
 

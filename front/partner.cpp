@@ -11,9 +11,6 @@
 #include "front.h"
 #include "loop.h"
 
-// Pieces in hand that "holding" only assumed, by side and code bit.
-unsigned assumed_in_hand[2];
-
 namespace {
 
 // The partnership.
@@ -74,25 +71,12 @@ bool contains(const char* text, const char* part) { return std::strstr(text, par
 
 }  // namespace
 
-// count_hand_values: white_hand_value and black_hand_value summed afresh over the hands in the
-// current values. Pieces that "holding" only assumed carry no value, as when they were put there.
-void count_hand_values() {
-    int sums[2] = {0, 0};
-    for (int side = 0; side < 2; side++)
-        for (int code = W_PAWN + side; code <= B_BISHOP; code += 2) {
-            int real = holdings[side][code] - static_cast<int>((assumed_in_hand[side] >> code) & 1);
-            if (real > 0) sums[side] += real * hand_value[code];
-        }
-    white_hand_value = sums[0];
-    black_hand_value = sums[1];
-}
-
 namespace {
 
 // hand_values_changed: after a change of hand_value, the sums over the hands and every stored
 // score agree with the new values.
 void hand_values_changed() {
-    count_hand_values();
+    count_material();
     clear_eval_cache();
     clear_hash_tables();
 }

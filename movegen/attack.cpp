@@ -1,6 +1,7 @@
 // Attack, check and legality tests: is_attacked, in_check, check_legal and the legal-move counts,
 // gives_check, count_attackers.
 #include <bit>
+#include <initializer_list>
 
 #include "movegen.h"
 
@@ -37,6 +38,20 @@ inline constexpr bool orthogonal_step(int step) { return step == 12 || step == -
 // line_role: the slider role that moves along a line step.
 inline constexpr unsigned line_role(int step) { return orthogonal_step(step) ? ROLE_ORTHOGONAL : ROLE_DIAGONAL; }
 
+// sliders_attack: 1 when a rook, bishop or queen of `colour` (1 White, 0 Black) attacks the square:
+// the first piece from the square toward an aligned slider is that slider.
+inline int sliders_attack(int sq, int colour) {
+    const uint8_t* role = ROLES.v[colour];
+    const int8_t* toward = LINE_STEPS.v[sq];
+    for (uint64_t left = slider_pieces & side_pieces[!colour]; left; left &= left - 1) {
+        int from = piece_list[std::countr_zero(left)];
+        int step = toward[from];
+        if (!step || !(role[board[from]] & line_role(step))) continue;
+        if (first_piece(sq, step) == from) return 1;
+    }
+    return 0;
+}
+
 // attacked: the scan behind is_attacked and is_attacked_no_king: pawns, knights and (when kings
 // count) a king next to the square, then the rooks, bishops and queens of that colour, each looked
 // at only when it shares a line with the square that it moves along.
@@ -53,15 +68,53 @@ int attacked(int sq, int colour) {
     if (KINGS_COUNT)
         for (int d : KING_STEPS) steps |= role[board[sq + d]];
     if (((near & ROLE_PAWN) | (jumps & ROLE_KNIGHT) | (steps & ROLE_KING)) != 0) return 1;
-    // 3. Sliders: the first piece from the square toward an aligned slider is that slider.
-    const int8_t* toward = LINE_STEPS.v[sq];
-    for (uint64_t left = slider_pieces & side_pieces[!(colour & 1)]; left; left &= left - 1) {
-        int from = piece_list[std::countr_zero(left)];
-        int step = toward[from];
-        if (!step || !(role[board[from]] & line_role(step))) continue;
-        if (first_piece(sq, step) == from) return 1;
+    // 3. Sliders.
+    return sliders_attack(sq, colour & 1);
+}
+
+// ZONE_BIT: a bit for each square within two files and two ranks of a king, by its offset from the
+// king (the offsets of such squares are unique on the mailbox), 0 for any other offset.
+constexpr int ZONE_REACH = 26;  // the largest offset in the zone: two ranks and two files
+inline constexpr auto ZONE_BIT = [] {
+    struct { uint32_t v[2 * ZONE_REACH + 1]; } t{};
+    for (int rank = -2; rank <= 2; rank++)
+        for (int file = -2; file <= 2; file++) t.v[12 * rank + file + ZONE_REACH] = 1U << ((rank + 2) * 5 + file + 2);
+    return t;
+}();
+
+inline uint32_t zone_bit(int offset) {
+    return static_cast<unsigned>(offset + ZONE_REACH) <= 2U * ZONE_REACH ? ZONE_BIT.v[offset + ZONE_REACH] : 0;
+}
+
+// zone_contacts: the squares of the king's zone that the pawns, knights and kings of `colour`
+// attack, the contact attacks of attacked<true> for the whole zone at once.
+uint32_t zone_contacts(int king, int colour) {
+    const uint8_t* role = ROLES.v[colour];
+    int ahead = colour ? 12 : -12;  // White pawns take towards rank 8
+    uint32_t bits = 0;
+    for (uint64_t left = side_pieces[!colour] & ~slider_pieces; left; left &= left - 1) {
+        int offset = piece_list[std::countr_zero(left)] - king;
+        unsigned r = role[board[offset + king]];
+        if (r & ROLE_PAWN) {
+            bits |= zone_bit(offset + ahead - 1) | zone_bit(offset + ahead + 1);
+        } else if (r & ROLE_KNIGHT) {
+            for (int d : KNIGHT_STEPS) bits |= zone_bit(offset + d);
+        } else if (r & ROLE_KING) {
+            for (int d : KING_STEPS) bits |= zone_bit(offset + d);
+        }
     }
-    return 0;
+    return bits;
+}
+
+// zone_attacked: attacked<true> for a square of the zone of the king of the side to move, by the
+// side not to move.
+int zone_attacked(KingWatch& w, int sq) {
+    int enemy = !white_to_move;
+    if (!w.zone_known) {
+        w.zone_contacts = zone_contacts(w.king, enemy);
+        w.zone_known = 1;
+    }
+    return (w.zone_contacts & zone_bit(sq - w.king)) || sliders_attack(sq, enemy);
 }
 
 // line_step: the step from one square toward another on the line they share, else 0.
@@ -146,6 +199,66 @@ int first_legal(const Move* moves, int count, int was_in_check) {
     for (int i = 0; i < count; i++)
         if (is_legal(moves, i, was_in_check)) return i;
     return -1;
+}
+
+// watch_king: fills w with the pins on the king of the side to move and, when `checked`, the checks,
+// found by the same attackers that in_check looks for.
+void watch_king(KingWatch& w, int checked) {
+    int king = white_to_move ? white_king_sq : black_king_sq;
+    w.king = king;
+    w.checks = w.check_square = w.check_step = w.pins = w.zone_known = 0;
+    if (!on_board(king)) return;
+    int colour = !white_to_move;  // the attackers: 1 White, 0 Black
+    const uint8_t* role = ROLES.v[colour];
+    auto check = [&w](int square, int step) {
+        w.checks++;
+        w.check_square = square;
+        w.check_step = step;
+    };
+    // 1. Contact checks: pawns, knights, a king.
+    if (checked) {
+        int behind = colour ? king - 12 : king + 12;
+        for (int sq : {behind - 1, behind + 1})
+            if (role[board[sq]] & ROLE_PAWN) check(sq, 0);
+        for (int d : KNIGHT_STEPS)
+            if (role[board[king + d]] & ROLE_KNIGHT) check(king + d, 0);
+        for (int d : KING_STEPS)
+            if (role[board[king + d]] & ROLE_KING) check(king + d, 0);
+    }
+    // 2. Each slider on a line of the king that it moves along: a check when nothing stands
+    //    between, a pin when one piece of the side to move does.
+    const int8_t* toward = LINE_STEPS.v[king];
+    for (uint64_t left = slider_pieces & side_pieces[!colour]; left; left &= left - 1) {
+        int from = piece_list[std::countr_zero(left)];
+        int step = toward[from];
+        if (!step || !(role[board[from]] & line_role(step))) continue;
+        int first = first_piece(king, step);
+        if (first == from) {
+            check(from, step);
+        } else if (is_white(board[first]) == (white_to_move != 0) && first_piece(first, step) == from &&
+                   w.pins < 8) {
+            w.pin_square[w.pins] = first;
+            w.pin_step[w.pins++] = step;
+        }
+    }
+    if (w.checks > 2) w.checks = 2;
+}
+
+// king_step_safe: 1 when the king of the side to move, once it has left its square, would not be
+// attacked on `target`: the test check_legal makes after the step, made before it.
+int king_step_safe(KingWatch& w, int target) {
+    int code = board[w.king];
+    board[w.king] = EMPTY;  // lines through the king's square open as it leaves
+    int safe = !zone_attacked(w, target);
+    board[w.king] = code;
+    return safe;
+}
+
+// castling_path_safe: 1 when the squares that castling crosses and lands on are not attacked,
+// tested before the move by a king not in check (castling then cannot open a line onto them).
+int castling_path_safe(KingWatch& w, int castled) {
+    int way = (castled & 1) ? 1 : -1;
+    return !zone_attacked(w, w.king + way) && !zone_attacked(w, w.king + 2 * way);
 }
 
 // gives_check: 1 when the move just made (moves[i]) attacks the king of the side now to move.

@@ -4,8 +4,8 @@
 #include "movegen.h"
 
 // What the last call found besides its moves.
-int king_capture;     // a move could take the opponent's king (the last move was illegal)
-int captures_forced;  // suicide: only captures were written, as one exists
+int king_capture;   // a move could take the opponent's king (the last move was illegal)
+int capture_found;  // a capture was written (in suicide: only captures were)
 
 namespace {
 
@@ -258,7 +258,7 @@ int generate(Move* moves) {
     if (!CAPTURES && (variant == CRAZYHOUSE || variant == BUGHOUSE) && !w.king_capture) drops(w, white);
 
     // 4. The flags; suicide ignores king captures.
-    captures_forced = !complete;
+    capture_found = w.found;
     king_capture = w.king_capture && !suicide;
     return w.count;
 }

@@ -19,7 +19,7 @@ long moves_per_tc = 40, tc_minutes = 5, tc_seconds = 0, tc_increment = 0;  // in
 long fixed_time = 0;                    // "st", 0 = off
 int max_depth = 40;                     // "sd": iterations and the ply of the tree
 int my_rating = 2000, opp_rating = 2000;
-int time_bank;                          // saved time of conventional controls
+long time_bank;                         // saved time of conventional controls
 int time_for_move;                      // budget of the current move
 int time_margin;                        // kept back from the budget so that the move arrives in time
 int time_extended;                      // the budget was extended once during this move
@@ -218,7 +218,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             }
         // 4. A single legal move needs no search.
         if (legal == 1 && !search_mode.pondering && variant != BUGHOUSE) {
-            time_bank += static_cast<int>(tc_increment * 100);
+            time_bank = clamp_clock(time_bank + tc_increment * 100);
             chosen = last_legal;
             return DECIDED;
         }
@@ -230,7 +230,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
                 char san[16];
                 move_to_san(book, san);
                 std::printf("0 0 0 0 %s (Book Move)\n", san);
-                time_bank += static_cast<int>(tc_increment * 100);
+                time_bank = clamp_clock(time_bank + tc_increment * 100);
                 chosen = book;
                 return DECIDED;
             }
@@ -326,7 +326,7 @@ void end_of_move(int score, double speed_seconds) {
     // 1. Time used.
     long used = elapsed_centis(get_stamp(), search_start);
     std::printf("Used time : %d\n", static_cast<int>(used));
-    if (moves_per_tc && !search_mode.pondering) time_bank += static_cast<int>(time_for_move + tc_increment * 100 - used);
+    if (moves_per_tc && !search_mode.pondering) time_bank = clamp_clock(time_bank + time_for_move + tc_increment * 100 - used);
     // 2. A mate with this move, or a move that loses at once, decides the game.
     if (!search_mode.pondering) {
         if (score == MATE - 2) game_result = win_result(white_to_move);
@@ -367,7 +367,7 @@ int allocate_time() {
         r = static_cast<double>(base) / moves_per_tc - 100;
         if (time_bank != 0) {
             double f = 2.1 * time_bank / 3;
-            time_bank = static_cast<int>(time_bank - f);
+            time_bank = static_cast<long>(time_bank - f);
             r += f;
         }
         // The clock must also last the moves left to the next control.

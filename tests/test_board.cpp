@@ -13,6 +13,7 @@ namespace {
 // Snapshot: every field that make and unmake touch.
 struct Snapshot {
     int board_[BOARD_SIZE], piece_list_[PIECE_SLOTS], piece_number_[BOARD_SIZE], was_promoted_[PIECE_SLOTS], moved_count_[BOARD_SIZE];
+    int promoted_on_[BOARD_SIZE];  // the promoted marks by the squares of their pieces
     int holdings_[2][16], hand_count_[2];
     int piece_count_, white_to_move_, white_king_sq_, black_king_sq_, white_castled_, black_castled_;
     int ep_square_, fifty_, ply_, material_, white_hand_value_, black_hand_value_;
@@ -25,6 +26,9 @@ Snapshot take() {
     std::memcpy(s.piece_list_, piece_list, sizeof(piece_list));
     std::memcpy(s.piece_number_, piece_number, sizeof(piece_number));
     std::memcpy(s.was_promoted_, was_promoted, sizeof(was_promoted));
+    std::memset(s.promoted_on_, 0, sizeof(s.promoted_on_));
+    for (int n = 1; n < 62; n++)
+        if (piece_list[n]) s.promoted_on_[piece_list[n]] = was_promoted[n];
     std::memcpy(s.moved_count_, moved_count, sizeof(moved_count));
     std::memcpy(s.holdings_, holdings, sizeof(holdings));
     std::memcpy(s.hand_count_, hand_count, sizeof(hand_count));
@@ -101,11 +105,6 @@ private:
 
     void check_restored(Snapshot before, const Move& m) {
         Snapshot after = take();
-        // An unmade promotion, here or deeper in the tree, may leave the pawn's promoted flag set (a
-        // pawn enters a hand as a pawn either way).
-        for (int n = 1; n < PIECE_SLOTS; n++)
-            if (piece_list[n] && (board[piece_list[n]] == W_PAWN || board[piece_list[n]] == B_PAWN))
-                after.was_promoted_[n] = before.was_promoted_[n];
         // Suicide may have several kings or none; there the king squares mean nothing.
         if (variant == SUICIDE) after.white_king_sq_ = before.white_king_sq_, after.black_king_sq_ = before.black_king_sq_;
         ASSERT_EQ(std::memcmp(&before, &after, sizeof(Snapshot)), 0) << where_ << " unmaking " << text(m);

@@ -94,26 +94,27 @@ TEST(Generation, ListsAndOrderByVariant) {
     EXPECT_EQ(find(list, "n@a4"), -1);  // occupied
 }
 
-// Suicide's own capture rule decides its list, whatever the mode, and is reported.
+// Suicide's own capture rule decides its list, whatever the mode; a capture written is reported.
 TEST(Generation, SuicideReportsItsCaptureRule) {
     struct Case {
         const char* variant_name;
         const char* fen;
         GenMode mode;
         const char* expected;
-        int forced;
+        int capture;  // capture_found after the call
     };
     const Case CASES[] = {
         {"suicide", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", ALL_MOVES, "a2b3", 1},
         {"suicide", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", CAPTURES_ONLY, "a2b3", 1},
         {"suicide", "8/P7/8/8/8/8/8/8 w - - 0 1", CAPTURES_ONLY, "a7a8q a7a8r a7a8b a7a8n a7a8k", 0},
         {"giveaway", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", ALL_MOVES, "a2b3", 1},
-        {"normal", "4k3/8/8/8/8/1p6/P7/R3K3 w - - 0 1", CAPTURES_ONLY, "a2b3", 0},
+        {"normal", "4k3/8/8/8/8/1p6/P7/R3K3 w - - 0 1", CAPTURES_ONLY, "a2b3", 1},
+        {"normal", "4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", CAPTURES_ONLY, "", 0},
     };
     for (const Case& c : CASES) {
         ASSERT_TRUE(perft_suite::set_up(c.variant_name, c.fen, "-")) << c.fen;
         EXPECT_EQ(joined(texts(c.mode)), c.expected) << c.variant_name << " " << c.fen;
-        EXPECT_EQ(captures_forced, c.forced) << c.variant_name << " " << c.fen;
+        EXPECT_EQ(capture_found, c.capture) << c.variant_name << " " << c.fen;
     }
 }
 

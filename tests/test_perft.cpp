@@ -74,6 +74,41 @@ TEST_P(PerftSuite, InProcessCountsMatch) {
     }
 }
 
+// check_legal_count: the leaves `depth` plies down with every move made and judged by check_legal
+// alone, as the search judges them (perft judges most moves before making them); in losers a side
+// with a legal capture must capture.
+uint64_t check_legal_count(int depth) {
+    if (depth == 0) return 1;
+    Move moves[MOVE_LIST_SIZE];
+    int count = gen_moves(moves, ALL_MOVES), checked = in_check();
+    uint64_t leaves = 0;
+    bool legal_capture = false;
+    for (int pass = variant == LOSERS ? 0 : 1; pass < 2 && !legal_capture; pass++)  // 0: captures only
+        for (int i = 0; i < count; i++) {
+            bool capture = moves[i].captured != EMPTY || moves[i].ep;
+            if (pass == 0 && !capture) continue;
+            if (pass == 1 && variant == LOSERS && capture) continue;
+            make_move(moves, i);
+            if (check_legal(moves, i, checked)) {
+                leaves += check_legal_count(depth - 1);
+                legal_capture |= pass == 0;
+            }
+            unmake_move(moves, i);
+        }
+    return leaves;
+}
+
+// The reference counts hold for check_legal too.
+TEST_P(PerftSuite, CheckLegalAloneMatches) {
+    Suite suite = load_checked(GetParam());
+    for (const auto& c : suite.cases) {
+        ASSERT_TRUE(perft_suite::set_up(suite.variant_name, c.fen, c.holding)) << c.fen;
+        for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= 200000; d++)
+            EXPECT_EQ(check_legal_count(static_cast<int>(d)), c.counts[d - 1])
+                << suite.variant_name << " " << c.fen << " depth " << d;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, PerftSuite, ::testing::ValuesIn(perft_suite::VARIANT_NAMES),
                          [](const ::testing::TestParamInfo<const char*>& row) { return std::string(row.param); });
 

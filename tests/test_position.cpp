@@ -98,6 +98,8 @@ TEST(Fen, CastlingAndEnPassantFields) {
         // An en-passant square with no pawn that just passed over it is dropped.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1", {1, 1, 1, 1, 1, 1}, 0, 0},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {0, 0, 0, 0, 0, 0}, 1, text_square('d', '6')},
+        // A FEN that stops before the field gives no en-passant square, whatever stood before.
+        {"4k3/8/8/3pP3/8/8/8/4K3 w -", {0, 0, 0, 0, 0, 0}, 1, 0},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - z9 0 1", {0, 0, 0, 0, 0, 0}, 1, 0},
     };
     const int squares[6] = {E1, H1, A1, E8, H8, A8};

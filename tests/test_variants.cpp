@@ -1,6 +1,8 @@
 // Whole games of the drop variants played by the engine against itself: every move legal, a true result.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,133 @@ TEST(Bughouse, RelayedHoldingsGiveTheOpponentEveryKind) {
     apply_holding("holding [PPN] [q]");
     EXPECT_EQ(hand_count[1], 1);
     computer_side = 0;
+    variant = NORMAL;
+    load_piece_values(NORMAL);
+}
+
+}  // namespace
+
+namespace {
+
+// perft_after: "perft N" after the moves and take-backs of a crazyhouse game relayed in xboard mode.
+std::string perft_after(const std::string& fen, const std::string& lines, int depth) {
+    std::string out = e2e::run("xboard\nvariant crazyhouse\nforce\nsetboard " + fen + "\n" + lines + "perft " +
+                               std::to_string(depth) + "\nquit\n");
+    size_t at = out.find("Raw nodes for depth");
+    if (out.find("Illegal move") != std::string::npos || at == std::string::npos) return out;
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+// Moves taken back with "undo" and "remove" (a server's takeback) leave the promoted marks on the
+// pieces that carry them: a promoted piece captured later still gives a pawn, whatever it did.
+TEST(Crazyhouse, TakeBacksKeepPromotedMarksOnTheirPieces) {
+    struct Case {
+        const char* fen;
+        const char* with_take_backs;
+        const char* straight;  // the same game without them
+        int depth;
+        const char* expected;  // the count, from Fairy-Stockfish
+    };
+    const Case cases[] = {
+        // A promoted queen takes a knight below it: afterwards its number was the knight's.
+        {"3rk3/8/8/3Q~4/8/3n4/8/K7[] w - - 0 1", "d5d3\nundo\na1b1\nd8d5\nb1a1\n", "a1b1\nd8d5\nb1a1\n", 1,
+         "Raw nodes for depth 1: 70"},
+        // Promotion, a capture by the promoted queen, its capture, each taken back and replayed.
+        {"4k3/1P6/8/8/1n5r/8/8/4K3[] w - - 0 1", "b7b8q\ne8e7\nb8b4\nundo\nb8b4\nh4b4\n", "b7b8q\ne8e7\nb8b4\nh4b4\n",
+         2, "Raw nodes for depth 2: 4011"},
+        {"4k3/1P6/8/8/1n5r/8/8/4K3[] w - - 0 1", "b7b8q\nundo\nb7b8q\ne8e7\nb8b4\nh4b4\nremove\nb8b4\nh4b4\nundo\nh4b4\n",
+         "b7b8q\ne8e7\nb8b4\nh4b4\n", 2, "Raw nodes for depth 2: 4011"},
+        // En passant, castling and drops taken back.
+        {"4k3/8/8/8/3p4/8/4P3/R3K2R[Nn] w KQ - 0 1",
+         "e2e4\nd4e3\nundo\nd4e3\ne1g1\nremove\nd4e3\ne1g1\nn@d4\nundo\nn@d4\nN@c3\nundo\nN@c3\n",
+         "e2e4\nd4e3\ne1g1\nn@d4\nN@c3\n", 2, "Raw nodes for depth 2: 1721"},
+    };
+    for (const Case& c : cases) {
+        std::string straight = perft_after(c.fen, c.straight, c.depth);
+        EXPECT_EQ(straight, c.expected) << c.fen;
+        EXPECT_EQ(perft_after(c.fen, c.with_take_backs, c.depth), straight) << c.fen << "\n" << c.with_take_backs;
+    }
+    // Black holds the pawn that the promoted queen was, not a queen.
+    std::string out = e2e::run("xboard\nvariant crazyhouse\nforce\nsetboard 3rk3/8/8/3Q~4/8/3n4/8/K7[] w - - 0 1\n"
+                               "d5d3\nundo\na1b1\nd8d5\nb1a1\nQ@e4\nP@e4\nping 1\nquit\n");
+    EXPECT_NE(out.find("Illegal move: Q@e4\npong 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// eval_after: the "eval" line after the lines, in a crazyhouse game in xboard mode.
+std::string eval_after(const std::string& lines) {
+    std::string out = e2e::run("xboard\nvariant crazyhouse\nforce\n" + lines + "\neval\nquit\n");
+    size_t at = out.find("Eval: ");
+    return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
+}
+
+int eval_score(const std::string& lines) {
+    std::string line = eval_after(lines);
+    return line.rfind("Eval: ", 0) == 0 ? std::atoi(line.c_str() + 6) : -MATE;
+}
+
+// Pieces put in hand by "holding", by a FEN's bracket group or kept through edit mode count as
+// the captures that would have put them there.
+TEST(Crazyhouse, HandsSetUpCountAsCapturedOnes) {
+    struct Case {
+        const char* start;
+        const char* captures;
+        const char* reached;  // the position they reach, without the hands
+        const char* hands;    // "[White's] [Black's]"
+        const char* group;    // the same hands after a FEN placement
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3n4/8/4N3/8/4K3 w - - 0 1", "e3d5", "4k3/8/8/3N4/8/8/8/4K3 b - - 0 1", "[N] []", "[N]"},
+        // The promoted queen goes to Black's hand as a pawn.
+        {"3rk3/8/8/3Q~4/8/3n4/8/K7 w - - 0 1", "d5d3\nd8d3", "4k3/8/8/8/8/3r4/8/K7 w - - 0 1", "[N] [p]", "[Np]"},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", "f3e5\nc6e5\nc4f7\ne5f7",
+         "r1bqkb1r/pppp1npp/5n2/8/4P3/8/PPPP1PPP/RNBQK2R w KQkq - 0 1", "[PP] [nb]", "[PPnb]"},
+    };
+    for (const Case& c : cases) {
+        std::string reached = std::string(c.reached);
+        std::string placement = reached.substr(0, reached.find(' ')), rest = reached.substr(reached.find(' '));
+        std::string played = eval_after(std::string("setboard ") + c.start + "\n" + c.captures);
+        ASSERT_EQ(played.rfind("Eval: ", 0), 0u) << played;
+        EXPECT_EQ(eval_after("setboard " + reached + "\nholding " + c.hands), played) << c.reached;
+        EXPECT_EQ(eval_after("setboard " + placement + c.group + rest), played) << c.reached;
+        EXPECT_EQ(eval_after("setboard " + reached + "\nholding " + c.hands + "\nedit\n.\n"), played) << c.reached;
+    }
+    // A queen in the hand of the side to move is worth about a queen in hand.
+    int with = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nholding [Q] []");
+    int without = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nholding [] []");
+    EXPECT_GE(with - without, 400);
+    EXPECT_LE(with - without, 500);
+    with = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1\nholding [] [q]");
+    without = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1\nholding [] []");
+    EXPECT_GE(with - without, 400);
+    EXPECT_LE(with - without, 500);
+}
+
+// The hands' material, kept by make and unmake, survives the renumbering after game moves.
+TEST(Crazyhouse, MaterialCountsTheHands) {
+    variant = CRAZYHOUSE;
+    load_piece_values(CRAZYHOUSE);
+    std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
+    ASSERT_TRUE(set_board_fen("4k3/8/8/3n4/8/4N3/8/4K3[Qp] w - - 0 1"));
+    int board_only = 0;
+    for (int sq = A1; sq <= H8; sq++)
+        if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) board_only += piece_value[board[sq]];
+    EXPECT_EQ(white_hand_value, hand_value[W_QUEEN]);
+    EXPECT_EQ(black_hand_value, hand_value[B_PAWN]);
+    EXPECT_EQ(material, board_only + piece_value[W_QUEEN] + piece_value[B_PAWN]);
+    int before = material;
+    Move capture{};
+    ASSERT_TRUE(parse_move("e3d5", capture));
+    ply = 0;
+    make_move(&capture, 0);
+    ply = 0;
+    rebuild_piece_list();
+    EXPECT_EQ(material, before - piece_value[B_KNIGHT] + piece_value[W_KNIGHT]);  // off the board, into the hand
+    EXPECT_EQ(white_hand_value, hand_value[W_QUEEN] + hand_value[W_KNIGHT]);
+    EXPECT_TRUE(board_is_ok());
     variant = NORMAL;
     load_piece_values(NORMAL);
 }

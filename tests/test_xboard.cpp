@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e.h"
 
@@ -200,3 +202,55 @@ TEST(Xboard, DrawClaimsFollowTheRules) {
             EXPECT_EQ(out.find("1/2-1/2"), std::string::npos) << what;
     }
 }
+
+namespace {
+
+// budgets_of: the "Time for move" figures of a session, in order.
+std::vector<long> budgets_of(const std::string& out) {
+    std::vector<long> budgets;
+    for (size_t at = out.find("Time for move : "); at != std::string::npos; at = out.find("Time for move : ", at + 1))
+        budgets.push_back(std::atol(out.c_str() + at + 16));
+    return budgets;
+}
+
+// Clocks of any size a person or an interface may type give a sound budget (the sanitizer build
+// also proves that no step of the arithmetic overflows); real controls keep their budgets.
+TEST(Xboard, ClockValuesOfAnySizeGiveSoundBudgets) {
+    struct Case {
+        const char* lines;
+        long least, most;  // bounds of every budget
+    };
+    const Case cases[] = {
+        {"level 40 5 0", 650, 650},
+        {"level 0 9223372036854775807 0", 1000000, 100000000},
+        {"level 0 0:9223372036854775807 0", 1000000, 100000000},
+        {"level 99999999999999999999 99999999999999999999:99999999999999999999 99999999999999999999", 1, 100000000},
+        {"level 0 1 9223372036854775807", 1, 5900},
+        {"level -5 -3:-2 -1", 1, 100},
+        {"time -9223372036854775808\notim 9223372036854775807", 1, 100},
+        {"level 0 5 0\notim -9223372036854775808\ntime 9223372036854775807", 1000000, 100000000},
+        // The bank that a huge increment fills can only lengthen the next budget.
+        {"level 40 1 9223372036854775807\nsd 1\ngo\nforce\ngo", 50, 5900},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        std::string out = e2e::run(std::string("xboard\nnew\n") + c.lines + "\nsd 1\ngo\nquit\n", &status, 60);
+        EXPECT_EQ(status, 0) << c.lines;
+        EXPECT_NE(out.find("\nmove "), std::string::npos) << c.lines;
+        std::vector<long> budgets = budgets_of(out);
+        ASSERT_FALSE(budgets.empty()) << c.lines;
+        for (long b : budgets) {
+            EXPECT_GE(b, c.least) << c.lines;
+            EXPECT_LE(b, c.most) << c.lines;
+        }
+        for (size_t k = 1; k < budgets.size(); k++) EXPECT_GE(budgets[k], budgets[k - 1]) << c.lines;
+    }
+    // A bank fed by fixed times of a million seconds a move over a whole game.
+    int status = -1;
+    std::string out = e2e::run("xboard\nnew\nlevel 40 5 0\nst 1000000\nsd 1\nauto\nquit\n", &status, 300);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(out.find("1/2-1/2 {") != std::string::npos || out.find("-1 {") != std::string::npos ||
+                out.find("-0 {") != std::string::npos);  // the game was played out
+}
+
+}  // namespace
