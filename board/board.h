@@ -77,9 +77,11 @@ constexpr int MAX_GAME_LENGTH = 2000;  // half-moves the game record holds
 constexpr int MAX_SEARCH_DEPTH = 200;  // deepest "sd" accepted; the search also caps its plies
 constexpr int HASH_HISTORY_SIZE = MAX_GAME_LENGTH + UNDO_STACK_SIZE + 2;
 
-// Start values of the two keys: the key of an empty board and of empty hands.
+// Start values of the two keys: the key of an empty board and of empty hands; and what the
+// search's null move (a pass) adds to the board key.
 constexpr uint32_t BOARD_KEY_START = 0xdeadbeef;
 constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
+constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeef;
 
 // Game results, as game_result holds them. A "mate" is the win of that side in every variant.
 constexpr int RESULT_NONE = 0;          // the game goes on
@@ -254,6 +256,8 @@ void compute_hash();
 void compute_phase();
 void load_piece_values(int which_variant);
 uint32_t compute_hold_hash();
+// board_is_ok: the whole position agrees with a recomputation (see position.cpp). Asserted after
+// every set-up and, in builds with assertions, after every make and unmake.
 bool board_is_ok();
 Stamp get_stamp();
 long elapsed_centis(const Stamp& later, const Stamp& earlier);

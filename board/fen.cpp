@@ -1,4 +1,5 @@
 // set_board_fen and print_board: positions from FEN text, the hands from bracket groups, and the diagram.
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
@@ -209,6 +210,7 @@ bool set_board_fen(const char* text) {
         set_holdings_text(hands, true);
     else
         count_material();
+    assert(board_is_ok());
     return true;
 }
 

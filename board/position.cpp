@@ -161,6 +161,7 @@ void clear_board() {
     material = 0;
     std::memset(was_promoted, 0, sizeof(was_promoted));
     std::memset(holdings, 0, sizeof(holdings));
+    hand_count[0] = hand_count[1] = 0;
     white_hand_value = black_hand_value = 0;
     book_learn_count = 0;
     fifty = 0;
@@ -248,9 +249,12 @@ void compute_phase() {
         phase = MIDDLEGAME;
 }
 
-// board_is_ok: cross-checks the piece lists, king squares, material and keys with a recomputation.
+// board_is_ok: cross-checks the piece lists, king squares, hands, material and both keys with a
+// recomputation. Below a null move of the search the board key differs by NULL_MOVE_KEY. Outside
+// suicide a king square names a king of its colour whenever one stands on the board (edit mode can
+// place two).
 bool board_is_ok() {
-    int seen = 0, board_material = 0;
+    int seen = 0, board_material = 0, kings[2] = {0, 0};
     uint32_t key = BOARD_KEY_START;
     for (int sq = 0; sq < BOARD_SIZE; sq++) {
         int code = board[sq];
@@ -270,16 +274,28 @@ bool board_is_ok() {
         int n = piece_number[sq];
         if (n <= 0 || n >= PIECE_SLOTS || piece_list[n] != sq) return false;
         if (!(side_pieces[!is_white(code)] >> n & 1) || (slider_pieces >> n & 1) != is_slider(code)) return false;
-        if (code == W_KING && variant != SUICIDE && white_king_sq != sq) return false;
-        if (code == B_KING && variant != SUICIDE && black_king_sq != sq) return false;
+        if (code == W_KING || code == B_KING) kings[code == B_KING]++;
     }
+    auto king_on = [](int sq, int code) { return sq >= A1 && sq <= H8 && board[sq] == code; };
+    if (variant != SUICIDE && kings[0] && !king_on(white_king_sq, W_KING)) return false;
+    if (variant != SUICIDE && kings[1] && !king_on(black_king_sq, B_KING)) return false;
     int listed = 0;
     for (int n = 1; n < PIECE_SLOTS; n++)
         if (piece_list[n]) {
             listed++;
             if (board[piece_list[n]] == EMPTY || board[piece_list[n]] == OFF_BOARD) return false;
         }
-    if (seen != piece_count || listed != piece_count || key != hash_key) return false;
+    if (seen != piece_count || listed != piece_count) return false;
+    if (key != hash_key && (key ^ NULL_MOVE_KEY) != hash_key) return false;
+    if (compute_hold_hash() != hold_hash) return false;
+    for (int side = 0; side < 2; side++) {
+        int held = 0;
+        for (int code = W_PAWN; code <= B_BISHOP; code++) {
+            if (holdings[side][code] < 0) return false;
+            held += holdings[side][code];
+        }
+        if (held != hand_count[side]) return false;
+    }
     if ((side_pieces[0] & side_pieces[1]) || (slider_pieces & ~(side_pieces[0] | side_pieces[1]))) return false;
     if (std::popcount(side_pieces[0] | side_pieces[1]) != piece_count) return false;
     // In crazyhouse material also counts the pieces in hand; in bughouse it counts what captures gave

@@ -1,4 +1,5 @@
 // The command table: matching a line against the command words, and the handlers of the commands.
+#include <cassert>
 #include <cctype>
 #include <climits>
 #include <csignal>
@@ -286,6 +287,7 @@ void leave_edit() {
     compute_hash();
     hash_history[0] = hash_key;
     loop.edit_mode = 0;
+    assert(board_is_ok());
 }
 
 // is_edit_line: the lines that mean something in edit mode.

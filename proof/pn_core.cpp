@@ -1,5 +1,6 @@
 // The proof-number search core: the node pool, leaf values, proof numbers, selection, expansion, update.
 #include <bit>
+#include <cassert>
 #include <cstdlib>
 
 #include "../movegen/movegen.h"
@@ -296,6 +297,7 @@ void pn_path_start(uint32_t root) {
 
 // pn_path_enter: plays the move of a child of the path's last node and puts the child on the path.
 void pn_path_enter(uint32_t child) {
+    assert(path_length < PN_PATH_SIZE && child < pn_pool_used);
     note_position();
     int d = path_length - 1;
     path_moves[d] = pn_unpack_move(pn_pool[child].move);

@@ -198,6 +198,7 @@ int see(int side, int target, int from) {
 // order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
 // follow_pv kept true only while the list holds the previous variation's move of this ply.
 void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index) {
+    assert(count >= 0 && count <= MOVE_LIST_SIZE && hash_index >= -1 && hash_index < count);
     const QuietScore quiet_part;
     if (follow_pv) {
         follow_pv = 0;

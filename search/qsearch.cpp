@@ -17,6 +17,7 @@ inline bool worth_trying(const Move& m, int ex, int delta) {
 // qsearch: the score of the current position once the captures are resolved, from the side to
 // move's view; ILLEGAL_SCORE when the side to move could take the opponent's king.
 int qsearch(int alpha, int beta, int qdepth) {
+    assert(ply >= 1 && ply < MAX_PLY);
     // 1. Entry and time check.
     pv_length[ply] = ply;
     if (time_is_up()) return 0;

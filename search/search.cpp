@@ -19,7 +19,6 @@ int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from square (0 for d
 
 namespace {
 
-constexpr uint32_t NULL_KEY = 0xdeadbeef;
 constexpr int HISTORY_LIMIT = 1 << 29;   // history halves before it could overflow
 
 // Null move: its reply is searched this many plies shallower than the node; in the drop variants
@@ -153,6 +152,7 @@ int table_score(int v) {
 
 // search: the fail-soft score of the current position within (alpha, beta) at `depth` plies.
 int search(int alpha, int beta, int depth) {
+    assert(ply >= 1 && ply < MAX_PLY && game_length + ply < HASH_HISTORY_SIZE);
     // 1. Time check.
     if (time_is_up()) return 0;
     // 2. Entry state.
@@ -201,7 +201,7 @@ int search(int alpha, int beta, int depth) {
     if (variant == CRAZYHOUSE || variant == BUGHOUSE)
         null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
     if (!node_in_check && !follow_pv && variant != SUICIDE && null_move_in_phase(depth))
-        prefetch_child(hash_key ^ NULL_KEY, null_depth + 1);
+        prefetch_child(hash_key ^ NULL_MOVE_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
     switch (kind) {
@@ -241,7 +241,7 @@ int search(int alpha, int beta, int depth) {
         (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
         white_to_move ^= 1;
-        hash_key ^= NULL_KEY;
+        hash_key ^= NULL_MOVE_KEY;
         ply++;
         fifty++;
         hash_history[game_length + ply - 1] = hash_key;
@@ -249,7 +249,7 @@ int search(int alpha, int beta, int depth) {
         current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
         int score = -search(-beta, -beta + 1, null_depth);
         fifty--;
-        hash_key ^= NULL_KEY;
+        hash_key ^= NULL_MOVE_KEY;
         white_to_move ^= 1;
         ply--;
         ep_square = saved_ep;

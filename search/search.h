@@ -1,6 +1,8 @@
 // The move-choosing search: time management, root, alpha-beta, quiescence, ordering, tables, output.
 #pragma once
 
+#include <cassert>
+
 #include "../board/board.h"
 #include "../eval/eval.h"
 
@@ -10,6 +12,7 @@
 
 constexpr int MAX_PLY = 300;             // per-ply arrays and the principal variation
 constexpr int SEARCH_PLY_LIMIT = 280;    // no node of the tree lies deeper, whatever "sd" says
+static_assert(SEARCH_PLY_LIMIT + 2 < MAX_PLY && MAX_PLY <= UNDO_STACK_SIZE, "a node's child fits every per-ply array");
 constexpr int ILLEGAL_SCORE = 50000;     // quiescence: the side to move could take a king
 constexpr int NO_SCORE = -1000000;       // root: no move scored yet
 constexpr int MATE_THREAT = -999900;     // below it the side to move is being mated (after a null move:
@@ -129,6 +132,7 @@ extern Move pv[MAX_PLY][MAX_PLY];              // triangular principal variation
 extern int pv_length[MAX_PLY + 1];
 // update_pv: the line at ply p becomes m followed by the line found at ply p + 1.
 inline void update_pv(int p, const Move& m) {
+    assert(p >= 1 && p + 1 < MAX_PLY && pv_length[p + 1] <= MAX_PLY);
     pv[p][p] = m;
     for (int j = p + 1; j < pv_length[p + 1]; j++) pv[p][j] = pv[p + 1][j];
     pv_length[p] = pv_length[p + 1];

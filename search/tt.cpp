@@ -1,4 +1,5 @@
 // The hash tables: a depth-preferred and an always-replace main table, and the quiescence table.
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,7 @@ int tt_probe(int* score, int, int beta, int* move, int* threat, int* null_ok, in
 
 // tt_store: writes the node's result into the depth table or the always table.
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
+    assert(move >= -1 && move < MOVE_LIST_SIZE);
     // 1. Bound kind and the score as the entry keeps it.
     tt_stores++;
     TTBucket& b = tt_buckets[tt_index()];

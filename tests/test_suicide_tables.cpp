@@ -75,6 +75,8 @@ void place(const int* codes, const int* squares, int count, int white) {
     clear_board();
     for (int k = 0; k < count; k++) board[table_square_to_board(squares[k])] = codes[k];
     rebuild_piece_list();
+    count_material();
+    compute_hash();
     white_to_move = white;
     ep_square = 0;
 }
