@@ -105,7 +105,7 @@ int proof_bench(int argc, char** argv) {
         // 4. The alpha-beta search alone (no proof search inside it) until it scores a decided result.
         set_position(row);
         pn_pool_nodes = 0;
-        fixed_time = static_cast<long>(ab_seconds * 100);
+        fixed_time = static_cast<int64_t>(ab_seconds * 100);
         max_depth = MAX_SEARCH_DEPTH;
         int saved = silence();
         Move best{};

@@ -77,10 +77,10 @@ const char* after(const char* line, size_t n) {
 }
 
 // next_long: the number at p (blanks skipped) into *value, and p past it; false and *value
-// unchanged when there is none. A number beyond a long reads as the nearest limit.
-bool next_long(const char*& p, long* value) {
+// unchanged when there is none. A number beyond 64 bits reads as the nearest limit.
+bool next_long(const char*& p, int64_t* value) {
     char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
+    long long v = std::strtoll(p, &end, 10);
     if (end == p) return false;
     *value = v;
     p = end;
@@ -88,16 +88,16 @@ bool next_long(const char*& p, long* value) {
 }
 
 // read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
-void read_long(const char* text, long* value) { next_long(text, value); }
+void read_long(const char* text, int64_t* value) { next_long(text, value); }
 
 void read_int(const char* text, int* value) {
-    long v = *value;
+    int64_t v = *value;
     next_long(text, &v);
     *value = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
 }
 
 // read_clock: a clock in centiseconds, kept within the limits of the clock arithmetic.
-void read_clock(const char* text, long* centis) {
+void read_clock(const char* text, int64_t* centis) {
     read_long(text, centis);
     *centis = clamp_clock(*centis);
 }
@@ -316,7 +316,7 @@ void set_level(const char* line) {
     if (!colon) tc_seconds = 0;
     if (next_long(p, &moves_per_tc) && next_long(p, &tc_minutes) && (!colon || (*p == ':' && next_long(++p, &tc_seconds))))
         next_long(p, &tc_increment);
-    auto cap = [](long& value, long most) { value = value < 0 ? 0 : value > most ? most : value; };
+    auto cap = [](int64_t& value, int64_t most) { value = value < 0 ? 0 : value > most ? most : value; };
     cap(moves_per_tc, MAX_CLOCK);
     cap(tc_minutes, MAX_CLOCK / 6000 / 2);  // minutes and seconds each give at most half the clock
     cap(tc_seconds, MAX_CLOCK / 100 / 2);
@@ -549,7 +549,7 @@ const Command COMMANDS[] = {
     {"test", PREFIX, [](char*) { run_epd_suite(); }},
     {"st", PREFIX,
      [](char* line) {
-         long seconds = fixed_time / 100;
+         int64_t seconds = fixed_time / 100;
          read_long(after(line, 4), &seconds);
          if (seconds < 0) seconds = 0;
          if (seconds > 1000000) seconds = 1000000;

@@ -364,7 +364,7 @@ void run_epd_suite() {
         return;
     }
     // The suite's searches are timed ones, whatever the engine was doing.
-    long saved_fixed_time = fixed_time;
+    int64_t saved_fixed_time = fixed_time;
     int saved_pondering = search_mode.pondering, saved_analyzing = search_mode.analyzing;
     search_mode.pondering = search_mode.analyzing = 0;
     Stamp suite_start = get_stamp();

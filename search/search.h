@@ -75,21 +75,20 @@ struct SearchMode {
 // Variables
 // ---------------------------------------------------------------------------
 
-// Clock values are 64-bit and kept within MAX_CLOCK centiseconds (over 115 days) either way, so
-// that no sum or product of the clock arithmetic can overflow.
-static_assert(sizeof(long) >= 8);
-constexpr long MAX_CLOCK = 1000000000;
-constexpr long clamp_clock(long centis) { return centis > MAX_CLOCK ? MAX_CLOCK : centis < -MAX_CLOCK ? -MAX_CLOCK : centis; }
+// Clock values are 64-bit (also where a long is not) and kept within MAX_CLOCK centiseconds (over
+// 115 days) either way, so that no sum or product of the clock arithmetic can overflow.
+constexpr int64_t MAX_CLOCK = 1000000000;
+constexpr int64_t clamp_clock(int64_t centis) { return centis > MAX_CLOCK ? MAX_CLOCK : centis < -MAX_CLOCK ? -MAX_CLOCK : centis; }
 
 extern SearchMode search_mode;
 
 // Time control (centiseconds unless noted), set by the clock commands.
-extern long time_left, opp_time;
-extern long moves_per_tc, tc_minutes, tc_seconds, tc_increment;  // increment in seconds
-extern long fixed_time;   // "st", 0 = off
+extern int64_t time_left, opp_time;
+extern int64_t moves_per_tc, tc_minutes, tc_seconds, tc_increment;  // increment in seconds
+extern int64_t fixed_time;   // "st", 0 = off
 extern int max_depth;     // "sd"
 extern int my_rating, opp_rating;
-extern long time_bank;     // saved time of conventional controls, within MAX_CLOCK
+extern int64_t time_bank;  // saved time of conventional controls, within MAX_CLOCK
 extern int time_for_move;
 extern int time_margin;   // centiseconds kept back from time_for_move by the time check
 extern int time_extended; // the budget was extended once during this move

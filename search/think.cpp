@@ -14,12 +14,12 @@
 SearchMode search_mode = {0, 0, 0, 1, 0, nullptr};
 
 // Time control, set by the clock commands (centiseconds unless noted).
-long time_left = 30000, opp_time = 0;   // the engine's and the opponent's clock
-long moves_per_tc = 40, tc_minutes = 5, tc_seconds = 0, tc_increment = 0;  // increment in seconds
-long fixed_time = 0;                    // "st", 0 = off
+int64_t time_left = 30000, opp_time = 0;   // the engine's and the opponent's clock
+int64_t moves_per_tc = 40, tc_minutes = 5, tc_seconds = 0, tc_increment = 0;  // increment in seconds
+int64_t fixed_time = 0;                   // "st", 0 = off
 int max_depth = 40;                     // "sd": iterations and the ply of the tree
 int my_rating = 2000, opp_rating = 2000;
-long time_bank;                         // saved time of conventional controls
+int64_t time_bank;                       // saved time of conventional controls
 int time_for_move;                      // budget of the current move
 int time_margin;                        // kept back from the budget so that the move arrives in time
 int time_extended;                      // the budget was extended once during this move
@@ -84,8 +84,8 @@ void clear_search_tables() {
 }
 
 // fixed_time_margin: what a fixed time per move keeps back for unwinding and the reply.
-int fixed_time_margin(long t) {
-    long margin = t / 10;
+int fixed_time_margin(int64_t t) {
+    int64_t margin = t / 10;
     if (margin > 20) margin = 20;
     if (margin < 2) margin = t > 2 ? 2 : 0;
     return static_cast<int>(margin);
@@ -190,7 +190,7 @@ bool iterate(Move& chosen, int& centre) {
 // DECIDED: chosen is final and needs no end-of-move step; SEARCHED: it does, with `score`.
 PassResult decide(Move& chosen, int& score, double& speed_seconds) {
     Stamp decision_start{};   // restarts share one budget with the first pass, so that the clock lasts
-    long decision_budget = 0;
+    int64_t decision_budget = 0;
     for (int restarts = 0;;) {
         // 1. Fresh counters.
         ply = 1;
@@ -248,7 +248,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         if (search_mode.fast && !search_mode.pondering && !fixed_time && t > FAST_MODE_CAP) t = FAST_MODE_CAP;
         if (restarts >= 1) {
             t = static_cast<int>(2.0 * t / (1 + restarts));
-            long left = decision_budget - elapsed_centis(search_start, decision_start);
+            int64_t left = decision_budget - elapsed_centis(search_start, decision_start);
             if (t > left) t = left > 1 ? static_cast<int>(left) : 1;
         } else {
             // A fixed time per move holds for the whole decision; otherwise the restarts may spend
@@ -256,7 +256,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             decision_start = search_start;
             decision_budget = t;
             if (!fixed_time) {
-                long third = time_left / 3;
+                int64_t third = time_left / 3;
                 decision_budget = third > 2L * t ? 2L * t : third > t ? third : t;
             }
         }
@@ -361,17 +361,17 @@ void end_of_move(int score, double speed_seconds) {
 // never zero.
 int allocate_time() {
     double r;
-    long base = tc_minutes * 6000 + tc_seconds * 100;
+    int64_t base = tc_minutes * 6000 + tc_seconds * 100;
     if (moves_per_tc != 0) {
         // 1. Conventional control: an even share of the control plus 70 % of the bank.
         r = static_cast<double>(base) / moves_per_tc - 100;
         if (time_bank != 0) {
             double f = 2.1 * time_bank / 3;
-            time_bank = static_cast<long>(time_bank - f);
+            time_bank = static_cast<int64_t>(time_bank - f);
             r += f;
         }
         // The clock must also last the moves left to the next control.
-        long to_go = moves_per_tc - (game_length / 2) % moves_per_tc;
+        int64_t to_go = moves_per_tc - (game_length / 2) % moves_per_tc;
         if (to_go < 1) to_go = 1;
         double share = static_cast<double>(time_left) / to_go;
         if (r > share) r = share;
@@ -379,7 +379,7 @@ int allocate_time() {
         // 2. Whole game: a share of the clock that grows when the engine is ahead on time.
         int h = 10;
         if (!((tc_minutes >= 6 || tc_increment != 0) && base * 4 / 5 <= time_left) && search_mode.xboard) {
-            long d = opp_time - time_left;
+            int64_t d = opp_time - time_left;
             if (d > opp_time / 5)
                 h = 40;
             else if (d > opp_time / 10)
@@ -393,7 +393,7 @@ int allocate_time() {
         } else if (variant == LOSERS) {
             l = h - 5;
         } else if (search_mode.xboard) {
-            long e = time_left - opp_time;
+            int64_t e = time_left - opp_time;
             if (e > time_left / 5)
                 l = h - 10;
             else if (e > time_left / 10)
@@ -402,11 +402,11 @@ int allocate_time() {
         if (l < MIN_DIVISOR) l = MIN_DIVISOR;
         // Without increment a part of the base time is never budgeted: the moves of a long game
         // are then played at once from it.
-        long usable = time_left;
-        long kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
+        int64_t usable = time_left;
+        int64_t kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
         if (tc_increment == 0) usable -= kept;
         r = usable > 0 ? static_cast<double>(usable) / l : 1;
-        long inc = tc_increment * 100;
+        int64_t inc = tc_increment * 100;
         if (inc != 0) {
             if (time_left - inc - r > 500)
                 r += inc;
@@ -420,7 +420,7 @@ int allocate_time() {
         if (opp_time > time_left || opp_time < 1500) r *= 0.5;
     }
     // 4. Leave a reserve on the clock.
-    long reserve = time_left / 10 > CLOCK_RESERVE ? time_left / 10 : CLOCK_RESERVE;
+    int64_t reserve = time_left / 10 > CLOCK_RESERVE ? time_left / 10 : CLOCK_RESERVE;
     double most = static_cast<double>(time_left - reserve);
     if (r > most) r = most;
     if (r > MAX_BUDGET) r = MAX_BUDGET;
