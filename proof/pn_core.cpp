@@ -73,27 +73,27 @@ bool has_man(int s) {
 uint8_t leaf_value(int* replies) {
     *replies = -1;
     if (variant == SUICIDE) {
-        // 1. The tables answer small endings (they know the suicide rule, not giveaway's).
+        // 1. Suicide: the tables answer small endings (they know the suicide rule, not giveaway's).
         if (piece_count <= 3 && tables_loaded && !giveaway_mode) {
             int r = suicide_table_probe(white_to_move);
             if (r != TABLE_UNKNOWN) return r == 0 ? PN_UNKNOWN : value_for_mover(r > 0);
         }
-        // 2. A side without pieces has won.
+        // 2. Suicide: a side without pieces has won.
         bool white_has = side_pieces[0] & ~uint64_t{1}, black_has = side_pieces[1] & ~uint64_t{1};
         if (white_has && black_has) return PN_UNKNOWN;
         int winner = white_has ? 1 : 0;
         return winner == pn_root_side ? PN_TRUE : PN_FALSE;
     }
     if (variant == LOSERS) {
-        // 1. A side with only its king has won, White first.
+        // 3. Losers: a side with only its king has won, White first.
         bool white_has = has_man(0), black_has = has_man(1);
         if (!white_has || !black_has) return (white_has ? 1 : 0) == pn_root_side ? PN_TRUE : PN_FALSE;
-        // 2. A mated side has won too.
+        // 4. Losers: a mated side has won too.
         if (!in_check()) return PN_UNKNOWN;
         *replies = count_replies();
         return *replies > 0 ? PN_UNKNOWN : value_for_mover(true);
     }
-    // Normal chess and the drop variants: only mate decides a leaf.
+    // 5. Normal chess and the drop variants: only mate decides a leaf.
     if (!in_check()) return PN_UNKNOWN;
     *replies = count_replies();
     return *replies > 0 ? PN_UNKNOWN : value_for_mover(false);
