@@ -39,8 +39,7 @@ const char* const OPENINGS[][2] = {
 // set_position: a fresh game of the row's position with empty tables.
 bool set_position(const BenchRow& row) {
     if (!perft_suite::set_up(row.variant, row.fen, row.holding)) return false;
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     game_result = RESULT_NONE;
     clear_hash_tables();
     clear_eval_cache();

@@ -61,8 +61,7 @@ bool set_position(const BenchPosition& p) {
     compute_hash();
     if (!set_board_fen(p.fen)) return false;
     if (p.holding[0]) set_holdings_text(p.holding, false);
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     game_result = RESULT_NONE;
     clear_hash_tables();
     std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));

@@ -273,6 +273,7 @@ void unmake_move(const Move* moves, int i);
 void take_back_game_move();
 
 // draw.cpp
+void start_game_record();
 int is_repetition();
 void record_game_position();
 int is_threefold_repetition();

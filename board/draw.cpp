@@ -72,6 +72,13 @@ GamePosition current_position() {
 
 }  // namespace
 
+// start_game_record: the position on the board begins the game: no half-move played yet, and its
+// key the first of the repetition history.
+void start_game_record() {
+    game_length = 0;
+    hash_history[0] = hash_key;
+}
+
 // is_repetition: 1 when the current position of the search counts as a draw: it stood once before
 // on the search line, or twice before in the game.
 int is_repetition() {

@@ -119,8 +119,7 @@ void start_normal_game(bool clear_tables) {
     fixed_time = 0;
     pn_root_side = 0;
     computer_side = 0;
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     book_learn_count = 0;
     my_rating = opp_rating = 2000;
 }
@@ -132,8 +131,7 @@ void new_game() {
     if (search_mode.analyzing) {
         init_game();
         compute_hash();
-        game_length = 0;
-        hash_history[0] = hash_key;
+        start_game_record();
         return;
     }
     // 3. The normal-chess start position, with fresh tables unless told to keep them.
@@ -238,8 +236,7 @@ void setboard(const char* line) {
         return;
     }
     // The old game's moves no longer belong to this board.
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     const char* blank = std::strpbrk(fen + std::strspn(fen, " \t"), " \t");
     const char* bracket = std::strchr(fen, '[');
     if (bracket && (!blank || bracket < blank)) {
@@ -279,13 +276,12 @@ void leave_edit() {
     if (board[E8] == B_KING) black_castled = 0;
     book_line_moves = 50;
     ep_square = 0;
-    game_length = 0;
     book_line[0] = '\0';
     clear_hash_tables();
     rebuild_piece_list();
     count_material();
     compute_hash();
-    hash_history[0] = hash_key;
+    start_game_record();
     loop.edit_mode = 0;
     assert(board_is_ok());
 }
@@ -340,8 +336,7 @@ void book_command() {
         },
     };
     build_book(HOOKS);
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
 }
 
 // result_command: the game's result teaches the binary book, when learning is on.

@@ -313,8 +313,7 @@ void print_rate(const char* label, long rounds, long start_millis) {
 
 // hand_board_to_user: the position now on the board becomes the game's, with the user to move.
 void hand_board_to_user() {
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     game_result = RESULT_NONE;
     pn_root_side = !white_to_move;
     computer_side = !white_to_move;
@@ -409,7 +408,7 @@ void run_epd_suite() {
         hand_board_to_user();
         clear_hash_tables();
         compute_hash();
-        hash_history[0] = hash_key;
+        start_game_record();
         std::printf("\nPosition %d (line %d)%s%s\n", positions, line_number, ops.id[0] ? ": " : "", ops.id);
         print_board(stdout, 1);
         pn_forced = 0;
@@ -522,5 +521,5 @@ void run_speed_test() {
     // 6. The position's own key again.
     compute_hash();
     clear_eval_cache();
-    hash_history[0] = hash_key;
+    start_game_record();
 }

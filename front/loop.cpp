@@ -242,8 +242,7 @@ void start_up() {
     // 7. Defaults.
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     ply = 0;
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     loop.diagram_on = 1;
     // 8. Unbuffered streams, and the search's look at them.
     std::setvbuf(stdin, nullptr, _IONBF, 0);

@@ -66,8 +66,7 @@ void new_game(int which_variant, int giveaway = 0) {
     load_piece_values(which_variant);
     init_game();
     compute_hash();
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     ply = 0;
 }
 
