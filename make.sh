@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make.sh run   installs what is missing, builds Vekna, makes its suicide endgame tables once and starts it.
-# make.sh test  installs what is missing, builds every configuration and runs the whole test suite.
+# make.sh test  installs what is missing, builds every configuration and runs the whole test suite
+#               (and checks that every configuration's bench prints the same signature).
 # make.sh build installs what is missing and builds the Release program only.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -30,6 +31,31 @@ build() {
     cmake --build "$dir" -j "$jobs"
 }
 
+# build_bench DIR OPTIONS...: configure one configuration and build only its vekna_bench.
+build_bench() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DBUILD_TESTING=OFF "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs" --target vekna_bench
+}
+
+# bench_signature DIR: the "Nodes searched" line of that configuration's vekna_bench.
+bench_signature() {
+    (cd "$1" && ./vekna_bench | grep '^Nodes searched: ')
+}
+
+# same_signature DIR: 0 when DIR's bench prints the signature of the first configuration.
+same_signature() {
+    local found
+    found=$(bench_signature "$1") || found="no signature"
+    if [ "$found" = "$signature" ]; then
+        echo "$1: $found, as in build-ci"
+        return 0
+    fi
+    echo "$1: $found, but build-ci printed $signature"
+    return 1
+}
+
 # suicide_tables_ready: stb/2pieces.bin and the 126 three-piece files, each of its full size.
 suicide_tables_ready() {
     [ "$(stat -c %s stb/2pieces.bin 2>/dev/null)" = 86016 ] &&
@@ -45,7 +71,7 @@ make_suicide_tables() {
 install_missing
 case "$mode" in
 run)
-    build build -DCMAKE_BUILD_TYPE=Release -DVEKNA_TESTS=OFF
+    build build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     cd build
     suicide_tables_ready || make_suicide_tables
     exec ./vekna
@@ -55,12 +81,22 @@ build)
     ;;
 test)
     status=0
-    # Release with gdbm, warnings as errors.
+    # Release with gdbm, warnings as errors; its bench signature is the one every build must print.
     build build-ci -DCMAKE_BUILD_TYPE=Release -DVEKNA_WERROR=ON
     (cd build-ci && ctest --output-on-failure -j "$jobs") || status=1
+    signature=$(bench_signature build-ci) || status=1
+    echo "build-ci: $signature"
     # Release without gdbm.
     build build-ci-nogdbm -DCMAKE_BUILD_TYPE=Release -DVEKNA_GDBM=OFF -DVEKNA_WERROR=ON
     (cd build-ci-nogdbm && ctest --output-on-failure -j "$jobs") || status=1
+    # Debug: the engine's assertions (the whole position checked after every move) and the standard
+    # library's bounds checks, with -Og so that the timed tests keep their pace.
+    build build-ci-debug -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g" -DVEKNA_WERROR=ON
+    (cd build-ci-debug && ctest --output-on-failure -j "$jobs") || status=1
+    same_signature build-ci-debug || status=1
+    # The plain evaluation, without SSE2: the same signature.
+    build_bench build-ci-plain -DCMAKE_BUILD_TYPE=Release -DVEKNA_SSE2=OFF -DVEKNA_WERROR=ON
+    same_signature build-ci-plain || status=1
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-ci-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKNA_SANITIZE=ON -DVEKNA_WERROR=ON
     (cd build-ci-sanitize && ctest --output-on-failure -j "$jobs") || status=1

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
 #include "../search/search.h"
@@ -40,9 +39,8 @@ const char* const OPENINGS[][2] = {
 // set_position: a fresh game of the row's position with empty tables.
 bool set_position(const BenchRow& row) {
     if (!perft_suite::set_up(row.variant, row.fen, row.holding)) return false;
-    game_length = 0;
-    hash_history[0] = hash_key;
-    game_result = 0;
+    start_game_record();
+    game_result = RESULT_NONE;
     clear_hash_tables();
     clear_eval_cache();
     compute_phase();
@@ -106,7 +104,7 @@ int proof_bench(int argc, char** argv) {
         // 4. The alpha-beta search alone (no proof search inside it) until it scores a decided result.
         set_position(row);
         pn_pool_nodes = 0;
-        fixed_time = static_cast<long>(ab_seconds * 100);
+        fixed_time = static_cast<int64_t>(ab_seconds * 100);
         max_depth = MAX_SEARCH_DEPTH;
         int saved = silence();
         Move best{};

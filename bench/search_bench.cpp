@@ -8,7 +8,6 @@
 
 #include "../board/board.h"
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "../search/search.h"
 #include "bench.h"
 
@@ -62,9 +61,8 @@ bool set_position(const BenchPosition& p) {
     compute_hash();
     if (!set_board_fen(p.fen)) return false;
     if (p.holding[0]) set_holdings_text(p.holding, false);
-    game_length = 0;
-    hash_history[0] = hash_key;
-    game_result = 0;
+    start_game_record();
+    game_result = RESULT_NONE;
     clear_hash_tables();
     std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
     clear_eval_cache();
@@ -97,8 +95,8 @@ bool quiet_start_up() {
     build_tropism_tables();
     bool ok = allocate_hash_tables() && allocate_eval_cache(200000);
     restore(saved);
-    xboard_mode = 0;
-    pondering = analyzing = 0;
+    search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
+    search_mode.input_waiting = nullptr;
     return ok;
 }
 

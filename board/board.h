@@ -1,8 +1,12 @@
 // The one position of the engine: shared types, piece codes, square arithmetic and the game state.
+// board/ is the bottom of the engine: every folder includes this header. Its one call upward goes
+// to movegen/: the notation (a move text names a legal move) and perft need the generator and the
+// legality test, and those in turn need nothing of board/ but this header.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -67,10 +71,31 @@ constexpr int MATE_BOUND = 999500;     // scores beyond it are mate scores
 constexpr int NO_MOVE = 500;           // "no best move" as a move-list index
 constexpr int MOVE_LIST_SIZE = 512;    // room in every caller-owned move array
 constexpr int MAX_PIECES = 61;         // pieces the piece list can number (1 .. 61)
+constexpr int PIECE_SLOTS = MAX_PIECES + 1;  // piece-list entries; number 0 is never a piece
 constexpr int UNDO_STACK_SIZE = 300;   // plies of make without unmake, game move included
 constexpr int MAX_GAME_LENGTH = 2000;  // half-moves the game record holds
 constexpr int MAX_SEARCH_DEPTH = 200;  // deepest "sd" accepted; the search also caps its plies
 constexpr int HASH_HISTORY_SIZE = MAX_GAME_LENGTH + UNDO_STACK_SIZE + 2;
+
+// Start values of the two keys: the key of an empty board and of empty hands; and what the
+// search's null move (a pass) adds to the board key.
+constexpr uint32_t BOARD_KEY_START = 0xdeadbeef;
+constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
+constexpr uint32_t NULL_MOVE_KEY = 0xdeadbeef;
+
+// Game results, as game_result holds them. A "mate" is the win of that side in every variant.
+constexpr int RESULT_NONE = 0;          // the game goes on
+constexpr int RESULT_DRAW = 1;          // "1/2-1/2 {Draw}": stalemate, or equal counts in suicide
+constexpr int RESULT_BLACK_WINS = 2;    // "0-1 {Black Mates}"
+constexpr int RESULT_WHITE_WINS = 3;    // "1-0 {White Mates}"
+constexpr int RESULT_FIFTY_MOVES = 4;   // "1/2-1/2 {Fifty move rule}"
+constexpr int RESULT_REPETITION = 5;    // "1/2-1/2 {3 fold repetition}"
+constexpr int RESULT_NO_MATERIAL = 6;   // "1/2-1/2 {Insufficient material}"
+// win_result: the result in which the given side (true for White) wins.
+constexpr int win_result(bool white) { return white ? RESULT_WHITE_WINS : RESULT_BLACK_WINS; }
+
+// Game phases, as phase holds them.
+constexpr int OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2;
 
 // ---------------------------------------------------------------------------
 // Types
@@ -98,10 +123,10 @@ struct Stamp {
 // ---------------------------------------------------------------------------
 
 extern int board[BOARD_SIZE];        // piece code per square, OFF_BOARD on the frame
-extern int piece_list[62];           // square of each piece number, 0 when the slot is free
+extern int piece_list[PIECE_SLOTS];  // square of each piece number, 0 when the slot is free
 extern int piece_number[BOARD_SIZE]; // piece number standing on each square, 0 for none
 extern int piece_count;              // pieces on the board (not the highest number in use)
-extern int was_promoted[62];         // 1 when that piece number is a promoted pawn
+extern int was_promoted[PIECE_SLOTS]; // 1 when that piece number is a promoted pawn
 // side_pieces[s]: bit n set while piece number n stands on the board for side s (0 White, 1 Black),
 // so that the generator visits a side's pieces in piece-number order without testing the others.
 extern uint64_t side_pieces[2];
@@ -136,15 +161,14 @@ extern uint32_t hash_history[HASH_HISTORY_SIZE];  // board key before every half
 extern Move game_moves[MAX_GAME_LENGTH];        // the game's half-moves
 extern UndoRecord game_undo[MAX_GAME_LENGTH];   // what each of them saved
 extern int game_length;                         // half-moves played
-extern int game_result;   // 0 going on, 1 draw, 2 Black mates, 3 White mates, 4 fifty, 5 repetition,
-                          // 6 insufficient material
+extern int game_result;   // RESULT_NONE while the game goes on, else how it ended
 
 extern char book_line[256];   // coordinate texts of the game's first moves, no separator
 extern int book_line_moves;   // half-moves in book_line; 50 closes it after a set-up
 
-extern int phase;    // 0 opening, 1 middlegame, 2 endgame
+extern int phase;    // OPENING, MIDDLEGAME or ENDGAME
 extern int variant;  // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
-extern int giveaway_mode;  // 1 when variant 3 was chosen as "giveaway" (castling allowed)
+extern int giveaway_mode;  // 1 when SUICIDE was chosen as "giveaway" (castling allowed)
 extern int book_learn_count;  // positions counted by book learning this game
 
 // ---------------------------------------------------------------------------
@@ -172,12 +196,31 @@ inline constexpr char PIECE_LETTERS_UPPER[] = "FPPNNKKRRQQBBE";
 // ---------------------------------------------------------------------------
 
 // prefetch_line: starts loading the cache line at p. GCC 12 silently drops __builtin_prefetch of
-// some table addresses (those indexed by a 128-bit product), so x86 gets the instruction itself.
+// some table addresses (those indexed by a 128-bit product), so x86 with SSE gets the instruction
+// itself.
 inline void prefetch_line(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE__))
     asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
 #else
     __builtin_prefetch(p);
+#endif
+}
+
+// A side has two numbers. Its colour is the parity of its codes, 1 White and 0 Black, as the attack
+// tests take it; its side index is 0 White and 1 Black, as the hands are indexed.
+// modulo_magic, reduce_key: key mod size (size 1 .. 2^32 - 1) by two multiplications instead of a
+// division, for the tables that a key indexes: magic = modulo_magic(size) is computed once with the
+// table, and reduce_key is the high half of the two products.
+inline uint64_t modulo_magic(uint32_t size) { return UINT64_MAX / size + 1; }
+inline uint32_t reduce_key(uint32_t key, uint64_t magic, uint32_t size) {
+    uint64_t low = magic * key;
+#if defined(__SIZEOF_INT128__)
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * size) >> 64);
+#else
+    // The high word of the 96-bit product low x size, from two 64-bit products (no carry is lost:
+    // the sum stays below 2^64).
+    uint64_t high = (low >> 32) * size + (((low & 0xffffffffU) * size) >> 32);
+    return static_cast<uint32_t>(high >> 32);
 #endif
 }
 
@@ -186,6 +229,22 @@ constexpr bool is_white(int code) { return code & 1; }
 constexpr int colour_swap(int code) { return is_white(code) ? code + 1 : code - 1; }
 // is_slider: rooks, queens and bishops, whose codes run from W_ROOK to B_BISHOP.
 constexpr bool is_slider(int code) { return code >= W_ROOK && code <= B_BISHOP; }
+
+// for_each_piece: visit(code, square) for every piece on the board, in piece-list order. A visit
+// that returns a bool ends the walk with false (and for_each_piece then returns false).
+template <class Visit>
+bool for_each_piece(Visit visit) {
+    for (int n = 1, seen = 0; seen < piece_count && n < PIECE_SLOTS; n++) {
+        int sq = piece_list[n];
+        if (!sq) continue;
+        seen++;
+        if constexpr (std::is_void_v<decltype(visit(0, 0))>)
+            visit(board[sq], sq);
+        else if (!visit(board[sq], sq))
+            return false;
+    }
+    return true;
+}
 
 // position.cpp
 void init_zobrist();
@@ -197,6 +256,8 @@ void compute_hash();
 void compute_phase();
 void load_piece_values(int which_variant);
 uint32_t compute_hold_hash();
+// board_is_ok: the whole position agrees with a recomputation (see position.cpp). Asserted after
+// every set-up and, in builds with assertions, after every make and unmake.
 bool board_is_ok();
 Stamp get_stamp();
 long elapsed_centis(const Stamp& later, const Stamp& earlier);
@@ -212,6 +273,7 @@ void unmake_move(const Move* moves, int i);
 void take_back_game_move();
 
 // draw.cpp
+void start_game_record();
 int is_repetition();
 void record_game_position();
 int is_threefold_repetition();

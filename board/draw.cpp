@@ -22,12 +22,12 @@ struct GamePosition {
 // game_positions[k]: the position in which game half-move k is played.
 GamePosition game_positions[MAX_GAME_LENGTH];
 
-// game_repeats: the current position stood twice before in the game before the search root, with
-// the same side to move and no irreversible half-move in between (board keys only).
-bool game_repeats(int low) {
+// key_seen: the board key stands at least `times` times in hash_history among the entries from
+// `from` down to `low` (and to 0), every second one, as the same side to move saw them.
+inline bool key_seen(int from, int low, int times) {
     int seen = 0;
-    for (int j = game_length - 1 - (ply % 2); j >= low && j >= 0; j -= 2)
-        if (hash_history[j] == hash_key && ++seen >= 2) return true;
+    for (int j = from; j >= low && j >= 0; j -= 2)
+        if (hash_history[j] == hash_key && ++seen >= times) return true;
     return false;
 }
 
@@ -58,7 +58,7 @@ GamePosition current_position() {
         int sq = square_of(b % 8, b / 8);
         p.squares[b] = static_cast<uint8_t>(board[sq]);
         int n = piece_number[sq];
-        if (drops && n > 0 && n < 62 && was_promoted[n]) p.promoted |= uint64_t{1} << b;
+        if (drops && n > 0 && n < PIECE_SLOTS && was_promoted[n]) p.promoted |= uint64_t{1} << b;
     }
     if (drops)
         for (int s = 0; s < 2; s++)
@@ -72,6 +72,13 @@ GamePosition current_position() {
 
 }  // namespace
 
+// start_game_record: the position on the board begins the game: no half-move played yet, and its
+// key the first of the repetition history.
+void start_game_record() {
+    game_length = 0;
+    hash_history[0] = hash_key;
+}
+
 // is_repetition: 1 when the current position of the search counts as a draw: it stood once before
 // on the search line, or twice before in the game.
 int is_repetition() {
@@ -80,11 +87,11 @@ int is_repetition() {
     int low = game_length - fifty + ply - 1;
     // 2. The search line, the root included: one earlier occurrence is enough.
     int floor = low > game_length ? low : game_length;
-    for (int i = game_length + ply - 3; i >= floor && i >= 0; i -= 2)
-        if (hash_history[i] == hash_key) return 1;
-    // 3. The game before the root: two earlier occurrences are needed.
+    if (key_seen(game_length + ply - 3, floor, 1)) return 1;
+    // 3. The game before the root, with no irreversible half-move in between: two earlier
+    // occurrences are needed (board keys only).
     if (fifty < 6) return 0;
-    return game_repeats(low) ? 1 : 0;
+    return key_seen(game_length - 1 - (ply % 2), low, 2) ? 1 : 0;
 }
 
 // record_game_position: notes the current position as the one in which game half-move
@@ -111,35 +118,33 @@ int is_threefold_repetition() {
 // in all, or with bishops that all stand on squares of one colour (normal chess only).
 bool insufficient_material() {
     int knights = 0, bishops = 0, colours = 0;  // colours: bit 0 dark squares (a1's), bit 1 light
-    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
-        int sq = piece_list[n];
-        if (!sq) continue;
-        seen++;
-        switch (board[sq]) {
-            case W_KING: case B_KING: break;
-            case W_KNIGHT: case B_KNIGHT: knights++; break;
+    bool minor_pieces_only = for_each_piece([&](int code, int sq) {
+        switch (code) {
+            case W_KING: case B_KING: return true;
+            case W_KNIGHT: case B_KNIGHT: knights++; return true;
             case W_BISHOP: case B_BISHOP:
                 bishops++;
                 colours |= 1 << ((FILE_OF.v[sq] + RANK_OF.v[sq]) & 1);
-                break;
-            default: return false;
+                return true;
+            default: return false;  // a pawn, rook or queen
         }
-    }
+    });
+    if (!minor_pieces_only) return false;
     if (knights + bishops <= 1) return true;
     return knights == 0 && colours != 3;
 }
 
-// draw_by_rule: the result code of a draw that the rules give the current game position:
-// insufficient material in normal chess (6), a third occurrence (5) or more than a hundred
-// half-moves without capture or pawn move (4); 0 for none.
+// draw_by_rule: the result of a draw that the rules give the current game position: insufficient
+// material in normal chess, a third occurrence, or more than a hundred half-moves without capture
+// or pawn move; RESULT_NONE for none.
 int draw_by_rule() {
-    if (variant == NORMAL && insufficient_material()) return 6;
-    if (is_threefold_repetition()) return 5;
-    return fifty > 100 ? 4 : 0;
+    if (variant == NORMAL && insufficient_material()) return RESULT_NO_MATERIAL;
+    if (is_threefold_repetition()) return RESULT_REPETITION;
+    return fifty > 100 ? RESULT_FIFTY_MOVES : RESULT_NONE;
 }
 
-// game_draw_check: after the engine's move, a draw by the rules ends the game (game_result 6, 5 or
-// 4). A result already found (a mate given by the move) stands.
+// game_draw_check: after the engine's move, a draw by the rules ends the game. A result already
+// found (a mate given by the move) stands.
 void game_draw_check() {
     if (!game_result) game_result = draw_by_rule();
 }

@@ -1,4 +1,5 @@
 // set_board_fen and print_board: positions from FEN text, the hands from bracket groups, and the diagram.
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
@@ -84,7 +85,7 @@ bool read_placement(const char*& p, Placement& out, const char*& hands) {
     return row == 7 && column == 8;
 }
 
-// read_hand: adds the pieces of one bracket group's letters to the hands; false on a bad letter.
+// read_hand_group: adds the pieces of one bracket group's letters to the hands; false on a bad letter.
 bool read_hand_group(const char*& p, bool by_case, int side) {
     for (; *p && *p != ']'; p++) {
         char c = *p;
@@ -119,7 +120,7 @@ bool read_hands(const char* text, bool lone_group_by_case) {
 
 void clear_hands() {
     std::memset(holdings, 0, sizeof(holdings));
-    hold_hash = 0xc0ffee00;
+    hold_hash = HOLD_KEY_START;
     white_hand_value = black_hand_value = 0;
     hand_count[0] = hand_count[1] = 0;
 }
@@ -162,10 +163,10 @@ bool set_board_fen(const char* text) {
     // Promoted marks ride on the piece list into the rebuild.
     std::memset(piece_list, 0, sizeof(piece_list));
     std::memset(was_promoted, 0, sizeof(was_promoted));
-    for (int sq = A1, n = 1; sq <= H8 && n < 62; sq++)  // pawns and kings are never promoted
+    for (int sq = A1, n = 1; sq <= H8 && n < PIECE_SLOTS; sq++)  // pawns and kings are never promoted
         if (placed.promoted[sq] && placed.code[sq] > B_PAWN && placed.code[sq] != W_KING && placed.code[sq] != B_KING)
             piece_list[n] = sq, was_promoted[n++] = 1;
-    piece_count = 61;
+    piece_count = MAX_PIECES;
 
     // 2. Side to move.
     p = skip_blanks(p);
@@ -209,6 +210,7 @@ bool set_board_fen(const char* text) {
         set_holdings_text(hands, true);
     else
         count_material();
+    assert(board_is_ok());
     return true;
 }
 

@@ -1,4 +1,5 @@
 // make_move and unmake_move: play a move and take it back, keeping every incremental quantity.
+#include <cassert>
 #include <cstring>
 
 #include "board.h"
@@ -76,7 +77,7 @@ inline int lowest_free_number() {
     typedef int Lanes __attribute__((vector_size(16)));
     typedef long long Halves __attribute__((vector_size(16)));
     int n = 1;
-    while (n + 8 <= 62) {
+    while (n + 8 <= PIECE_SLOTS) {
         Lanes low, high;
         std::memcpy(&low, piece_list + n, sizeof(low));
         std::memcpy(&high, piece_list + n + 4, sizeof(high));
@@ -84,8 +85,8 @@ inline int lowest_free_number() {
         if (zero[0] | zero[1]) break;
         n += 8;
     }
-    while (n < 62 && piece_list[n]) n++;
-    return n < 62 ? n : 0;
+    while (n < PIECE_SLOTS && piece_list[n]) n++;
+    return n < PIECE_SLOTS ? n : 0;
 }
 
 // make_drop: a piece from the hand onto an empty square.
@@ -332,15 +333,17 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
 
 // make_move: plays moves[i]; ply rises by one and the side to move changes.
 void make_move(const Move* moves, int i) {
-    if (ply == 0) [[unlikely]] {
+    assert(ply >= 0 && ply < UNDO_STACK_SIZE);
+    assert(moves[i].target >= A1 && moves[i].target <= H8 && (!moves[i].from || piece_number[moves[i].from] > 0));
+    if (ply == 0) [[unlikely]]
         make_game_move(moves, i);
-        return;
-    }
-    play_move(moves, i);
+    else
+        play_move(moves, i);
+    assert(board_is_ok());
 }
 
-// unmake_move: takes back moves[i], the last move made.
-void unmake_move(const Move* moves, int i) {
+// take_back: unmake_move's work.
+[[gnu::always_inline]] static inline void take_back(const Move* moves, int i) {
     const Move& m = moves[i];
     ply--;
     const UndoRecord& u = undo_stack[ply];
@@ -370,6 +373,13 @@ void unmake_move(const Move* moves, int i) {
     moved_count[to]--;
     *KING_SQUARE_OF[code] = from;
     if (victim != EMPTY) restore_victim(u, victim, to, s);
+}
+
+// unmake_move: takes back moves[i], the last move made.
+void unmake_move(const Move* moves, int i) {
+    assert(ply > 0 && ply <= UNDO_STACK_SIZE);
+    take_back(moves, i);
+    assert(board_is_ok());
 }
 
 // take_back_game_move: takes back the game's last half-move from its saved undo record, then

@@ -36,42 +36,14 @@ bool same_text(const char* input, const char* text) {
     }
 }
 
-// has_legal_move: 1 when some move of the list is legal (tested in full).
-bool has_legal_move(Move* moves, int count) {
-    for (int i = 0; i < count; i++) {
-        make_move(moves, i);
-        bool legal = check_legal(moves, i, 1);
-        unmake_move(moves, i);
-        if (legal) return true;
-    }
-    return false;
-}
-
-// SavedFlags: captures_only as the caller left it, put back when notation is done.
-struct SavedFlags {
-    int captures_only_was = captures_only;
-    ~SavedFlags() { captures_only = captures_only_was; }
-};
-
-// is_legal: the move, made, leaves the mover's king unattacked (tested in full).
-bool is_legal(Move* moves, int i) {
-    make_move(moves, i);
-    bool legal = check_legal(moves, i, 1);
-    unmake_move(moves, i);
-    return legal;
-}
-
 // candidate_moves: the pseudo-legal moves that input may name; in losers a legal capture makes the
 // captures the only candidates. Returns their number.
 int candidate_moves(Move* moves) {
     if (variant == LOSERS) {
-        captures_only = 1;
-        gen_moves(moves);
-        if (has_legal_move(moves, num_moves)) return num_moves;
+        int count = gen_moves(moves, CAPTURES_ONLY);
+        if (first_legal(moves, count, 1) >= 0) return count;
     }
-    if (variant != SUICIDE) captures_only = 0;
-    gen_moves(moves);
-    return num_moves;
+    return gen_moves(moves, ALL_MOVES);
 }
 
 // A reading of a SAN text; 0 in a field means "not given".
@@ -221,7 +193,6 @@ void move_to_coord(const Move& move, char* text) {
 
 // parse_move: 1 and the move when the text names a legal move of the side to move.
 int parse_move(const char* text, Move& move) {
-    SavedFlags saved;
     Move moves[MOVE_LIST_SIZE];
     int count = candidate_moves(moves);
     // The matching text, if the move is legal.
@@ -230,7 +201,7 @@ int parse_move(const char* text, Move& move) {
     for (int i = 0; i < count; i++) {
         move_to_coord(moves[i], candidate);
         if (!same_text(text, candidate)) continue;
-        if (is_legal(moves, i)) {
+        if (is_legal(moves, i, 1)) {
             move = moves[i];
             found = 1;
         }
@@ -245,13 +216,12 @@ SanResult read_san(const char* text, Move& move, bool lower_case_pieces) {
     int count = read_san_text(text, lower_case_pieces, readings);
     if (count == 0) return SAN_NOT_SAN;
     // 2. The legal moves that fit any reading.
-    SavedFlags saved;
     Move moves[MOVE_LIST_SIZE];
     int total = candidate_moves(moves), fits = 0;
     for (int i = 0; i < total && fits < 2; i++) {
         bool fit = false;
         for (int r = 0; r < count; r++) fit |= fits_pattern(moves[i], readings[r]);
-        if (!fit || !is_legal(moves, i)) continue;
+        if (!fit || !is_legal(moves, i, 1)) continue;
         if (fits++ == 0) move = moves[i];
     }
     return fits == 0 ? SAN_NO_MOVE : fits == 1 ? SAN_ONE : SAN_AMBIGUOUS;
@@ -259,13 +229,12 @@ SanResult read_san(const char* text, Move& move, bool lower_case_pieces) {
 
 // move_to_san: the readable text of a move of the side to move, with "+" or "#", or "illg".
 void move_to_san(const Move& move, char* text) {
-    SavedFlags saved;
     int from = move.from, to = move.target;
     int code = board[from];
     bool capture = move.ep || (from && board[to] != EMPTY);
     char tf = file_letter(to);
     int tr = rank_number(to);
-    // 1-4. The move itself.
+    // 1. The move itself.
     if (!from) {
         std::snprintf(text, 16, "%c@%c%d", letter_of(PIECE_LETTERS, move.promoted), tf, tr);
     } else if (code == W_PAWN || code == B_PAWN) {
@@ -283,17 +252,13 @@ void move_to_san(const Move& move, char* text) {
     } else {
         char letter = letter_of(PIECE_LETTERS, code);
         Move moves[MOVE_LIST_SIZE];
-        if (variant != SUICIDE) captures_only = 0;
-        gen_moves(moves);
-        int count = num_moves, checked = in_check();
+        int count = gen_moves(moves, ALL_MOVES), checked = in_check();
         // The first legal rival (same kind, same target, another square) decides the disambiguation.
         int rival = 0;
         for (int i = 0; i < count && !rival; i++) {
             const Move& r = moves[i];
             if (r.target != to || r.from == from || !r.from || board[r.from] != code) continue;
-            make_move(moves, i);
-            if (check_legal(moves, i, checked)) rival = r.from;
-            unmake_move(moves, i);
+            if (is_legal(moves, i, checked)) rival = r.from;
         }
         const char* x = capture ? "x" : "";
         if (!rival)
@@ -303,16 +268,14 @@ void move_to_san(const Move& move, char* text) {
         else
             std::snprintf(text, 16, "%c%c%s%c%d", letter, file_letter(from), x, tf, tr);
     }
-    // 5. Check and mate marks, or "illg" for a move that leaves the king attacked.
+    // 2. Check and mate marks, or "illg" for a move that leaves the king attacked.
     Move played[1] = {move};
     make_move(played, 0);
     if (!check_legal(played, 0, 1)) {
         std::snprintf(text, 16, "illg");
     } else if (in_check()) {
         Move replies[MOVE_LIST_SIZE];
-        if (variant != SUICIDE) captures_only = 0;
-        gen_moves(replies);
-        bool escape = has_legal_move(replies, num_moves);
+        bool escape = first_legal(replies, gen_moves(replies, ALL_MOVES), 1) >= 0;
         size_t used = 0;
         while (text[used]) used++;
         std::snprintf(text + used, 16 - used, "%s", escape ? "+" : "#");

@@ -58,9 +58,7 @@ inline int64_t try_move(Move* moves, int i, KingWatch& w, int checked, int depth
 template <int RULES>
 uint64_t count_tree(int depth, int checked) {
     Move moves[MOVE_LIST_SIZE];
-    if (RULES == CAPTURES_FIRST) capture_found = 0;
-    gen_moves(moves);
-    int count = num_moves;
+    int count = gen_moves(moves, ALL_MOVES);
     KingWatch w;
     w.king = 0;
     if (RULES != ANY_MOVE) {
@@ -98,15 +96,12 @@ void perft(int depth) {
         perft_nodes++;
         return;
     }
-    int saved_captures_only = captures_only;
-    captures_only = 0;
     if (variant == SUICIDE)
         perft_nodes += count_tree<ANY_MOVE>(depth, 0);
     else if (variant == LOSERS)
         perft_nodes += count_tree<CAPTURES_FIRST>(depth, in_check());
     else
         perft_nodes += count_tree<KING_SAFE>(depth, in_check());
-    captures_only = saved_captures_only;
 }
 
 // perft_command: "perft N" counts to depth N (a missing number keeps the last depth) and prints the

@@ -4,15 +4,14 @@
 #include <bit>
 #include <cstring>
 
-#include "../movegen/movegen.h"
 #include "board.h"
 
 // The board and its piece lists.
 int board[BOARD_SIZE];         // piece code per square
-int piece_list[62];            // square of each piece number
+int piece_list[PIECE_SLOTS];   // square of each piece number
 int piece_number[BOARD_SIZE];  // piece number per square
 int piece_count;               // pieces on the board
-int was_promoted[62];          // promoted-pawn flag per piece number
+int was_promoted[PIECE_SLOTS]; // promoted-pawn flag per piece number
 uint64_t side_pieces[2];       // piece numbers on the board by side
 uint64_t slider_pieces;        // piece numbers of the rooks, bishops and queens
 
@@ -56,9 +55,6 @@ int phase;
 int variant = NORMAL;
 int giveaway_mode;
 int book_learn_count;
-
-constexpr uint32_t BOARD_KEY_START = 0xdeadbeef;
-constexpr uint32_t HOLD_KEY_START = 0xc0ffee00;
 
 namespace {
 
@@ -136,8 +132,7 @@ void init_game() {
     white_king_sq = E1;
     black_king_sq = E8;
     white_castled = black_castled = 0;
-    game_result = 0;
-    captures_only = 0;  // suicide's generator may have left it set
+    game_result = RESULT_NONE;
     material = 0;
     std::memset(was_promoted, 0, sizeof(was_promoted));
     std::memset(holdings, 0, sizeof(holdings));
@@ -152,7 +147,7 @@ void init_game() {
     book_line[0] = '\0';
     fifty = 0;
     ply = 0;
-    phase = 0;
+    phase = OPENING;
 }
 
 // clear_board: an empty board with fresh counters (every castling right open once pieces return).
@@ -166,6 +161,7 @@ void clear_board() {
     material = 0;
     std::memset(was_promoted, 0, sizeof(was_promoted));
     std::memset(holdings, 0, sizeof(holdings));
+    hand_count[0] = hand_count[1] = 0;
     white_hand_value = black_hand_value = 0;
     book_learn_count = 0;
     fifty = 0;
@@ -178,7 +174,7 @@ void clear_board() {
 void rebuild_piece_list() {
     // 1. Remember which squares hold promoted pieces.
     bool promoted_on[BOARD_SIZE] = {};
-    for (int n = 1; n < 62; n++)
+    for (int n = 1; n < PIECE_SLOTS; n++)
         if (piece_list[n] && was_promoted[n]) promoted_on[piece_list[n]] = true;
     // 2. Start afresh.
     piece_count = 0;
@@ -188,7 +184,7 @@ void rebuild_piece_list() {
     // 3. Number the pieces a1, b1, ..., h8.
     for (int sq = 0; sq < BOARD_SIZE; sq++) {
         int code = board[sq];
-        if (sq < A1 || sq > H8 || code < W_PAWN || code > B_BISHOP || piece_count >= 61) {
+        if (sq < A1 || sq > H8 || code < W_PAWN || code > B_BISHOP || piece_count >= MAX_PIECES) {
             piece_number[sq] = 0;
             continue;
         }
@@ -238,29 +234,27 @@ uint32_t compute_hold_hash() {
     return key;
 }
 
-// compute_phase: 0 opening, 1 middlegame, 2 endgame, from the pieces other than pawns.
+// compute_phase: the game phase from the pieces other than pawns, and the kings' castling.
 void compute_phase() {
     int pieces = 0;
-    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
-        if (!piece_list[n]) continue;
-        seen++;
-        int code = board[piece_list[n]];
-        if (code != W_PAWN && code != B_PAWN && code != EMPTY) pieces++;
-    }
+    for_each_piece([&pieces](int code, int) { pieces += code != W_PAWN && code != B_PAWN && code != EMPTY; });
     if (pieces <= 6)
-        phase = 2;
+        phase = ENDGAME;
     else if (pieces >= 12)
         phase = ((white_castled == 0 || black_castled == 0) &&
                  (white_king_sq == E1 || black_king_sq == E8))
-                    ? 0
-                    : 1;
+                    ? OPENING
+                    : MIDDLEGAME;
     else
-        phase = 1;
+        phase = MIDDLEGAME;
 }
 
-// board_is_ok: cross-checks the piece lists, king squares, material and keys with a recomputation.
+// board_is_ok: cross-checks the piece lists, king squares, hands, material and both keys with a
+// recomputation. Below a null move of the search the board key differs by NULL_MOVE_KEY. Outside
+// suicide a king square names a king of its colour whenever one stands on the board (edit mode can
+// place two).
 bool board_is_ok() {
-    int seen = 0, board_material = 0;
+    int seen = 0, board_material = 0, kings[2] = {0, 0};
     uint32_t key = BOARD_KEY_START;
     for (int sq = 0; sq < BOARD_SIZE; sq++) {
         int code = board[sq];
@@ -278,18 +272,30 @@ bool board_is_ok() {
         key ^= zobrist[code][sq];
         board_material += piece_value[code];
         int n = piece_number[sq];
-        if (n <= 0 || n >= 62 || piece_list[n] != sq) return false;
+        if (n <= 0 || n >= PIECE_SLOTS || piece_list[n] != sq) return false;
         if (!(side_pieces[!is_white(code)] >> n & 1) || (slider_pieces >> n & 1) != is_slider(code)) return false;
-        if (code == W_KING && variant != SUICIDE && white_king_sq != sq) return false;
-        if (code == B_KING && variant != SUICIDE && black_king_sq != sq) return false;
+        if (code == W_KING || code == B_KING) kings[code == B_KING]++;
     }
+    auto king_on = [](int sq, int code) { return sq >= A1 && sq <= H8 && board[sq] == code; };
+    if (variant != SUICIDE && kings[0] && !king_on(white_king_sq, W_KING)) return false;
+    if (variant != SUICIDE && kings[1] && !king_on(black_king_sq, B_KING)) return false;
     int listed = 0;
-    for (int n = 1; n < 62; n++)
+    for (int n = 1; n < PIECE_SLOTS; n++)
         if (piece_list[n]) {
             listed++;
             if (board[piece_list[n]] == EMPTY || board[piece_list[n]] == OFF_BOARD) return false;
         }
-    if (seen != piece_count || listed != piece_count || key != hash_key) return false;
+    if (seen != piece_count || listed != piece_count) return false;
+    if (key != hash_key && (key ^ NULL_MOVE_KEY) != hash_key) return false;
+    if (compute_hold_hash() != hold_hash) return false;
+    for (int side = 0; side < 2; side++) {
+        int held = 0;
+        for (int code = W_PAWN; code <= B_BISHOP; code++) {
+            if (holdings[side][code] < 0) return false;
+            held += holdings[side][code];
+        }
+        if (held != hand_count[side]) return false;
+    }
     if ((side_pieces[0] & side_pieces[1]) || (slider_pieces & ~(side_pieces[0] | side_pieces[1]))) return false;
     if (std::popcount(side_pieces[0] | side_pieces[1]) != piece_count) return false;
     // In crazyhouse material also counts the pieces in hand; in bughouse it counts what captures gave

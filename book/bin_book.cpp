@@ -33,21 +33,14 @@ constexpr int LEARN_LIMIT = 5;           // |learned| stays below this many time
 // legal_moves: the legal moves of the side to move into list, their number returned; in losers
 // the captures alone while one of them is legal.
 int legal_moves(Move* list) {
-    int saved = captures_only;
-    if (variant != SUICIDE) captures_only = 0;
     Move all[MOVE_LIST_SIZE];
-    gen_moves(all);
-    int total = num_moves, count = 0, check = in_check();
+    int total = gen_moves(all, ALL_MOVES), count = 0, check = in_check();
     bool capture = false;
-    for (int i = 0; i < total; i++) {
-        make_move(all, i);
-        if (check_legal(all, i, check)) {
+    for (int i = 0; i < total; i++)
+        if (is_legal(all, i, check)) {
             list[count++] = all[i];
             capture |= all[i].captured != EMPTY || all[i].ep;
         }
-        unmake_move(all, i);
-    }
-    captures_only = saved;
     if (variant != LOSERS || !capture) return count;
     int kept = 0;
     for (int i = 0; i < count; i++)

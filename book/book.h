@@ -77,6 +77,15 @@ struct BookBuilderHooks {
     void (*restore_tables)();
 };
 
+// A learned position as a learn file keeps it.
+struct LearnRecord {
+    int depth;           // of the search that stored it, at most LEARN_MAX_DEPTH
+    int black_to_move;
+    int best;            // list index of its best move, LEARN_NO_MOVE for none
+    uint32_t key, hold;  // its board and hold keys
+    int32_t score;       // for its side to move
+};
+
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
@@ -136,8 +145,8 @@ void build_book(const BookBuilderHooks& hooks);
 // working folder, reporting those it cannot use.
 void open_learn_files();
 void close_learn_files();
-// load_learned_positions: copies the variant's learned positions into the always-replace table.
-void load_learned_positions();
+// for_each_learned_position: visit(r) for every readable record of the variant's learn file.
+void for_each_learned_position(void (*visit)(const LearnRecord& r));
 // store_learned_position: remembers the current position's score, from the point of view of its
 // side to move, the list index of its best move (anything outside 0..254 for none) and the depth
 // of the search. A decided result passes a depth of LEARN_MAX_DEPTH or more: after a root move

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "../search/search.h"
 #include "book.h"
 
 int learning_on;  // the binary book learns from game results (set by the configuration)
@@ -41,16 +40,9 @@ int learn_fd() {
     }
 }
 
-// A record's fields. Byte 0 holds the depth in its low 7 bits (two's complement) and Black to
-// move in bit 7, byte 4 the best-move index; bytes 1-3 and 5-7 stay 0; then both keys and the
-// score, each a little-endian 32-bit word.
-struct LearnRecord {
-    int depth;
-    int black_to_move;
-    int best;
-    uint32_t key, hold;
-    int32_t score;
-};
+// A record on disk: byte 0 holds the depth in its low 7 bits (two's complement) and Black to move
+// in bit 7, byte 4 the best-move index; bytes 1-3 and 5-7 stay 0; then both keys and the score,
+// each a little-endian 32-bit word.
 
 uint32_t get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -208,15 +200,11 @@ void store_learned_position(int score, int best_index, int depth) {
     if (locked) flock(fd, LOCK_UN);
 }
 
-// load_learned_positions: every readable record of the game's file goes into the always-replace
-// table, as an exact score in normal chess and the drop variants. In suicide and losers a score
-// is only an upper bound, except a forced win for the side to move (the position after a root
-// move that the proof search refuted), which is a lower bound, so that the move stays refuted.
-void load_learned_positions() {
+// for_each_learned_position: visit(r) for every readable record of the game's file, in file order.
+void for_each_learned_position(void (*visit)(const LearnRecord& r)) {
     int fd = learn_fd();
-    if (fd < 0 || !tt_buckets) return;
+    if (fd < 0) return;
     bool locked = lock(fd, LOCK_SH);
-    bool bounded = variant == SUICIDE || variant == LOSERS;
     constexpr int CHUNK = 512;  // records read at once
     uint8_t buffer[CHUNK * LEARN_RECORD_BYTES];
     for (int done = 0; done < LEARN_SLOTS;) {
@@ -227,10 +215,7 @@ void load_learned_positions() {
         int whole = got > 0 ? static_cast<int>(got / LEARN_RECORD_BYTES) : 0;
         for (int i = 0; i < whole; i++) {
             LearnRecord r;
-            if (!decode(buffer + i * LEARN_RECORD_BYTES, r)) continue;
-            int kind = !bounded ? BOUND_EXACT : r.score >= MATE_BOUND ? BOUND_LOWER : BOUND_UPPER;
-            tt_place(r.key, r.hold, r.black_to_move, r.depth, r.best == LEARN_NO_MOVE ? NO_MOVE : r.best, kind,
-                     r.score);
+            if (decode(buffer + i * LEARN_RECORD_BYTES, r)) visit(r);
         }
         if (whole < want) break;
         done += whole;

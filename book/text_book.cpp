@@ -96,7 +96,7 @@ Move choose_text_book_move() {
     if (m < 0 || m >= BOOK_MARKS - 1) return Move{};
     size_t played = static_cast<size_t>(4 * m);
     bool preferred_only = false;
-    // 1-2. Every line that begins with the game's moves offers its next move.
+    // 1. Every line that begins with the game's moves offers its next move.
     for (int n = 0; n < book_line_count; n++) {
         const char* line = book_lines[n];
         // The comparison ignores case: an interface may send a drop as "N@f3".
@@ -109,14 +109,14 @@ Move choose_text_book_move() {
             count = 0;
         }
         if (preferred_only && mark != BOOK_MARK_PREFERRED) continue;
-        // 3. The move, if the position allows it; once per line that gives it.
+        // 2. The move, if the position allows it; once per line that gives it.
         char text[5];
         std::memcpy(text, line + played, 4);
         text[4] = '\0';
         Move move{};
         if (parse_move(text, move)) candidates[count++] = move;
     }
-    // 4. One of them.
+    // 3. One of them.
     if (count == 0) return Move{};
     std::printf("Book moves: %d\n", count);
     return candidates[book_random(static_cast<uint32_t>(count))];

@@ -33,7 +33,7 @@ void* zeroed_table(size_t bytes) {
 bool allocate_eval_cache(int entries) {
     free_eval_cache();
     ecache_size = entries > 0 ? entries : DEFAULT_ECACHE_SIZE;
-    ecache_modulo_magic = UINT64_MAX / static_cast<uint32_t>(ecache_size) + 1;
+    ecache_modulo_magic = modulo_magic(static_cast<uint32_t>(ecache_size));
     ecache = static_cast<ECacheEntry*>(zeroed_table(ecache_size * sizeof(ECacheEntry)));
     if (!ecache) {
         std::printf("Out of memory allocating ECache.\n");

@@ -4,10 +4,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "../board/board.h"
 
 // ---------------------------------------------------------------------------
@@ -53,6 +49,10 @@ struct PawnFiles {
 // Variables
 // ---------------------------------------------------------------------------
 
+// The game as the evaluation sees it: the side the engine plays, the value of white_to_move for
+// which it moves (the losers evaluation caps the engine's own big leads).
+extern int computer_side;
+
 // Evaluation switches and tables the configuration may change.
 extern int zh_hand_scaling;              // attack terms shrink when their side has little in hand
 extern int zh_king_patterns;             // the crazyhouse king-shield and attack patterns
@@ -63,7 +63,7 @@ extern int ZH_KING_SAFETY[15][9];        // by enemy hand (hundreds) and attacke
 // The evaluation cache and its statistics.
 extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
 extern int ecache_size;
-extern uint64_t ecache_modulo_magic;     // UINT64_MAX / ecache_size + 1, set with the table
+extern uint64_t ecache_modulo_magic;     // modulo_magic(ecache_size), set with the table
 extern uint32_t ecache_probes, ecache_hits;
 
 // ---------------------------------------------------------------------------
@@ -95,10 +95,9 @@ void free_eval_cache();
 // the drop variants), and the keys do not hold it: the hold key of an entry carries it.
 constexpr uint32_t BLACK_TO_MOVE_KEY = 0x9e3779b9U;
 
-// ecache_slot: key mod ecache_size, by multiplications instead of a division.
+// ecache_slot: key mod ecache_size.
 inline uint32_t ecache_slot(uint32_t key) {
-    uint64_t low = ecache_modulo_magic * key;
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(ecache_size)) >> 64);
+    return reduce_key(key, ecache_modulo_magic, static_cast<uint32_t>(ecache_size));
 }
 
 // ecache_prefetch: starts loading the entry of the position with board key `key`.
@@ -166,17 +165,6 @@ inline int king_distance(int a, int b) { return KING_DISTANCE.v[a * BOARD_SIZE +
 // sign_for_mover: a White-relative score as the side to move sees it.
 inline int sign_for_mover(int score) { return white_to_move ? score : -score; }
 
-// for_each_piece: visit(code, square) for every piece on the board, in piece-list order.
-template <class Visit>
-void for_each_piece(Visit visit) {
-    for (int n = 1, seen = 0; seen < piece_count && n < 62; n++) {
-        int sq = piece_list[n];
-        if (!sq) continue;
-        seen++;
-        visit(board[sq], sq);
-    }
-}
-
 // cached: the White-relative score that `score_position` computes, looked up in the evaluation
 // cache first and stored there after, as the side to move sees it.
 template <class Score>
@@ -186,94 +174,6 @@ int cached(Score score_position) {
     score = score_position();
     ecache_store(score);
     return sign_for_mover(score);
-}
-
-// PieceSets: the squares of the pieces by code, each a set of the 64 playing squares with bit
-// 8 x rank + file (a1 is bit 0); of[EMPTY] holds the empty squares, and code the code of each
-// square by bit.
-struct PieceSets {
-    uint64_t of[EMPTY + 1];
-    alignas(16) uint8_t code[64];
-};
-
-// square_of_bit: the mailbox square of bit b of a PieceSets set.
-constexpr int square_of_bit(int b) { return square_of(0, 0) + b + 4 * (b >> 3); }
-
-// square_set: the set of one playing square.
-inline uint64_t square_set(int sq) { return uint64_t{1} << (sq - square_of(0, 0) - 4 * (RANK_OF.v[sq] - 1)); }
-
-// for_each_square: visit(square) for every square of a set, a1 first and rank by rank.
-template <class Visit>
-inline void for_each_square(uint64_t set, Visit visit) {
-    for (; set; set &= set - 1) visit(square_of_bit(__builtin_ctzll(set)));
-}
-
-// gather_pieces: fills the sets from the board, and the pawn files, with no branch on what
-// stands where. The codes of the 64 squares are packed into bytes, two ranks to a vector; each
-// code's set is one comparison per vector, and the pawn files are sums and minima down the
-// files of the pawn comparisons.
-inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
-#if defined(__SSE2__)
-    auto rank_codes = [](int rank) {
-        const int* row = board + square_of(0, rank);
-        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
-        return _mm_packs_epi32(low, high);
-    };
-    __m128i ranks[4];
-    for (int i = 0; i < 4; i++) {
-        ranks[i] = _mm_packus_epi16(rank_codes(2 * i), rank_codes(2 * i + 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(sets.code + 16 * i), ranks[i]);
-    }
-    // Every code is below 16: the four bits of the codes as sets, the squares by the two low bits
-    // and by the two high bits of their codes, and each code's set as one of each.
-    uint64_t plane[4];
-    for (int k = 0; k < 4; k++) {
-        plane[k] = 0;
-        for (int i = 0; i < 4; i++)
-            plane[k] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(ranks[i], 7 - k))))
-                        << (16 * i);
-    }
-    const uint64_t low[4] = {~plane[0] & ~plane[1], plane[0] & ~plane[1], ~plane[0] & plane[1], plane[0] & plane[1]};
-    const uint64_t high[4] = {~plane[2] & ~plane[3], plane[2] & ~plane[3], ~plane[2] & plane[3], plane[2] & plane[3]};
-    for (int code = W_PAWN; code <= EMPTY; code++) sets.of[code] = low[code & 3] & high[code >> 2];
-    // The pawn files: a count and a minimum of relative ranks (7 where no pawn stands) per file,
-    // first for the even and odd ranks apart, in the two halves of each vector.
-    const __m128i none = _mm_set1_epi8(7);
-    for (int side = 0; side < 2; side++) {
-        __m128i wanted = _mm_set1_epi8(static_cast<char>(W_PAWN + side));
-        __m128i count = _mm_setzero_si128(), rear = none;
-        for (int i = 0; i < 4; i++) {
-            __m128i here = _mm_cmpeq_epi8(ranks[i], wanted);
-            int even = side ? 8 - 2 * i : 2 * i + 1, odd = side ? 7 - 2 * i : 2 * i + 2;
-            __m128i rank = _mm_set_epi64x(0x0101010101010101LL * odd, 0x0101010101010101LL * even);
-            count = _mm_sub_epi8(count, here);
-            rear = _mm_min_epu8(rear, _mm_or_si128(_mm_and_si128(here, rank), _mm_andnot_si128(here, none)));
-        }
-        count = _mm_add_epi8(count, _mm_srli_si128(count, 8));
-        rear = _mm_min_epu8(rear, _mm_srli_si128(rear, 8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&pawns.count[side][1]), count);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&pawns.rear[side][1]), rear);
-        pawns.count[side][0] = pawns.count[side][9] = 0;
-        pawns.rear[side][0] = pawns.rear[side][9] = 7;
-    }
-#else
-    for (uint64_t& set : sets.of) set = 0;
-    for (int side = 0; side < 2; side++)
-        for (int file = 0; file < 10; file++) {
-            pawns.count[side][file] = 0;
-            pawns.rear[side][file] = 7;
-        }
-    for (int b = 0; b < 64; b++) {
-        int sq = square_of_bit(b), code = board[sq];
-        sets.of[code] |= uint64_t{1} << b;
-        sets.code[b] = static_cast<uint8_t>(code);
-        if (code != W_PAWN && code != B_PAWN) continue;
-        int side = code == B_PAWN, file = FILE_OF.v[sq], rank = relative_rank(side, sq);
-        pawns.count[side][file]++;
-        if (rank < pawns.rear[side][file]) pawns.rear[side][file] = rank;
-    }
-#endif
 }
 
 // scan_pawns: fills the pawn files from the piece list.

@@ -1,13 +1,24 @@
 // evaluate and the normal-chess evaluations of the opening, the middlegame and the endgame.
 #include "eval.h"
 
+// The SSE2 forms of gather_pieces and pawn_sums, where the compiler offers SSE2 and the build does
+// not ask for the plain forms (VEKNA_SSE2=OFF defines VEKNA_NO_SSE2). Both forms give the same
+// numbers.
+#if defined(__SSE2__) && !defined(VEKNA_NO_SSE2)
+#define EVAL_SSE2 1
+#include <emmintrin.h>
+#else
+#define EVAL_SSE2 0
+#endif
+
+int computer_side;  // the value of white_to_move for which the engine moves
+
 namespace {
 
-constexpr int OPENING = 0, MIDDLEGAME = 1, ENDGAME = 2;
 constexpr int DEAD_DRAW_PIECES = 6;  // the material test runs on this many pieces or fewer, kings included
 
-// Piece-square tables, rank 8 first. White's are read from Black's side through FLIP where the
-// table is not symmetric.
+// Piece-square tables, rank 8 first, as White sees them; Black's squares are read through FLIP
+// where a table is not symmetric.
 constexpr PieceSquareTable PAWN_PST = make_table({
     0,  0,  0,  0,  0,  0,  0,  0,
     5,  10, 15, 20, 20, 15, 10, 5,
@@ -70,6 +81,22 @@ constexpr int BISHOP_TROPISM_OPENING[9] = {0, 12, 7, 5, 0, 0, 0, 0, 0};
 constexpr int IMBALANCE = 120;     // the minor-piece and queen imbalance
 constexpr int UNSTOPPABLE = 800;   // a passed pawn the enemy king cannot catch
 
+// Pawn weaknesses by phase: what a weak pawn (no own pawn beside or behind it) and an isolated one
+// lose, and what they lose more on a half-open file.
+constexpr int WEAK_PAWN[ENDGAME + 1] = {3, 5, 8};
+constexpr int ISOLATED_PAWN[ENDGAME + 1] = {5, 8, 13};
+constexpr int WEAK_PAWN_OPEN_FILE[ENDGAME + 1] = {3, 4, 3};
+constexpr int ISOLATED_PAWN_OPEN_FILE[ENDGAME + 1] = {8, 8, 8};
+
+// Rooks by phase: a rook on the seventh rank, and a second one there beside the first; a rook on a
+// file without own pawns, more when the enemy has none there either, and a second one on the
+// first's file.
+constexpr int ROOK_VALUE = 500;
+constexpr int ROOK_SEVENTH[ENDGAME + 1] = {8, 8, 12};
+constexpr int ROOKS_ON_SEVENTH[ENDGAME + 1] = {0, 10, 10};
+constexpr int ROOK_HALF_OPEN = 5, ROOK_OPEN = 3;
+constexpr int ROOKS_ON_FILE[ENDGAME + 1] = {10, 12, 10};
+
 // What the piece walk counts for one side.
 struct Tally {
     int pawns, knights, bishops, rooks, queens;
@@ -99,6 +126,94 @@ int connected_passer(const PawnFiles& pf, int f, int r) {
         }
     }
     return bonus;
+}
+
+// PieceSets: the squares of the pieces by code, each a set of the 64 playing squares with bit
+// 8 x rank + file (a1 is bit 0); of[EMPTY] holds the empty squares, and code the code of each
+// square by bit.
+struct PieceSets {
+    uint64_t of[EMPTY + 1];
+    alignas(16) uint8_t code[64];
+};
+
+// square_of_bit: the mailbox square of bit b of a PieceSets set.
+constexpr int square_of_bit(int b) { return square_of(0, 0) + b + 4 * (b >> 3); }
+
+// square_set: the set of one playing square.
+inline uint64_t square_set(int sq) { return uint64_t{1} << (sq - square_of(0, 0) - 4 * (RANK_OF.v[sq] - 1)); }
+
+// for_each_square: visit(square) for every square of a set, a1 first and rank by rank.
+template <class Visit>
+inline void for_each_square(uint64_t set, Visit visit) {
+    for (; set; set &= set - 1) visit(square_of_bit(__builtin_ctzll(set)));
+}
+
+// gather_pieces: fills the sets from the board, and the pawn files, with no branch on what
+// stands where. The codes of the 64 squares are packed into bytes, two ranks to a vector; each
+// code's set is one comparison per vector, and the pawn files are sums and minima down the
+// files of the pawn comparisons.
+inline void gather_pieces(PieceSets& sets, PawnFiles& pawns) {
+#if EVAL_SSE2
+    auto rank_codes = [](int rank) {
+        const int* row = board + square_of(0, rank);
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
+        return _mm_packs_epi32(low, high);
+    };
+    __m128i ranks[4];
+    for (int i = 0; i < 4; i++) {
+        ranks[i] = _mm_packus_epi16(rank_codes(2 * i), rank_codes(2 * i + 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(sets.code + 16 * i), ranks[i]);
+    }
+    // Every code is below 16: the four bits of the codes as sets, the squares by the two low bits
+    // and by the two high bits of their codes, and each code's set as one of each.
+    uint64_t plane[4];
+    for (int k = 0; k < 4; k++) {
+        plane[k] = 0;
+        for (int i = 0; i < 4; i++)
+            plane[k] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(ranks[i], 7 - k))))
+                        << (16 * i);
+    }
+    const uint64_t low[4] = {~plane[0] & ~plane[1], plane[0] & ~plane[1], ~plane[0] & plane[1], plane[0] & plane[1]};
+    const uint64_t high[4] = {~plane[2] & ~plane[3], plane[2] & ~plane[3], ~plane[2] & plane[3], plane[2] & plane[3]};
+    for (int code = W_PAWN; code <= EMPTY; code++) sets.of[code] = low[code & 3] & high[code >> 2];
+    // The pawn files: a count and a minimum of relative ranks (7 where no pawn stands) per file,
+    // first for the even and odd ranks apart, in the two halves of each vector.
+    const __m128i none = _mm_set1_epi8(7);
+    for (int side = 0; side < 2; side++) {
+        __m128i wanted = _mm_set1_epi8(static_cast<char>(W_PAWN + side));
+        __m128i count = _mm_setzero_si128(), rear = none;
+        for (int i = 0; i < 4; i++) {
+            __m128i here = _mm_cmpeq_epi8(ranks[i], wanted);
+            int even = side ? 8 - 2 * i : 2 * i + 1, odd = side ? 7 - 2 * i : 2 * i + 2;
+            __m128i rank = _mm_set_epi64x(0x0101010101010101LL * odd, 0x0101010101010101LL * even);
+            count = _mm_sub_epi8(count, here);
+            rear = _mm_min_epu8(rear, _mm_or_si128(_mm_and_si128(here, rank), _mm_andnot_si128(here, none)));
+        }
+        count = _mm_add_epi8(count, _mm_srli_si128(count, 8));
+        rear = _mm_min_epu8(rear, _mm_srli_si128(rear, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&pawns.count[side][1]), count);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&pawns.rear[side][1]), rear);
+        pawns.count[side][0] = pawns.count[side][9] = 0;
+        pawns.rear[side][0] = pawns.rear[side][9] = 7;
+    }
+#else
+    for (uint64_t& set : sets.of) set = 0;
+    for (int side = 0; side < 2; side++)
+        for (int file = 0; file < 10; file++) {
+            pawns.count[side][file] = 0;
+            pawns.rear[side][file] = 7;
+        }
+    for (int b = 0; b < 64; b++) {
+        int sq = square_of_bit(b), code = board[sq];
+        sets.of[code] |= uint64_t{1} << b;
+        sets.code[b] = static_cast<uint8_t>(code);
+        if (code != W_PAWN && code != B_PAWN) continue;
+        int side = code == B_PAWN, file = FILE_OF.v[sq], rank = relative_rank(side, sq);
+        pawns.count[side][file]++;
+        if (rank < pawns.rear[side][file]) pawns.rear[side][file] = rank;
+    }
+#endif
 }
 
 // Sets of squares as PieceSets keeps them: bit 8 x rank + file.
@@ -227,7 +342,7 @@ struct PawnSums {
 template <int S>
 PawnSums pawn_sums(const PieceSets& sets, const PawnFiles& pf) {
     PawnSums sums;
-#if defined(__SSE2__)
+#if EVAL_SSE2
     const __m128i zero = _mm_setzero_si128(), wanted = _mm_set1_epi8(static_cast<char>(W_PAWN + S));
     __m128i table = zero;
     for (int i = 0; i < 4; i++) {
@@ -297,10 +412,10 @@ int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
 
     // 2. Weak and isolated pawns, more so on a half-open file (in the opening the weak penalty
     // spares the starting rank). A penalty of "isolated ? I : weak ? W : 0" per pawn is W per
-    // weak pawn and I - W more per isolated one; the weights are W, I - W on any file, then W,
-    // I - W more on a half-open file.
-    static constexpr int WEIGHTS[3][4] = {{3, 2, 3, 5}, {5, 3, 4, 4}, {8, 5, 3, 5}};
-    const int* w = WEIGHTS[PHASE];
+    // weak pawn and I - W more per isolated one: the weights are W, I - W on any file, then the
+    // same for a half-open file.
+    constexpr int w[4] = {WEAK_PAWN[PHASE], ISOLATED_PAWN[PHASE] - WEAK_PAWN[PHASE], WEAK_PAWN_OPEN_FILE[PHASE],
+                          ISOLATED_PAWN_OPEN_FILE[PHASE] - WEAK_PAWN_OPEN_FILE[PHASE]};
     uint64_t weak = PHASE == OPENING ? p.weak & ~rank_set(S ? 7 : 2) : p.weak;
     SetPair any = count_pair(SetPair{weak, weak & p.isolated});
     SetPair open = count_pair(SetPair{p.half_open & p.weak, p.half_open & p.isolated});
@@ -331,20 +446,14 @@ int rook_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
     if (!later) tally.first_rook = sq;
     tally.rooks++;
 
-    int v = 500;
-    if (PHASE == OPENING) {
-        if (seventh) v += 8;
-        if (no_own_pawn) v += (no_enemy_pawn ? 8 : 5) + (on_first_file ? 10 : 0);
-        return v;
-    }
-    if (PHASE == MIDDLEGAME) {
-        v += SLIDER_TROPISM[king_distance(enemy_king, sq)];
-        if (seventh) v += second && first_on_seventh ? 18 : 8;
-        if (no_own_pawn) v += (second && on_first_file ? 17 : 5) + (no_enemy_pawn ? 3 : 0);
-        return v;
-    }
-    if (seventh) v += second && first_on_seventh ? 22 : 12;
-    if (no_own_pawn) v += (second && on_first_file ? 15 : 5) + (no_enemy_pawn ? 3 : 0);
+    // In the opening every later rook on the first's file counts, and the seventh rank is no pair.
+    bool pair_on_seventh = PHASE != OPENING && second && first_on_seventh;
+    bool pair_on_file = PHASE == OPENING ? on_first_file : second && on_first_file;
+    int v = ROOK_VALUE;
+    if (PHASE == MIDDLEGAME) v += SLIDER_TROPISM[king_distance(enemy_king, sq)];
+    if (seventh) v += ROOK_SEVENTH[PHASE] + (pair_on_seventh ? ROOKS_ON_SEVENTH[PHASE] : 0);
+    if (no_own_pawn)
+        v += ROOK_HALF_OPEN + (no_enemy_pawn ? ROOK_OPEN : 0) + (pair_on_file ? ROOKS_ON_FILE[PHASE] : 0);
     return v;
 }
 
@@ -416,13 +525,11 @@ int all_rook_terms(const PieceSets& sets, Tally& tally, const PawnFiles& pf, int
     bool pair_on_file = second && (file_fill(first) & second) && half_open == rooks;
     int n = up_to_two(rooks);
     tally.rooks += n;
-    int v = 500 * n + 5 * up_to_two(half_open) + 3 * up_to_two(open);
-    if (PHASE == OPENING) return v + 8 * up_to_two(seventh) + 10 * pair_on_file;
-    if (PHASE == MIDDLEGAME) {
+    int v = ROOK_VALUE * n + ROOK_HALF_OPEN * up_to_two(half_open) + ROOK_OPEN * up_to_two(open);
+    if (PHASE == MIDDLEGAME)
         for_each_square(rooks, [&](int sq) { v += SLIDER_TROPISM[king_distance(enemy_king, sq)]; });
-        return v + 8 * up_to_two(seventh) + 10 * pair_on_seventh + 12 * pair_on_file;
-    }
-    return v + 12 * up_to_two(seventh) + 10 * pair_on_seventh + 10 * pair_on_file;
+    return v + ROOK_SEVENTH[PHASE] * up_to_two(seventh) + ROOKS_ON_SEVENTH[PHASE] * pair_on_seventh +
+           ROOKS_ON_FILE[PHASE] * pair_on_file;
 }
 
 // side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart.

@@ -1,5 +1,4 @@
 // eval_losers: the evaluation of losers, where the side left with a bare king has won.
-#include "../front/front.h"
 #include "eval.h"
 
 namespace {

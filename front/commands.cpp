@@ -1,4 +1,5 @@
 // The command table: matching a line against the command words, and the handlers of the commands.
+#include <cassert>
 #include <cctype>
 #include <climits>
 #include <csignal>
@@ -76,10 +77,10 @@ const char* after(const char* line, size_t n) {
 }
 
 // next_long: the number at p (blanks skipped) into *value, and p past it; false and *value
-// unchanged when there is none. A number beyond a long reads as the nearest limit.
-bool next_long(const char*& p, long* value) {
+// unchanged when there is none. A number beyond 64 bits reads as the nearest limit.
+bool next_long(const char*& p, int64_t* value) {
     char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
+    long long v = std::strtoll(p, &end, 10);
     if (end == p) return false;
     *value = v;
     p = end;
@@ -87,16 +88,16 @@ bool next_long(const char*& p, long* value) {
 }
 
 // read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
-void read_long(const char* text, long* value) { next_long(text, value); }
+void read_long(const char* text, int64_t* value) { next_long(text, value); }
 
 void read_int(const char* text, int* value) {
-    long v = *value;
+    int64_t v = *value;
     next_long(text, &v);
     *value = static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
 }
 
 // read_clock: a clock in centiseconds, kept within the limits of the clock arithmetic.
-void read_clock(const char* text, long* centis) {
+void read_clock(const char* text, int64_t* centis) {
     read_long(text, centis);
     *centis = clamp_clock(*centis);
 }
@@ -118,8 +119,7 @@ void start_normal_game(bool clear_tables) {
     fixed_time = 0;
     pn_root_side = 0;
     computer_side = 0;
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     book_learn_count = 0;
     my_rating = opp_rating = 2000;
 }
@@ -128,18 +128,17 @@ void new_game() {
     // 1. Tell the server who we are.
     if (xboard_mode) std::printf("tellics set 1 %s (2001-12-28/%s)\n", ENGINE_NAME, config_signature);
     // 2. In analysis only the board starts again.
-    if (analyzing) {
+    if (search_mode.analyzing) {
         init_game();
         compute_hash();
-        game_length = 0;
-        hash_history[0] = hash_key;
+        start_game_record();
         return;
     }
     // 3. The normal-chess start position, with fresh tables unless told to keep them.
     start_normal_game(!loop.fritz_mode);
     // 4. Fresh partner state.
     trade_freely = 1;
-    sit_mode = fast_mode = partner_dead = partner_piece_sit = 0;
+    sit_mode = search_mode.fast = partner_dead = partner_piece_sit = 0;
     forced_win_announced = 0;
     moves_left_counter = 0;
     // 5. The partner's view and the modes.
@@ -237,8 +236,7 @@ void setboard(const char* line) {
         return;
     }
     // The old game's moves no longer belong to this board.
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     const char* blank = std::strpbrk(fen + std::strspn(fen, " \t"), " \t");
     const char* bracket = std::strchr(fen, '[');
     if (bracket && (!blank || bracket < blank)) {
@@ -278,14 +276,14 @@ void leave_edit() {
     if (board[E8] == B_KING) black_castled = 0;
     book_line_moves = 50;
     ep_square = 0;
-    game_length = 0;
     book_line[0] = '\0';
     clear_hash_tables();
     rebuild_piece_list();
     count_material();
     compute_hash();
-    hash_history[0] = hash_key;
+    start_game_record();
     loop.edit_mode = 0;
+    assert(board_is_ok());
 }
 
 // is_edit_line: the lines that mean something in edit mode.
@@ -300,7 +298,7 @@ bool is_edit_line(const char* line) {
 
 // take_back_one: one half-move back; a game that had ended goes on from there.
 void take_back_one() {
-    game_result = 0;
+    game_result = RESULT_NONE;
     take_back_game_move();
 }
 
@@ -314,7 +312,7 @@ void set_level(const char* line) {
     if (!colon) tc_seconds = 0;
     if (next_long(p, &moves_per_tc) && next_long(p, &tc_minutes) && (!colon || (*p == ':' && next_long(++p, &tc_seconds))))
         next_long(p, &tc_increment);
-    auto cap = [](long& value, long most) { value = value < 0 ? 0 : value > most ? most : value; };
+    auto cap = [](int64_t& value, int64_t most) { value = value < 0 ? 0 : value > most ? most : value; };
     cap(moves_per_tc, MAX_CLOCK);
     cap(tc_minutes, MAX_CLOCK / 6000 / 2);  // minutes and seconds each give at most half the clock
     cap(tc_seconds, MAX_CLOCK / 100 / 2);
@@ -338,8 +336,7 @@ void book_command() {
         },
     };
     build_book(HOOKS);
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
 }
 
 // result_command: the game's result teaches the binary book, when learning is on.
@@ -364,7 +361,8 @@ void print_help() {
 // in its own form.
 void enter_xboard() {
     xboard_mode = 1;
-    show_thinking = 0;
+    search_mode.xboard = 1;
+    search_mode.show_thinking = 0;
     protocol_mate_scores = 1;
     loop.diagram_on ^= 1;
     std::signal(SIGINT, SIG_IGN);
@@ -378,16 +376,17 @@ void protover() {
     std::printf("feature myname=\"%s\"\n", ENGINE_NAME);
     std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
     std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
-    if (!xboard_mode) show_thinking = 0;
+    if (!xboard_mode) search_mode.show_thinking = 0;
     protocol_mate_scores = 1;
     xboard_mode = 2;
+    search_mode.xboard = 1;
 }
 
 void analyze() {
-    analyzing = 1;
-    pondering = 1;
+    search_mode.analyzing = 1;
+    search_mode.pondering = 1;
     Move ignored{};
-    think(&ignored);
+    search_position(&ignored);
     ply = 0;
 }
 
@@ -415,9 +414,7 @@ void lookup() {
         return;
     }
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
-    captures_only = 0;
-    int plies = num_moves ? 128 - std::abs(v) : 0;
+    int plies = gen_moves(list, ALL_MOVES) ? 128 - std::abs(v) : 0;
     std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
 }
 
@@ -441,7 +438,7 @@ void prove_command() {
     }
     pn_time = seconds * 100 >= 1 ? static_cast<int>(seconds * 100) : 1;
     std::printf("\n");
-    prove_position(ProofIO{input_pending, xboard_mode, show_thinking});
+    prove_position(ProofIO{input_pending, xboard_mode, search_mode.show_thinking});
 }
 
 // The table ------------------------------------------------------------------------------------------
@@ -461,9 +458,9 @@ const Command COMMANDS[] = {
     {"quit", EXACT, [](char*) { shutdown_engine(); }},
     {"exit", EXACT,
      [](char*) {
-         if (!analyzing) shutdown_engine();
-         analyzing = 0;
-         pondering = 0;
+         if (!search_mode.analyzing) shutdown_engine();
+         search_mode.analyzing = 0;
+         search_mode.pondering = 0;
          time_for_move = 0;
      }},
     {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
@@ -477,8 +474,8 @@ const Command COMMANDS[] = {
                      nodes ? 100.0 * qnodes / nodes : 0.0);
      }},
     {"nps", EXACT, [](char*) { print_nps(); }},
-    {"post", EXACT, [](char*) { show_thinking = 1; }},
-    {"nopost", EXACT, [](char*) { show_thinking = 0; }},
+    {"post", EXACT, [](char*) { search_mode.show_thinking = 1; }},
+    {"nopost", EXACT, [](char*) { search_mode.show_thinking = 0; }},
     {"random", EXACT, [](char*) {}},
     {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
     {"easy", EXACT, [](char*) { ponder_enabled = 0; }},
@@ -547,7 +544,7 @@ const Command COMMANDS[] = {
     {"test", PREFIX, [](char*) { run_epd_suite(); }},
     {"st", PREFIX,
      [](char* line) {
-         long seconds = fixed_time / 100;
+         int64_t seconds = fixed_time / 100;
          read_long(after(line, 4), &seconds);
          if (seconds < 0) seconds = 0;
          if (seconds > 1000000) seconds = 1000000;

@@ -313,9 +313,8 @@ void print_rate(const char* label, long rounds, long start_millis) {
 
 // hand_board_to_user: the position now on the board becomes the game's, with the user to move.
 void hand_board_to_user() {
-    game_length = 0;
-    hash_history[0] = hash_key;
-    game_result = 0;
+    start_game_record();
+    game_result = RESULT_NONE;
     pn_root_side = !white_to_move;
     computer_side = !white_to_move;
 }
@@ -364,9 +363,9 @@ void run_epd_suite() {
         return;
     }
     // The suite's searches are timed ones, whatever the engine was doing.
-    long saved_fixed_time = fixed_time;
-    int saved_pondering = pondering, saved_analyzing = analyzing;
-    pondering = analyzing = 0;
+    int64_t saved_fixed_time = fixed_time;
+    int saved_pondering = search_mode.pondering, saved_analyzing = search_mode.analyzing;
+    search_mode.pondering = search_mode.analyzing = 0;
     Stamp suite_start = get_stamp();
     int positions = 0, solved = 0, skipped = 0, line_number = 0;
     long last_millis = 0;
@@ -409,7 +408,7 @@ void run_epd_suite() {
         hand_board_to_user();
         clear_hash_tables();
         compute_hash();
-        hash_history[0] = hash_key;
+        start_game_record();
         std::printf("\nPosition %d (line %d)%s%s\n", positions, line_number, ops.id[0] ? ": " : "", ops.id);
         print_board(stdout, 1);
         pn_forced = 0;
@@ -424,7 +423,7 @@ void run_epd_suite() {
         fixed_time = seconds * 100;
         Move best{};
         Stamp start = get_stamp();
-        think(&best);
+        search_position(&best);
         Stamp end = get_stamp();
         ply = 0;
         last_millis = millis_between(end, start);
@@ -456,13 +455,13 @@ void run_epd_suite() {
         }
         // 2.7 Progress.
         std::printf("Solved: %d/%d\n", solved, positions);
-        game_result = 0;
+        game_result = RESULT_NONE;
     }
     if (std::ferror(file)) std::printf("Reading \"%s\" failed after line %d.\n", name, line_number);
     std::fclose(file);
     fixed_time = saved_fixed_time;
-    pondering = saved_pondering;
-    analyzing = saved_analyzing;
+    search_mode.pondering = saved_pondering;
+    search_mode.analyzing = saved_analyzing;
     // 3. The summary: what was solved, what was left out, and which positions to look at.
     std::printf("\n");
     if (positions == 0 && skipped == 0) return;
@@ -487,12 +486,10 @@ void run_speed_test() {
     fifty = 0;
     hand_board_to_user();
     Move moves[MOVE_LIST_SIZE];
-    captures_only = 0;
-    gen_moves(moves);
-    int count = num_moves;
+    int count = gen_moves(moves, ALL_MOVES);
     // 2. Move generation.
     long start = process_millis();
-    for (int n = 0; n < MOVEGEN_ROUNDS; n++) gen_moves(moves);
+    for (int n = 0; n < MOVEGEN_ROUNDS; n++) gen_moves(moves, ALL_MOVES);
     print_rate("Movegen speed", MOVEGEN_ROUNDS, start);
     // 3. Make and unmake, cycling through the list.
     start = process_millis();
@@ -524,5 +521,5 @@ void run_speed_test() {
     // 6. The position's own key again.
     compute_hash();
     clear_eval_cache();
-    hash_history[0] = hash_key;
+    start_game_record();
 }

@@ -6,17 +6,15 @@
 constexpr const char* ENGINE_NAME = "Vekna 11.2SE QZ";
 constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the terminator
 
-// Modes and flags shared with the search.
-extern int xboard_mode;      // 0 interactive, 1 after "xboard", 2 after "protover"
-extern int computer_side;    // the value of white_to_move for which the engine moves
+// Modes of the front end. The search's modes (pondering, analysis, "post", the partner's "fast")
+// live in search_mode (search.h), the side the engine plays in computer_side (eval.h).
+extern int xboard_mode;      // 0 interactive, 1 after "xboard", 2 after "protover"; search_mode.xboard
+                             // is set with it
 extern int ponder_enabled;   // "hard" 1, "easy" 0
-extern int pondering;        // a search runs on the opponent's time or in analysis
-extern int analyzing;        // analysis mode
-extern int show_thinking;    // "post" / "nopost"
 extern int moves_left_counter;
 
 // Bughouse partner state.
-extern int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely;
+extern int sit_mode, partner_dead, partner_piece_sit, trade_freely;
 extern int no_virtual_hand;
 extern char last_holding_text[320];  // both hands at their fullest fit
 

@@ -75,7 +75,7 @@ int input_pending() {
         return 0;
     }
     std::ungetc(c, stdin);
-    if (pondering) return 1;
+    if (search_mode.pondering) return 1;
     return (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 0 : 1;
 }
 

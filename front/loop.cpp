@@ -12,17 +12,13 @@
 #include "front.h"
 #include "loop.h"
 
-// Modes and flags shared with the search.
+// Modes of the front end.
 int xboard_mode;
-int computer_side;
 int ponder_enabled = 1;
-int pondering;
-int analyzing;
-int show_thinking = 1;  // the console shows the thinking until "nopost"; "xboard" clears it
 int moves_left_counter = 1;
 
 // Bughouse partner state.
-int sit_mode, fast_mode, partner_dead, partner_piece_sit, trade_freely = 1;
+int sit_mode, partner_dead, partner_piece_sit, trade_freely = 1;
 int no_virtual_hand;
 char last_holding_text[320];
 
@@ -91,11 +87,11 @@ void play_on_record(const Move& move) {
 // print_result: the line announcing a game result code.
 void print_result(int code) {
     switch (code) {
-        case 2: std::printf("0-1 {Black Mates}\n"); break;
-        case 3: std::printf("1-0 {White Mates}\n"); break;
-        case 4: std::printf("1/2-1/2 {Fifty move rule}\n"); break;
-        case 5: std::printf("1/2-1/2 {3 fold repetition}\n"); break;
-        case 6: std::printf("1/2-1/2 {Insufficient material}\n"); break;
+        case RESULT_BLACK_WINS: std::printf("0-1 {Black Mates}\n"); break;
+        case RESULT_WHITE_WINS: std::printf("1-0 {White Mates}\n"); break;
+        case RESULT_FIFTY_MOVES: std::printf("1/2-1/2 {Fifty move rule}\n"); break;
+        case RESULT_REPETITION: std::printf("1/2-1/2 {3 fold repetition}\n"); break;
+        case RESULT_NO_MATERIAL: std::printf("1/2-1/2 {Insufficient material}\n"); break;
         default: std::printf("1/2-1/2 {Draw}\n"); break;
     }
 }
@@ -103,8 +99,8 @@ void print_result(int code) {
 // think_step: when it is the engine's turn, search, play the move and report it.
 void think_step() {
     // 1. Nothing to do unless the engine is to move.
-    if (loop.edit_mode || analyzing || (computer_side != white_to_move && !loop.auto_mode) || loop.force_mode ||
-        sit_mode || game_result != 0)
+    if (loop.edit_mode || search_mode.analyzing || (computer_side != white_to_move && !loop.auto_mode) || loop.force_mode ||
+        sit_mode || game_result != RESULT_NONE)
         return;
     if (game_length >= MAX_GAME_LENGTH - 1) {
         std::printf("Game record full: the engine stops moving.\n");
@@ -112,17 +108,17 @@ void think_step() {
         return;
     }
     // 2. Search.
-    pondering = 0;
+    search_mode.pondering = 0;
     Move best{};
-    think(&best);
+    search_position(&best);
     ply = 0;
     // 3. The partner asked us to sit while we searched.
     if (sit_mode && moves_left_counter == 0) return;
     // 4. Results found before any move was played.
     // A win that the move itself brings about is announced after the move; anything else
     // (no move left, a draw at the root, a loss the engine cannot avoid) ends the game now.
-    if (game_result != 0) {
-        bool mover_wins = (game_result == 3 && white_to_move) || (game_result == 2 && !white_to_move);
+    if (game_result != RESULT_NONE) {
+        bool mover_wins = game_result == win_result(white_to_move);
         if (!mover_wins || (best.from == 0 && best.target == 0)) {
             print_result(game_result);
             loop.auto_mode = 0;
@@ -147,12 +143,13 @@ void think_step() {
     append_book_line(text);
     // 8. Statistics.
     print_statistics();
-    // 9-10. The move, and the result it brought.
+    // 9. The move.
     if (xboard_mode)
         std::printf("move %s\n", text);
     else
         std::printf("\n%s\n", text);
-    if (game_result != 0) {
+    // 10. The result it brought, or in bughouse the partner's warnings.
+    if (game_result != RESULT_NONE) {
         print_result(game_result);
         loop.auto_mode = 0;
     } else if (xboard_mode && variant == BUGHOUSE) {
@@ -161,15 +158,23 @@ void think_step() {
 }
 
 void ponder_step() {
-    if (game_result != 0 || loop.auto_mode) return;
-    pondering = 1;
+    if (game_result != RESULT_NONE || loop.auto_mode) return;
+    search_mode.pondering = 1;
     Move ignored{};
-    think(&ignored);
-    pondering = 0;
+    search_position(&ignored);
+    search_mode.pondering = 0;
     ply = 0;
 }
 
 }  // namespace
+
+// search_position: think, then the bughouse partner's part of the decision; a decision that only
+// pieces assumed in the opponent's hand would mate is searched again with the real hands.
+void search_position(Move* best) {
+    no_virtual_hand = 0;
+    think(best);
+    while (decision_searched && partner_after_search(*best, decision_score)) think(best);
+}
 
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).
 // At the console a finished game takes no more moves (an interface keeps its own board and is
@@ -211,37 +216,45 @@ void shutdown_engine() {
     std::exit(0);
 }
 
-// run_engine: start-up, then the command loop until "quit" or the end of input.
-int run_engine() {
-    // 1-2. Configuration and tables.
+namespace {
+
+// start_up: everything the engine sets up once, in order, before the first command.
+void start_up() {
+    // 1. Configuration and tables.
     loop.perft_depth = 4;
     read_config();
-    // 3-4. Keys and the variant.
+    // 2. Keys and the variant.
     init_zobrist();
     variant = NORMAL;
     load_piece_values(NORMAL);
-    // 5. Opening book.
+    // 3. Opening book.
     if (!load_text_book()) std::printf("No .OPN opening book found.\n");
-    // 6. Learn files.
+    // 4. Learn files.
     open_learn_files();
-    // 7. Banner.
+    // 5. Banner.
     std::printf("%s\n", ENGINE_NAME);
     std::printf("Copyright (C) 2026 the Vekna developers. MIT license: type \"warranty\" or \"distribution\".\n");
-    // 8. The start position and empty tables.
+    // 6. The start position and empty tables.
     init_game();
     compute_hash();
     clear_hash_tables();
     tables_loaded = load_two_piece_tables();
-    // 9. Defaults.
+    // 7. Defaults.
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     ply = 0;
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     loop.diagram_on = 1;
-    // 10. Unbuffered streams.
+    // 8. Unbuffered streams, and the search's look at them.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    search_mode.input_waiting = input_pending;
+}
 
+}  // namespace
+
+// run_engine: start-up, then the command loop until "quit" or the end of input.
+int run_engine() {
+    start_up();
     char line[INPUT_LINE_SIZE] = "";
     for (;;) {
         // 1. Prompt, diagram and reading (or pondering first).
@@ -255,7 +268,7 @@ int run_engine() {
                 if (!read_line(line)) shutdown_engine();
             }
         } else {
-            if (sit_mode || analyzing ||
+            if (sit_mode || search_mode.analyzing ||
                 (ponder_enabled && !loop.edit_mode && !loop.force_mode && game_length > 0))
                 ponder_step();
             if (!loop.auto_mode && !read_line(line)) shutdown_engine();
@@ -268,7 +281,7 @@ int run_engine() {
         think_step();
         // Auto mode with nothing to play (force, edit or sit mode, a finished game) would spin
         // without reading input: leave it.
-        if (loop.auto_mode && (loop.force_mode || loop.edit_mode || sit_mode || analyzing || game_result))
+        if (loop.auto_mode && (loop.force_mode || loop.edit_mode || sit_mode || search_mode.analyzing || game_result))
             loop.auto_mode = 0;
     }
 }

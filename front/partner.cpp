@@ -6,6 +6,7 @@
 
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../proof/proof.h"
 #include "../search/search.h"
 #include "front.h"
 #include "loop.h"
@@ -128,33 +129,19 @@ struct HandState {
     uint32_t key;
 };
 
-// gen_all: every pseudo-legal move of the side to move into list; returns their number.
-int gen_all(Move* list) {
-    captures_only = 0;
-    gen_moves(list);
-    return num_moves;
-}
-
 // is_mated: 1 when the side to move is in check and has no legal move.
 bool is_mated() {
     int check = in_check();
     if (!check) return false;
     Move list[MOVE_LIST_SIZE];
-    int count = gen_all(list);
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        int legal = check_legal(list, i, check);
-        unmake_move(list, i);
-        if (legal) return false;
-    }
-    return true;
+    return first_legal(list, gen_moves(list, ALL_MOVES), check) < 0;
 }
 
 // drop_mates: 1 when the side to move mates at once by dropping a piece of code.
 bool drop_mates(int code) {
     int check = in_check();
     Move list[MOVE_LIST_SIZE];
-    int count = gen_all(list);
+    int count = gen_moves(list, ALL_MOVES);
     for (int i = 0; i < count; i++) {
         if (list[i].from != 0 || list[i].promoted != code) continue;
         make_move(list, i);
@@ -223,7 +210,7 @@ void partner_tell(const char* line) {
     while (*w && std::isspace(static_cast<unsigned char>(*w))) w++;
     // The engine's own replies, echoed back, name "ptell me": they never revert the values.
     bool echo = contains(w, "ptell me");
-    // 1-2. Help, and a game that is not bughouse.
+    // 1. Help, and a game that is not bughouse.
     if (starts(w, "help")) {
         std::printf("tellics ptell Commands that I understand are : sit, go, fast, slow, abort, flag, "
                     "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.\n");
@@ -233,7 +220,7 @@ void partner_tell(const char* line) {
         if (!starts(w, "sorry")) std::printf("tellics ptell Sorry, but I'm not playing a bughouse game.\n");
         return;
     }
-    // 3-8. Moving, time, and the server.
+    // 2. Moving, time, and the server.
     if (starts(w, "sit")) {
         std::printf("tellics ptell Ok, I sit next move. Tell me when to go.\n");
         sit_mode = 1;
@@ -244,11 +231,11 @@ void partner_tell(const char* line) {
         moves_left_counter = 4;
     } else if (starts(w, "fast") || starts(w, "time")) {
         std::printf("tellics ptell Ok, I'm going FAST!\n");
-        fast_mode = 1;
+        search_mode.fast = 1;
         sit_mode = 0;
     } else if (starts(w, "slow")) {
         std::printf("tellics ptell Ok, moving normally.\n");
-        fast_mode = 0;
+        search_mode.fast = 0;
         sit_mode = 0;
     } else if (starts(w, "abort")) {
         std::printf("tellics ptell Requesting abort...\n");
@@ -256,7 +243,7 @@ void partner_tell(const char* line) {
     } else if (starts(w, "flag")) {
         std::printf("tellics ptell Flagging...\n");
         std::printf("tellics flag\n");
-    // 9-11. The values of pieces in hand.
+    // 3. The values of pieces in hand.
     } else if (starts(w, "+")) {
         adjust_values(w, true);
     } else if (starts(w, "-")) {
@@ -267,16 +254,16 @@ void partner_tell(const char* line) {
         std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
         hand_values_changed();
         sit_mode = partner_dead = partner_piece_sit = 0;
-    // 12-13. The partner's own board.
+    // 4. The partner's own board.
     } else if (starts(w, "i'll have to sit...(dead)") || starts(w, "dead")) {
         sit_mode = 0;
-        fast_mode = 1;
+        search_mode.fast = 1;
         partner_dead = 1;
     } else if (starts(w, "i'll have to sit...(piece)")) {
         sit_mode = 0;
-        fast_mode = 1;
+        search_mode.fast = 1;
         partner_piece_sit = 1;
-    // 14-17. Courtesies, and everything else.
+    // 5. Courtesies, and everything else.
     } else if (starts(w, "sorry") || starts(w, "ok")) {
         // nothing to answer
     } else if (starts(w, "hi") || starts(w, "hello")) {
@@ -287,6 +274,36 @@ void partner_tell(const char* line) {
     } else {
         std::printf("tellics ptell Sorry, but I don't understand that command.\n");
     }
+}
+
+// partner_after_search: the bughouse partner talk about the engine's own searched move and its
+// score (a pondering search scores the opponent's and says nothing). Returns true when the engine
+// is mated only through pieces that "holding" assumed: the hands are then set again without them,
+// and the position must be searched again.
+bool partner_after_search(const Move& chosen, int score) {
+    if (variant != BUGHOUSE || (chosen.from == 0 && chosen.target == 0) || search_mode.pondering) return false;
+    if (score < MATE_THREAT && pn_move.target == 0) {
+        if (!no_virtual_hand && last_holding_text[0]) {
+            no_virtual_hand = 1;
+            apply_holding(last_holding_text);
+            trade_freely = 0;
+            std::printf("tellics ptell ---trades\n");
+            return true;
+        }
+        sit_mode = 1;
+        if (score > -MATE) {
+            if (partner_dead) {
+                std::printf("tellics kibitz Both players dead...resigning...\n");
+                std::printf("tellics resign\n");
+            } else {
+                std::printf("tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n");
+            }
+        }
+    } else if (score > MATE_THREAT && !trade_freely && !no_virtual_hand) {
+        trade_freely = 1;
+        std::printf("tellics ptell You can trade freely.\n");
+    }
+    return false;
 }
 
 // reset_hand_values: every piece in hand back at its standard value ("new").

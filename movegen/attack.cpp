@@ -1,4 +1,5 @@
-// Attack, check and legality tests: is_attacked, in_check, check_legal, gives_check, count_attackers.
+// Attack, check and legality tests: is_attacked, in_check, check_legal and the legal-move counts,
+// gives_check, count_attackers.
 #include <bit>
 #include <initializer_list>
 
@@ -7,10 +8,10 @@
 namespace {
 
 // Pieces of one colour by role: colour 1 is White (odd codes), colour 0 Black.
-struct Side {
+struct ColourPieces {
     int pawn, knight, king, rook, queen, bishop;
 };
-constexpr Side SIDE_OF[2] = {{B_PAWN, B_KNIGHT, B_KING, B_ROOK, B_QUEEN, B_BISHOP},
+constexpr ColourPieces PIECES_OF[2] = {{B_PAWN, B_KNIGHT, B_KING, B_ROOK, B_QUEEN, B_BISHOP},
                              {W_PAWN, W_KNIGHT, W_KING, W_ROOK, W_QUEEN, W_BISHOP}};
 
 // on_board: false for the frame and anything outside the mailbox, so a missing king (square 0) is safe.
@@ -21,7 +22,7 @@ constexpr uint8_t ROLE_DIAGONAL = 1, ROLE_ORTHOGONAL = 2, ROLE_KING = 4, ROLE_KN
 inline constexpr auto ROLES = [] {
     struct { uint8_t v[2][16]; } t{};
     for (int colour = 0; colour < 2; colour++) {
-        const Side& s = SIDE_OF[colour];
+        const ColourPieces& s = PIECES_OF[colour];
         t.v[colour][s.pawn] = ROLE_PAWN;
         t.v[colour][s.knight] = ROLE_KNIGHT;
         t.v[colour][s.king] = ROLE_KING;
@@ -163,18 +164,41 @@ int check_legal(const Move* moves, int i, int was_in_check) {
 
     // 1. Castling: the king's square, the square it crosses and the one it lands on.
     if (m.castled) return castling_legal(m.castled, was_in_check);
-    // 2-4. After a move made in check, a king move or en passant (which lifts a second pawn off a
-    // line) the king is tested in full; a drop made out of check cannot expose it.
+    // 2. After a move made in check, a king move or en passant (which lifts a second pawn off a
+    // line) the king is tested in full.
     if (was_in_check || king == m.target || m.ep) return king_unattacked(king);
+    // 3. A drop made out of check cannot expose the king.
     if (!from) return 1;
 
-    // 5. Otherwise only a line through the from-square can open, and not the one the piece moved along.
+    // 4. Otherwise only a line through the from-square can open, and not the one the piece moved along.
     if (!step) return 1;
     int along = line_step(from, m.target);
     if (along == step || along == -step) return 1;
 
-    // 6. Walk from the king through the from-square to the first piece.
+    // 5. Walk from the king through the from-square to the first piece.
     return line_unopened(king, step);
+}
+
+// is_legal: 1 when moves[i] is legal in the current position: it is made, tested and taken back.
+int is_legal(const Move* moves, int i, int was_in_check) {
+    make_move(moves, i);
+    int legal = check_legal(moves, i, was_in_check);
+    unmake_move(moves, i);
+    return legal;
+}
+
+// count_legal: how many of the first `count` moves are legal.
+int count_legal(const Move* moves, int count, int was_in_check) {
+    int legal = 0;
+    for (int i = 0; i < count; i++) legal += is_legal(moves, i, was_in_check);
+    return legal;
+}
+
+// first_legal: the index of the first legal move among the first `count`, -1 when none is.
+int first_legal(const Move* moves, int count, int was_in_check) {
+    for (int i = 0; i < count; i++)
+        if (is_legal(moves, i, was_in_check)) return i;
+    return -1;
 }
 
 // watch_king: fills w with the pins on the king of the side to move and, when `checked`, the checks,
@@ -284,7 +308,7 @@ int gives_check(const Move* moves, int i) {
 // count_attackers: attacks of `colour` on a square, at most one king-or-pawn contact per group of lines.
 int count_attackers(int square, int colour) {
     if (!on_board(square)) return 0;
-    const Side& s = SIDE_OF[colour & 1];
+    const ColourPieces& s = PIECES_OF[colour & 1];
     int count = 0;
     // 1. Orthogonals, in the order +12, -12, +1, -1.
     for (int d : ORTHOGONAL_STEPS) {

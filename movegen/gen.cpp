@@ -3,11 +3,9 @@
 
 #include "movegen.h"
 
-// Generator state shared with the callers.
-int captures_only;  // set by the caller; suicide sets it itself
-int num_moves;      // records written by the last call
-int capture_found;  // a capture was written
+// What the last call found besides its moves.
 int king_capture;   // a move could take the opponent's king (the last move was illegal)
+int capture_found;  // a capture was written (in suicide: only captures were)
 
 namespace {
 
@@ -33,6 +31,11 @@ inline constexpr auto TARGET_CLASS = [] {
     return t;
 }();
 
+// The order in which each piece's directions are walked (with the piece-number order of the walk
+// and the order of the drops) fixes the order of the list, and a best move is remembered by its
+// index in the list: the transposition tables hold indices, and so do the learn files on disk,
+// whose moves go back into the tables in later games. Changing an order would make every stored
+// index name another move, and would change the search.
 constexpr int KNIGHT_ORDER[8] = {-25, -23, -14, -10, 10, 14, 23, 25};
 constexpr int KING_ORDER[8] = {-13, -12, -11, -1, 1, 11, 12, 13};
 constexpr int ROOK_ORDER[4] = {-12, -1, 1, 12};
@@ -236,31 +239,33 @@ void drops(Writer& w, int white) {
     }
 }
 
-}  // namespace
-
-// gen_moves: writes the pseudo-legal moves of the side to move into moves[0 .. num_moves-1].
-void gen_moves(Move* moves) {
-    // 1. Fresh counters.
+// generate: gen_moves for one mode; CAPTURES never in suicide, whose own rule decides what it writes.
+template <bool CAPTURES>
+int generate(Move* moves) {
+    // 1. A fresh cursor.
     bool suicide = variant == SUICIDE;
     int white = white_to_move ? 1 : 0;
-    if (suicide) captures_only = capture_found = 0;
     Writer w{moves, 0, TARGET_CLASS.v[suicide][white], 0, false, false};
 
-    // 2-3. The pieces; a suicide pass that meets a capture starts again with captures only.
-    bool complete = captures_only ? walk_pieces<true>(w, white, suicide)
-                                  : walk_pieces<false>(w, white, suicide);
-    if (!complete) {
-        captures_only = 1;
+    // 2. The pieces; a suicide pass that meets a capture starts again with captures only.
+    bool complete = walk_pieces<CAPTURES>(w, white, suicide);
+    if (!CAPTURES && !complete) {
         w.count = 0;
         walk_pieces<true>(w, white, suicide);
     }
 
-    // 4. Drops.
-    if ((variant == CRAZYHOUSE || variant == BUGHOUSE) && !captures_only && !w.king_capture)
-        drops(w, white);
+    // 3. Drops (no variant with drops has suicide's rule).
+    if (!CAPTURES && (variant == CRAZYHOUSE || variant == BUGHOUSE) && !w.king_capture) drops(w, white);
 
-    // 5. The flags; suicide ignores king captures.
-    if (w.found) capture_found = 1;
+    // 4. The flags; suicide ignores king captures.
+    capture_found = w.found;
     king_capture = w.king_capture && !suicide;
-    num_moves = w.count;
+    return w.count;
+}
+
+}  // namespace
+
+// gen_moves: writes the pseudo-legal moves of the side to move into moves[0 .. n-1] and returns n.
+int gen_moves(Move* moves, GenMode mode) {
+    return mode == CAPTURES_ONLY && variant != SUICIDE ? generate<true>(moves) : generate<false>(moves);
 }

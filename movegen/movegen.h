@@ -28,14 +28,23 @@ inline int first_piece(int sq, int direction) {
     return to;
 }
 
-// Generator state: captures_only is set by the caller; the rest describe the last call.
-extern int captures_only;   // 1 asks for captures (and, outside losers, promotions) only
-extern int num_moves;       // records written by the last call
-extern int capture_found;   // a capture was written (cleared per call in suicide only)
-extern int king_capture;    // the side to move could capture the opponent's king
+// What gen_moves is asked for.
+enum GenMode {
+    ALL_MOVES,      // every pseudo-legal move
+    CAPTURES_ONLY,  // the captures and, outside losers, the promotions; suicide ignores the mode,
+                    // its capture rule decides (see capture_found)
+};
 
-// gen_moves: writes the pseudo-legal moves of the side to move into moves[0 .. num_moves-1].
-void gen_moves(Move* moves);
+// What the last call of gen_moves found besides its moves.
+extern int king_capture;   // the side to move could capture the opponent's king (the move before
+                           // was illegal); never set in suicide, where kings are plain pieces
+extern int capture_found;  // a capture was written; in suicide the capture rule then applied, and
+                           // the list holds the captures alone
+
+// gen_moves: writes the pseudo-legal moves of the side to move into moves[0 .. n-1] (room for
+// MOVE_LIST_SIZE) and returns n. In losers the capture obligation is the caller's: generate
+// CAPTURES_ONLY first, and ALL_MOVES when none of them is legal.
+int gen_moves(Move* moves, GenMode mode);
 
 // KingWatch: what the king of the side to move allows, for judging moves before they are made:
 // the checks on it (two stands for two or more; for one, the checker's square and, for a slider,
@@ -74,6 +83,9 @@ int is_attacked(int square, int colour);
 int is_attacked_no_king(int square, int colour);
 int in_check();
 int check_legal(const Move* moves, int i, int was_in_check);
+int is_legal(const Move* moves, int i, int was_in_check);
+int count_legal(const Move* moves, int count, int was_in_check);
+int first_legal(const Move* moves, int count, int was_in_check);
 int gives_check(const Move* moves, int i);
 int count_attackers(int square, int colour);
 void watch_king(KingWatch& w, int checked);

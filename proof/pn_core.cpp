@@ -1,5 +1,6 @@
 // The proof-number search core: the node pool, leaf values, proof numbers, selection, expansion, update.
 #include <bit>
+#include <cassert>
 #include <cstdlib>
 
 #include "../movegen/movegen.h"
@@ -43,28 +44,19 @@ inline uint8_t value_for_mover(bool mover_wins) {
 }
 
 // count_legal_in: legal moves of a generated list, the legality hint taken at the position.
-int count_legal_in(const Move* list, int count) {
-    int check = in_check();
-    int legal = 0;
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        legal += check_legal(list, i, check);
-        unmake_move(list, i);
-    }
-    return legal;
-}
+inline int count_legal_in(const Move* list, int count) { return count_legal(list, count, in_check()); }
 
 // count_replies: the moves of the side to move that the initial numbers count. Suicide counts the
 // generated moves (the generator keeps the capture rule and every move is legal); losers counts the
 // legal captures, or the legal moves when there is none; the other variants the legal moves.
 int count_replies() {
     Move list[MOVE_LIST_SIZE];
-    if (variant == SUICIDE) return pn_generate(list, 0);
+    if (variant == SUICIDE) return gen_moves(list, ALL_MOVES);
     if (variant == LOSERS) {
-        int captures = count_legal_in(list, pn_generate(list, 1));
+        int captures = count_legal_in(list, gen_moves(list, CAPTURES_ONLY));
         if (captures > 0) return captures;
     }
-    return count_legal_in(list, pn_generate(list, 0));
+    return count_legal_in(list, gen_moves(list, ALL_MOVES));
 }
 
 // has_man: side s (0 White) has a piece on the board besides its king.
@@ -81,27 +73,27 @@ bool has_man(int s) {
 uint8_t leaf_value(int* replies) {
     *replies = -1;
     if (variant == SUICIDE) {
-        // 1. The tables answer small endings (they know the suicide rule, not giveaway's).
+        // 1. Suicide: the tables answer small endings (they know the suicide rule, not giveaway's).
         if (piece_count <= 3 && tables_loaded && !giveaway_mode) {
             int r = suicide_table_probe(white_to_move);
-            if (r != -128) return r == 0 ? PN_UNKNOWN : value_for_mover(r > 0);
+            if (r != TABLE_UNKNOWN) return r == 0 ? PN_UNKNOWN : value_for_mover(r > 0);
         }
-        // 2. A side without pieces has won.
+        // 2. Suicide: a side without pieces has won.
         bool white_has = side_pieces[0] & ~uint64_t{1}, black_has = side_pieces[1] & ~uint64_t{1};
         if (white_has && black_has) return PN_UNKNOWN;
         int winner = white_has ? 1 : 0;
         return winner == pn_root_side ? PN_TRUE : PN_FALSE;
     }
     if (variant == LOSERS) {
-        // 1. A side with only its king has won, White first.
+        // 3. Losers: a side with only its king has won, White first.
         bool white_has = has_man(0), black_has = has_man(1);
         if (!white_has || !black_has) return (white_has ? 1 : 0) == pn_root_side ? PN_TRUE : PN_FALSE;
-        // 2. A mated side has won too.
+        // 4. Losers: a mated side has won too.
         if (!in_check()) return PN_UNKNOWN;
         *replies = count_replies();
         return *replies > 0 ? PN_UNKNOWN : value_for_mover(true);
     }
-    // Normal chess and the drop variants: only mate decides a leaf.
+    // 5. Normal chess and the drop variants: only mate decides a leaf.
     if (!in_check()) return PN_UNKNOWN;
     *replies = count_replies();
     return *replies > 0 ? PN_UNKNOWN : value_for_mover(false);
@@ -110,7 +102,7 @@ uint8_t leaf_value(int* replies) {
 // ply_divisor: the divisor of the initial numbers for the variant and phase.
 inline int ply_divisor() {
     if (variant == SUICIDE) return PLY_DIVISOR_SUICIDE;
-    if (variant == LOSERS) return phase == 2 ? PLY_DIVISOR_LOSERS_ENDGAME : PLY_DIVISOR_LOSERS;
+    if (variant == LOSERS) return phase == ENDGAME ? PLY_DIVISOR_LOSERS_ENDGAME : PLY_DIVISOR_LOSERS;
     return PLY_DIVISOR_STANDARD;
 }
 
@@ -250,14 +242,6 @@ uint32_t pn_new_root() {
     return root;
 }
 
-// pn_generate: the pseudo-legal moves of the side to move, captures only when asked; the count.
-int pn_generate(Move* list, int captures) {
-    captures_only = captures;
-    gen_moves(list);
-    captures_only = 0;
-    return num_moves;
-}
-
 // pn_evaluate: sets the node's value from the position on the board.
 void pn_evaluate(PNNode& node) {
     int replies;
@@ -313,6 +297,7 @@ void pn_path_start(uint32_t root) {
 
 // pn_path_enter: plays the move of a child of the path's last node and puts the child on the path.
 void pn_path_enter(uint32_t child) {
+    assert(path_length < PN_PATH_SIZE && child < pn_pool_used);
     note_position();
     int d = path_length - 1;
     path_moves[d] = pn_unpack_move(pn_pool[child].move);
@@ -347,14 +332,14 @@ int pn_expand(uint32_t leaf) {
     if (node.expanded || ply > PN_MAX_PLY || (node.evaluated && node.value != PN_UNKNOWN)) return 0;
     // 1. The moves: in losers the captures while one of them is legal.
     Move list[MOVE_LIST_SIZE];
-    int captures = variant == LOSERS;
-    int count = pn_generate(list, captures);
+    bool captures = variant == LOSERS;
+    int count = gen_moves(list, captures ? CAPTURES_ONLY : ALL_MOVES);
     long generated = count;
     if (count > static_cast<int>(pn_pool_capacity - pn_pool_used)) return 0;
     // 2. One child per legal move, in generation order, right after the last record in use.
     int made = add_children(list, count);
     if (made == 0 && captures) {
-        count = pn_generate(list, 0);
+        count = gen_moves(list, ALL_MOVES);
         generated += count;
         if (count > static_cast<int>(pn_pool_capacity - pn_pool_used)) return 0;
         made = add_children(list, count);

@@ -20,7 +20,6 @@ namespace {
 constexpr int PRIMARY_SHARE = 66;       // of every 100 expansion moves, this many go to best-first cycles
 constexpr int SECONDARY_SKIP = 30;      // moves the counter out of the secondary range
 constexpr int TIME_CHECK_CYCLES = 32;   // the check and "prove" read the clock this often
-constexpr int NO_BEST_INDEX = 255;      // a learned position without a best move
 
 inline long elapsed_since(const Stamp& start) { return elapsed_centis(get_stamp(), start); }
 inline bool input_waits(const ProofIO& io) { return io.input_waiting && io.input_waiting(); }
@@ -156,9 +155,7 @@ struct RootMoves {
         count = gen_search_moves(list, check);
         legal_count = 0;
         for (int i = 0; i < count; i++) {
-            make_move(list, i);
-            legal[i] = check_legal(list, i, check);
-            unmake_move(list, i);
+            legal[i] = is_legal(list, i, check);
             legal_count += legal[i];
         }
     }
@@ -297,7 +294,7 @@ void pn_root_search(const ProofIO& io) {
                     lost[i] = true;
                     root_refuted[i] = 1;
                     make_move(moves.list, i);
-                    store_learned_position(MATE_BOUND, NO_BEST_INDEX, PN_MAX_PLY);
+                    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, PN_MAX_PLY);
                     unmake_move(moves.list, i);
                 }
             } else {
@@ -443,10 +440,10 @@ void prove_position(const ProofIO& io) {
     if (p == 0) {
         if (pn_root_side == 0) {
             std::printf("\n1-0 {White mates}\n");
-            game_result = 3;
+            game_result = RESULT_WHITE_WINS;
         } else {
             std::printf("\n0-1 {Black mates}\n");
-            game_result = 2;
+            game_result = RESULT_BLACK_WINS;
         }
     }
     std::printf("\n");

@@ -108,7 +108,6 @@ void pn_path_enter(uint32_t child);
 uint32_t pn_select();
 int pn_expand(uint32_t leaf);
 void pn_update();
-int pn_generate(Move* list, int captures);
 
 // pn_drivers.cpp
 // pn_root_search: looks for a forced win or a forced reply among the root moves.

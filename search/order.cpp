@@ -13,7 +13,7 @@ constexpr int LOSING_CAPTURE = -50;      // exchange values below it stay below 
 constexpr int KILLER_BONUS[3] = {10000, 5000, 2500};
 constexpr int ATTACKER_ROOM = 24;        // more than the attackers one side can have on a square
 
-// Attacker lists of see, by colour (0 White, 1 Black): the values of the pieces, as only their
+// Attacker lists of see, by side (0 White, 1 Black): the values of the pieces, as only their
 // values decide the exchange.
 int attacker_value[2][ATTACKER_ROOM];
 int attacker_count[2];
@@ -37,8 +37,8 @@ inline constexpr auto SEE_CLASS = [] {
 inline int value_of(int code) { return std::abs(piece_value[code]); }
 
 inline void add_attacker(int code) {
-    int colour = is_white(code) ? 0 : 1;
-    if (attacker_count[colour] < ATTACKER_ROOM) attacker_value[colour][attacker_count[colour]++] = value_of(code);
+    int side = is_white(code) ? 0 : 1;
+    if (attacker_count[side] < ATTACKER_ROOM) attacker_value[side][attacker_count[side]++] = value_of(code);
 }
 
 // RAY_ORDER[step + 13]: where a direction comes in the scan of its group (orthogonal steps
@@ -54,7 +54,7 @@ inline constexpr auto RAY_ORDER = [] {
     return t;
 }();
 
-// collect_attackers: appends the attackers of `square` to the colour lists, leaving out the
+// collect_attackers: appends the attackers of `square` to the side lists, leaving out the
 // piece number `lifted` (the capturing piece, off the board meanwhile). A king or pawn next to
 // the square hides the other attackers of its group of directions from the directions scanned
 // after it (the orthogonals 12, -12, 1, -1 and the diagonals 11, -11, 13, -13, in that order);
@@ -198,6 +198,7 @@ int see(int side, int target, int from) {
 // order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
 // follow_pv kept true only while the list holds the previous variation's move of this ply.
 void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index) {
+    assert(count >= 0 && count <= MOVE_LIST_SIZE && hash_index >= -1 && hash_index < count);
     const QuietScore quiet_part;
     if (follow_pv) {
         follow_pv = 0;

@@ -17,6 +17,7 @@ inline bool worth_trying(const Move& m, int ex, int delta) {
 // qsearch: the score of the current position once the captures are resolved, from the side to
 // move's view; ILLEGAL_SCORE when the side to move could take the opponent's king.
 int qsearch(int alpha, int beta, int qdepth) {
+    assert(ply >= 1 && ply < MAX_PLY);
     // 1. Entry and time check.
     pv_length[ply] = ply;
     if (time_is_up()) return 0;
@@ -53,9 +54,8 @@ int qsearch(int alpha, int beta, int qdepth) {
     int delta = alpha - stand_pat - DELTA_MARGIN;
     // 5. Captures; a reply that takes a king means the last move was illegal.
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
+    int count = gen_moves(list, CAPTURES_ONLY);
     if (king_capture) return ILLEGAL_SCORE;
-    int count = num_moves;
     if (count == 0) return stand_pat;
     // 6. Order the captures while their children's slots load.
     for (int i = 0; i < count; i++) prefetch_child(key_after(list[i]), 0);
@@ -84,9 +84,7 @@ int qsearch(int alpha, int beta, int qdepth) {
                 return score;
             }
             alpha = score;
-            pv[ply][ply] = m;
-            for (int j = ply + 1; j < pv_length[ply + 1]; j++) pv[ply][j] = pv[ply + 1][j];
-            pv_length[ply] = pv_length[ply + 1];
+            update_pv(ply, m);
         }
     }
     // 8. Store what the captures gave.

@@ -1,5 +1,4 @@
 // search_root: one pass over the root moves for one iteration, with end-of-game detection.
-#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
 #include "search.h"
@@ -16,30 +15,23 @@ int abort_search;
 namespace {
 
 // thinking_output_on: the root's lines are shown ("post").
-inline bool thinking_output_on() { return show_thinking; }
-
-// copy_child_line: the root line becomes the move followed by the line found below it.
-void copy_child_line(const Move& m) {
-    pv[1][1] = m;
-    for (int j = 2; j < pv_length[2]; j++) pv[1][j] = pv[2][j];
-    pv_length[1] = pv_length[2];
-}
+inline bool thinking_output_on() { return search_mode.show_thinking; }
 
 // root_game_over: sets game_result for a root without legal moves.
 void root_game_over() {
-    if (pondering) return;
+    if (search_mode.pondering) return;
     if (variant == SUICIDE && !giveaway_mode) {
         int score = no_move_score();
         if (score == 0)
-            game_result = 1;
+            game_result = RESULT_DRAW;
         else
-            game_result = (score > 0) == (white_to_move != 0) ? 3 : 2;
+            game_result = win_result((score > 0) == (white_to_move != 0));
     } else if (variant == SUICIDE || variant == LOSERS) {
-        game_result = white_to_move ? 3 : 2;
+        game_result = win_result(white_to_move);
     } else if (in_check()) {
-        game_result = white_to_move ? 2 : 3;
+        game_result = win_result(!white_to_move);
     } else {
-        game_result = 1;
+        game_result = RESULT_DRAW;
     }
 }
 
@@ -104,7 +96,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
                 // An exact score is reported by the iteration's line.
                 if (thinking_output_on() && iteration_depth >= 2) {
                     if (score >= beta) {
-                        copy_child_line(m);
+                        update_pv(1, m);
                         print_fail_high(score, &m);
                     } else if (score <= alpha) {
                         print_fail_low(score, &m);
@@ -132,7 +124,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
                     if (score > alpha && !abort_search) {
                         root_fail_low = 0;
                         record = true;
-                        copy_child_line(m);
+                        update_pv(1, m);
                         if (score >= beta && thinking_output_on()) print_fail_high(score, &m);
                     } else {
                         *result = saved_move;
@@ -161,7 +153,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
             root_best_score = score;
             root_best_index = i;
             *result = m;
-            copy_child_line(m);
+            update_pv(1, m);
             if (score >= beta) return;
         }
         first = false;
@@ -172,8 +164,8 @@ void search_root(int alpha, int beta, int depth, Move* result) {
         *result = Move{};
         return;
     }
-    if (!pondering && fifty > 100) {
-        game_result = 4;
+    if (!search_mode.pondering && fifty > 100) {
+        game_result = RESULT_FIFTY_MOVES;
         root_best_score = 0;
         pv_length[1] = 0;
         *result = Move{};

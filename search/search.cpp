@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "search.h"
@@ -20,8 +19,20 @@ int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from square (0 for d
 
 namespace {
 
-constexpr uint32_t NULL_KEY = 0xdeadbeef;
 constexpr int HISTORY_LIMIT = 1 << 29;   // history halves before it could overflow
+
+// Null move: its reply is searched this many plies shallower than the node; in the drop variants
+// less, and less again below NULL_DROP_DEEP. In the endgame (zugzwang) no null move is tried
+// deeper than NULL_ENDGAME_DEPTH.
+constexpr int NULL_REDUCTION = 4;
+constexpr int NULL_REDUCTION_DROPS = 3, NULL_REDUCTION_DROPS_SHALLOW = 2, NULL_DROP_DEEP = 4;
+constexpr int NULL_ENDGAME_DEPTH = 6;
+
+// Razoring and futility: material this far below alpha takes a ply off at depth 3, and leaves out
+// the quiet moves at depth 2 and at depth 1 (a narrower margin in normal chess).
+constexpr int RAZOR_MARGIN = 900;
+constexpr int FUTILITY_MARGIN_2 = 500;
+constexpr int FUTILITY_MARGIN_1 = 150, FUTILITY_MARGIN_1_OTHER = 200;
 
 // capture_kind: pawn 1, knight and bishop 2, rook 3, queen 4, king 5; 0 for EMPTY.
 inline int capture_kind(int code) {
@@ -32,43 +43,29 @@ inline int capture_kind(int code) {
 // losers_result: a bare-king evaluation turned into a win or loss at this ply.
 inline int losers_result(int v) { return v > 0 ? MATE - ply : ply - MATE; }
 
+// null_move_in_phase: a null move may be tried at this depth in this phase (in the endgame,
+// where zugzwang is common, only near the horizon).
+inline bool null_move_in_phase(int depth) { return !(phase == ENDGAME && depth > NULL_ENDGAME_DEPTH); }
+
 // is_repeated: a repetition that the search scores as a draw (see is_repetition).
 inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
 }  // namespace
 
-// count_legal: how many of the first `count` moves pass the legality test.
-int count_legal(const Move* list, int count, int was_in_check) {
-    int legal = 0;
-    for (int i = 0; i < count; i++) {
-        make_move(list, i);
-        legal += check_legal(list, i, was_in_check);
-        unmake_move(list, i);
-    }
-    return legal;
-}
-
 // gen_search_moves: the moves a search node plays, returning their number. In losers these are the
 // captures while one of them is legal, else all moves.
 int gen_search_moves(Move* list, int was_in_check) {
-    if (variant != LOSERS) {
-        gen_moves(list);
-        return num_moves;
-    }
-    captures_only = 1;
-    gen_moves(list);
-    captures_only = 0;
-    int count = num_moves;
-    if (count > 0 && count_legal(list, count, was_in_check) > 0) return count;
-    gen_moves(list);
-    return num_moves;
+    if (variant != LOSERS) return gen_moves(list, ALL_MOVES);
+    int count = gen_moves(list, CAPTURES_ONLY);
+    if (first_legal(list, count, was_in_check) >= 0) return count;
+    return gen_moves(list, ALL_MOVES);
 }
 
 // poll_clock_and_input: the check that time_is_up makes every POLL_INTERVAL nodes; 1 when the
 // search must stop (abort_search is then set). The budget is extended once while the root fails low.
 int poll_clock_and_input() {
     // 1. Waiting input.
-    if (input_pending()) {
+    if (input_is_waiting()) {
         abort_search = 1;
         return 1;
     }
@@ -77,7 +74,7 @@ int poll_clock_and_input() {
     if (elapsed < time_for_move - time_margin || iteration_depth <= 1) return 0;
     // 3. One extension for a failing root, when the clock can afford it.
     long four_budgets = 4L * time_for_move > 1000 ? 4L * time_for_move : 1000;
-    if (root_fail_low && !time_extended && !fixed_time && !fast_mode && variant != BUGHOUSE &&
+    if (root_fail_low && !time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
         four_budgets < time_left) {
         time_extended = 1;
         int old_budget = time_for_move;
@@ -125,12 +122,7 @@ void add_history(const Move& move, int depth) {
 int no_move_score() {
     if (variant == SUICIDE && !giveaway_mode) {
         int mine = 0, theirs = 0;
-        for (int n = 1, seen = 0; seen < piece_count; n++) {
-            int sq = piece_list[n];
-            if (!sq) continue;
-            seen++;
-            (is_white(board[sq]) == (white_to_move != 0) ? mine : theirs)++;
-        }
+        for_each_piece([&](int code, int) { (is_white(code) == (white_to_move != 0) ? mine : theirs)++; });
         if (mine == theirs) return 0;
         return mine < theirs ? MATE - ply : ply - MATE;
     }
@@ -143,8 +135,7 @@ namespace {
 // has_any_move: the side to move has a move (suicide's moves need no legality test).
 [[gnu::noinline]] bool has_any_move() {
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
-    return num_moves > 0;
+    return gen_moves(list, ALL_MOVES) > 0;
 }
 
 // table_score: a suicide table value as the score of a game that ends so many plies from this one:
@@ -161,6 +152,7 @@ int table_score(int v) {
 
 // search: the fail-soft score of the current position within (alpha, beta) at `depth` plies.
 int search(int alpha, int beta, int depth) {
+    assert(ply >= 1 && ply < MAX_PLY && game_length + ply < HASH_HISTORY_SIZE);
     // 1. Time check.
     if (time_is_up()) return 0;
     // 2. Entry state.
@@ -173,7 +165,7 @@ int search(int alpha, int beta, int depth) {
         !giveaway_mode && tables_loaded) {
         egtb_probes++;
         int r = suicide_table_probe(white_to_move);
-        if (r != -128) {
+        if (r != TABLE_UNKNOWN) {
             egtb_hits++;
             return table_score(r);
         }
@@ -202,16 +194,14 @@ int search(int alpha, int beta, int depth) {
             int v = evaluate();
             return std::abs(v) == MATE ? losers_result(v) : v;
         }
-        captures_only = 1;
-        int r = qsearch(alpha, beta, ply_cap);
-        captures_only = 0;
-        return r;
+        return qsearch(alpha, beta, ply_cap);
     }
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
-    int null_depth = depth - 4;
-    if (variant == CRAZYHOUSE || variant == BUGHOUSE) null_depth = depth > 3 ? depth - 3 : depth - 2;
-    if (!node_in_check && !follow_pv && variant != SUICIDE && !(phase == 2 && depth > 6))
-        prefetch_child(hash_key ^ NULL_KEY, null_depth + 1);
+    int null_depth = depth - NULL_REDUCTION;
+    if (variant == CRAZYHOUSE || variant == BUGHOUSE)
+        null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
+    if (!node_in_check && !follow_pv && variant != SUICIDE && null_move_in_phase(depth))
+        prefetch_child(hash_key ^ NULL_MOVE_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
     switch (kind) {
@@ -246,12 +236,12 @@ int search(int alpha, int beta, int depth) {
         count = gen_search_moves(list, node_in_check);
     }
     // 9. Null move, where a pass could still hold beta.
-    if (!(phase == 2 && depth > 6) && !node_in_check && null_ok && !follow_pv && !threat &&
+    if (null_move_in_phase(depth) && !node_in_check && null_ok && !follow_pv && !threat &&
         variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
         (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
         white_to_move ^= 1;
-        hash_key ^= NULL_KEY;
+        hash_key ^= NULL_MOVE_KEY;
         ply++;
         fifty++;
         hash_history[game_length + ply - 1] = hash_key;
@@ -259,7 +249,7 @@ int search(int alpha, int beta, int depth) {
         current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
         int score = -search(-beta, -beta + 1, null_depth);
         fifty--;
-        hash_key ^= NULL_KEY;
+        hash_key ^= NULL_MOVE_KEY;
         white_to_move ^= 1;
         ply--;
         ep_square = saved_ep;
@@ -280,13 +270,13 @@ int search(int alpha, int beta, int depth) {
     }
     // 10. Razoring and futility near the horizon.
     int futile = 0, best = -MATE;
-    if (phase != 2 && variant != SUICIDE && razoring && !extended) {
+    if (phase != ENDGAME && variant != SUICIDE && razoring && !extended) {
         int mat = white_to_move ? material : -material;
-        int margin = variant == NORMAL ? 150 : 200;
-        if (depth == 3 && mat + 900 <= alpha) depth = 2;
-        if (depth == 2 && mat + 500 <= alpha) {
+        int margin = variant == NORMAL ? FUTILITY_MARGIN_1 : FUTILITY_MARGIN_1_OTHER;
+        if (depth == 3 && mat + RAZOR_MARGIN <= alpha) depth = 2;
+        if (depth == 2 && mat + FUTILITY_MARGIN_2 <= alpha) {
             futile = 1;
-            best = mat + 500;
+            best = mat + FUTILITY_MARGIN_2;
         } else if (depth == 1 && mat + margin <= alpha) {
             futile = 1;
             best = mat + margin;
@@ -295,8 +285,7 @@ int search(int alpha, int beta, int depth) {
     int futility_base = best;
     // 11. Generation.
     if (variant != LOSERS) {
-        gen_moves(list);
-        count = num_moves;
+        count = gen_moves(list, ALL_MOVES);
         if (variant == SUICIDE && count == 1) depth++;
     }
     if (count == 0) {
@@ -393,9 +382,7 @@ int search(int alpha, int beta, int depth) {
             }
             alpha = score;
             best_index = i;
-            pv[ply][ply] = m;
-            for (int j = ply + 1; j < pv_length[ply + 1]; j++) pv[ply][j] = pv[ply + 1][j];
-            pv_length[ply] = pv_length[ply + 1];
+            update_pv(ply, m);
         }
         first = 0;
     }

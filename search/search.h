@@ -1,6 +1,8 @@
 // The move-choosing search: time management, root, alpha-beta, quiescence, ordering, tables, output.
 #pragma once
 
+#include <cassert>
+
 #include "../board/board.h"
 #include "../eval/eval.h"
 
@@ -10,10 +12,12 @@
 
 constexpr int MAX_PLY = 300;             // per-ply arrays and the principal variation
 constexpr int SEARCH_PLY_LIMIT = 280;    // no node of the tree lies deeper, whatever "sd" says
+static_assert(SEARCH_PLY_LIMIT + 2 < MAX_PLY && MAX_PLY <= UNDO_STACK_SIZE, "a node's child fits every per-ply array");
 constexpr int ILLEGAL_SCORE = 50000;     // quiescence: the side to move could take a king
 constexpr int NO_SCORE = -1000000;       // root: no move scored yet
-constexpr int MATE_THREAT = -999900;     // a null move below this: the side to move is mated
-constexpr int TABLE_WIN = 999871;        // offset of suicide-table results
+constexpr int MATE_THREAT = -999900;     // below it the side to move is being mated (after a null move:
+                                         // a threat)
+constexpr int ANNOUNCED_MATE = 999600;   // a decision scored above it is a mate told to the server
 constexpr int PONDER_BUDGET = 999999;    // time for move while pondering
 constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
 constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;
@@ -55,23 +59,36 @@ struct TTBucket {
 };
 static_assert(sizeof(TTBucket) == 32);
 
+// The modes a search runs in and its view of the input: the front end fills them in, the search
+// only reads them.
+struct SearchMode {
+    int xboard;              // an interface drives the engine: lines for the chess server, and
+                             // whole-game budgets that watch the opponent's clock
+    int pondering;           // the search runs on the opponent's time or in analysis
+    int analyzing;           // analysis: no book move or proof verdict ends the search
+    int show_thinking;       // thinking lines ("post")
+    int fast;                // the bughouse partner asked for fast moves
+    int (*input_waiting)();  // 1 when waiting input must end the search; null: no input is looked at
+};
+
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
 
-// Clock values are 64-bit and kept within MAX_CLOCK centiseconds (over 115 days) either way, so
-// that no sum or product of the clock arithmetic can overflow.
-static_assert(sizeof(long) >= 8);
-constexpr long MAX_CLOCK = 1000000000;
-constexpr long clamp_clock(long centis) { return centis > MAX_CLOCK ? MAX_CLOCK : centis < -MAX_CLOCK ? -MAX_CLOCK : centis; }
+// Clock values are 64-bit (also where a long is not) and kept within MAX_CLOCK centiseconds (over
+// 115 days) either way, so that no sum or product of the clock arithmetic can overflow.
+constexpr int64_t MAX_CLOCK = 1000000000;
+constexpr int64_t clamp_clock(int64_t centis) { return centis > MAX_CLOCK ? MAX_CLOCK : centis < -MAX_CLOCK ? -MAX_CLOCK : centis; }
+
+extern SearchMode search_mode;
 
 // Time control (centiseconds unless noted), set by the clock commands.
-extern long time_left, opp_time;
-extern long moves_per_tc, tc_minutes, tc_seconds, tc_increment;  // increment in seconds
-extern long fixed_time;   // "st", 0 = off
+extern int64_t time_left, opp_time;
+extern int64_t moves_per_tc, tc_minutes, tc_seconds, tc_increment;  // increment in seconds
+extern int64_t fixed_time;   // "st", 0 = off
 extern int max_depth;     // "sd"
 extern int my_rating, opp_rating;
-extern long time_bank;     // saved time of conventional controls, within MAX_CLOCK
+extern int64_t time_bank;  // saved time of conventional controls, within MAX_CLOCK
 extern int time_for_move;
 extern int time_margin;   // centiseconds kept back from time_for_move by the time check
 extern int time_extended; // the budget was extended once during this move
@@ -101,6 +118,9 @@ extern int root_incomplete;       // the pass ended before its first move had a 
 extern int root_fail_low;         // the iteration failed low and nothing beat alpha yet
 extern uint32_t root_node_counts[MOVE_LIST_SIZE];  // nodes below each root move, last pass
 extern int completed_depth;       // depth of the last adopted iteration
+extern int decision_searched;     // the last think chose its move by a search (not by a book, a
+                                  // single legal move or input that ended it at once)
+extern int decision_score;        // the score of that move for the engine, when searched
 extern char pv_text[256];         // the principal variation as text, for the whisper
 
 // Tree state by ply.
@@ -109,6 +129,13 @@ extern int in_check_at[MAX_PLY + 2];           // the side to move at that ply i
 extern Move current_path[MAX_PLY + 2];         // the move that led to that ply
 extern Move pv[MAX_PLY][MAX_PLY];              // triangular principal variation
 extern int pv_length[MAX_PLY + 1];
+// update_pv: the line at ply p becomes m followed by the line found at ply p + 1.
+inline void update_pv(int p, const Move& m) {
+    assert(p >= 1 && p + 1 < MAX_PLY && pv_length[p + 1] <= MAX_PLY);
+    pv[p][p] = m;
+    for (int j = p + 1; j < pv_length[p + 1]; j++) pv[p][j] = pv[p + 1][j];
+    pv_length[p] = pv_length[p + 1];
+}
 extern Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
 extern int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
 extern int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from and target square
@@ -131,10 +158,12 @@ inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : 
 // root.cpp
 void search_root(int alpha, int beta, int depth, Move* result);
 
+// input_is_waiting: 1 when waiting input must end the search.
+inline int input_is_waiting() { return search_mode.input_waiting && search_mode.input_waiting(); }
+
 // search.cpp
 int search(int alpha, int beta, int depth);
 int gen_search_moves(Move* list, int was_in_check);
-int count_legal(const Move* list, int count, int was_in_check);
 int poll_clock_and_input();
 // time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
 // (abort_search is then set).
@@ -187,11 +216,10 @@ private:
 bool same_move(const Move& a, const Move& b);
 
 // tt.cpp
-extern uint64_t tt_modulo_magic;  // UINT64_MAX / hash_entries + 1, set with the tables
-// tt_slot_of: key mod hash_entries, by multiplications instead of a division.
+extern uint64_t tt_modulo_magic;  // modulo_magic(hash_entries), set with the tables
+// tt_slot_of: key mod hash_entries.
 inline uint32_t tt_slot_of(uint32_t key) {
-    uint64_t low = tt_modulo_magic * key;
-    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(hash_entries)) >> 64);
+    return reduce_key(key, tt_modulo_magic, static_cast<uint32_t>(hash_entries));
 }
 // tt_index: the slot of the current position in every table.
 inline uint32_t tt_index() { return tt_slot_of(hash_key); }
@@ -223,6 +251,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
 void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score);
 int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);
+void load_learned_positions();
 void set_hash_modulus(int entries);
 bool allocate_hash_tables();
 void clear_hash_tables();

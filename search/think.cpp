@@ -5,19 +5,21 @@
 
 #include "../book/book.h"
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "search.h"
 
+// The modes of the search, filled in by the front end; the console shows the thinking until "nopost".
+SearchMode search_mode = {0, 0, 0, 1, 0, nullptr};
+
 // Time control, set by the clock commands (centiseconds unless noted).
-long time_left = 30000, opp_time = 0;   // the engine's and the opponent's clock
-long moves_per_tc = 40, tc_minutes = 5, tc_seconds = 0, tc_increment = 0;  // increment in seconds
-long fixed_time = 0;                    // "st", 0 = off
+int64_t time_left = 30000, opp_time = 0;   // the engine's and the opponent's clock
+int64_t moves_per_tc = 40, tc_minutes = 5, tc_seconds = 0, tc_increment = 0;  // increment in seconds
+int64_t fixed_time = 0;                   // "st", 0 = off
 int max_depth = 40;                     // "sd": iterations and the ply of the tree
 int my_rating = 2000, opp_rating = 2000;
-long time_bank;                         // saved time of conventional controls
+int64_t time_bank;                       // saved time of conventional controls
 int time_for_move;                      // budget of the current move
 int time_margin;                        // kept back from the budget so that the move arrives in time
 int time_extended;                      // the budget was extended once during this move
@@ -36,6 +38,8 @@ uint32_t first_move_cutoffs, all_cutoffs;
 long search_millis;                     // elapsed milliseconds of the last think
 
 int completed_depth;                    // depth of the last adopted iteration
+int decision_searched;                  // the last decision came from a search
+int decision_score;                     // its score for the engine
 char pv_text[256];                      // principal variation text for the whisper
 
 namespace {
@@ -80,8 +84,8 @@ void clear_search_tables() {
 }
 
 // fixed_time_margin: what a fixed time per move keeps back for unwinding and the reply.
-int fixed_time_margin(long t) {
-    long margin = t / 10;
+int fixed_time_margin(int64_t t) {
+    int64_t margin = t / 10;
     if (margin > 20) margin = 20;
     if (margin < 2) margin = t > 2 ? 2 : 0;
     return static_cast<int>(margin);
@@ -89,8 +93,8 @@ int fixed_time_margin(long t) {
 
 // print_phase: the game phase of the coming search.
 void print_phase() {
-    static const char* const NAMES[3] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
-    std::printf("%s", NAMES[phase >= 0 && phase <= 2 ? phase : 1]);
+    static const char* const NAMES[ENDGAME + 1] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
+    std::printf("%s", NAMES[phase >= OPENING && phase <= ENDGAME ? phase : MIDDLEGAME]);
 }
 
 // mark_refuted: marks the root move equal to m as losing; 1 when every legal root move is marked.
@@ -100,10 +104,7 @@ int mark_refuted(const Move& m) {
     int count = gen_search_moves(list, check), unmarked = 0;
     for (int i = 0; i < count; i++) {
         if (same_move(list[i], m)) root_refuted[i] = 1;
-        make_move(list, i);
-        int legal = check_legal(list, i, check);
-        unmake_move(list, i);
-        if (legal && !root_refuted[i]) unmarked++;
+        if (is_legal(list, i, check) && !root_refuted[i]) unmarked++;
     }
     return unmarked == 0;
 }
@@ -119,7 +120,7 @@ bool iterate(Move& chosen, int& centre) {
     for (iteration_depth = 1; iteration_depth <= max_depth && iteration_depth <= cap;) {
         // 1. No new iteration once most of the budget is gone; a clock nearly run out moves at once.
         if (elapsed_centis(get_stamp(), search_start) > time_for_move * ITERATION_SHARE && iteration_depth > 2) break;
-        if (iteration_depth > 1 && time_for_move <= QUICK_MOVE && !fixed_time && !pondering) break;
+        if (iteration_depth > 1 && time_for_move <= QUICK_MOVE && !fixed_time && !search_mode.pondering) break;
         // 2. Aspiration window around the last score.
         root_fail_low = 0;
         search_root(c - w, c + w, iteration_depth, &result);
@@ -162,9 +163,9 @@ bool iterate(Move& chosen, int& centre) {
             }
         }
         // 5. Waiting input ends pondering at once and a normal search after this iteration.
-        if (iteration_depth > 1 && input_pending()) {
-            if (pondering) return false;
-            if (!fast_mode) break;
+        if (iteration_depth > 1 && input_is_waiting()) {
+            if (search_mode.pondering) return false;
+            if (!search_mode.fast) break;
         }
         // 6. Adopt the iteration.
         if (!root_incomplete && !root_fail_low) {
@@ -173,8 +174,8 @@ bool iterate(Move& chosen, int& centre) {
             chosen = result;
             build_pv_text(pv_text);
             if (!abort_search) completed_depth = iteration_depth;
-            if (iteration_depth >= 2 && show_thinking) print_thinking(c);
-            if (c > 900000 && MATE - c < iteration_depth) break;
+            if (iteration_depth >= 2 && search_mode.show_thinking) print_thinking(c);
+            if (c > MATE_BOUND && MATE - c < iteration_depth) break;
         }
         if (abort_search) break;
         // 7. Next iteration: killer counts start afresh, the moves stay.
@@ -189,7 +190,7 @@ bool iterate(Move& chosen, int& centre) {
 // DECIDED: chosen is final and needs no end-of-move step; SEARCHED: it does, with `score`.
 PassResult decide(Move& chosen, int& score, double& speed_seconds) {
     Stamp decision_start{};   // restarts share one budget with the first pass, so that the clock lasts
-    long decision_budget = 0;
+    int64_t decision_budget = 0;
     for (int restarts = 0;;) {
         // 1. Fresh counters.
         ply = 1;
@@ -202,30 +203,27 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         score = 0;
         // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
         // before the engine moves (the search on the opponent's time decides nothing).
-        if ((analyzing || pondering) && input_pending()) return DECIDED;
-        if (!pondering && !game_result && (game_result = draw_by_rule()) != 0) return DECIDED;
+        if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return DECIDED;
+        if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return DECIDED;
         search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];
         int check = in_check();
         int count = gen_search_moves(list, check), legal = 0;
         Move last_legal{};
-        for (int i = 0; i < count; i++) {
-            make_move(list, i);
-            if (check_legal(list, i, check)) {
+        for (int i = 0; i < count; i++)
+            if (is_legal(list, i, check)) {
                 legal++;
                 last_legal = list[i];
             }
-            unmake_move(list, i);
-        }
         // 4. A single legal move needs no search.
-        if (legal == 1 && !pondering && variant != BUGHOUSE) {
+        if (legal == 1 && !search_mode.pondering && variant != BUGHOUSE) {
             time_bank = clamp_clock(time_bank + tc_increment * 100);
             chosen = last_legal;
             return DECIDED;
         }
         // 5. Books, on the first pass only.
-        if (restarts == 0 && book_line_moves < 40 && !analyzing && !pondering) {
+        if (restarts == 0 && book_line_moves < 40 && !search_mode.analyzing && !search_mode.pondering) {
             Move book = choose_text_book_move();
             if (is_empty(book)) book = choose_binary_book_move();
             if (!is_empty(book)) {
@@ -241,16 +239,16 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         compute_phase();
         print_phase();
         int t;
-        if (pondering)
+        if (search_mode.pondering)
             t = PONDER_BUDGET;
         else if (fixed_time)
             t = static_cast<int>(fixed_time < MAX_BUDGET ? fixed_time : MAX_BUDGET);
         else
             t = allocate_time();
-        if (fast_mode && !pondering && !fixed_time && t > FAST_MODE_CAP) t = FAST_MODE_CAP;
+        if (search_mode.fast && !search_mode.pondering && !fixed_time && t > FAST_MODE_CAP) t = FAST_MODE_CAP;
         if (restarts >= 1) {
             t = static_cast<int>(2.0 * t / (1 + restarts));
-            long left = decision_budget - elapsed_centis(search_start, decision_start);
+            int64_t left = decision_budget - elapsed_centis(search_start, decision_start);
             if (t > left) t = left > 1 ? static_cast<int>(left) : 1;
         } else {
             // A fixed time per move holds for the whole decision; otherwise the restarts may spend
@@ -258,21 +256,21 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             decision_start = search_start;
             decision_budget = t;
             if (!fixed_time) {
-                long third = time_left / 3;
+                int64_t third = time_left / 3;
                 decision_budget = third > 2L * t ? 2L * t : third > t ? third : t;
             }
         }
         time_for_move = t;
-        time_margin = fixed_time && !pondering ? fixed_time_margin(fixed_time) : 0;
+        time_margin = fixed_time && !search_mode.pondering ? fixed_time_margin(fixed_time) : 0;
         std::printf("Time for move : %d\n", t);
         if (t > LEARN_MIN_BUDGET) load_learned_positions();
         // 7. First pass: fresh depth table and the proof search of suicide and losers.
         if (restarts == 0) {
             clear_depth_table();
             std::memset(root_refuted, 0, sizeof root_refuted);
-            if (!pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
+            if (!search_mode.pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
                 pn_time = time_for_move / 3;
-                pn_root_search(ProofIO{input_pending, xboard_mode, show_thinking});
+                pn_root_search(ProofIO{search_mode.input_waiting, search_mode.xboard, search_mode.show_thinking});
             } else {
                 pn_move = Move{};
             }
@@ -283,11 +281,11 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
                 chosen = pn_move;
                 return DECIDED;
             }
-            if (!analyzing) {
+            if (!search_mode.analyzing) {
                 chosen = pn_move;
                 return SEARCHED;
             }
-        } else if (pn_forced && pn_move.target != 0 && !analyzing) {
+        } else if (pn_forced && pn_move.target != 0 && !search_mode.analyzing) {
             chosen = pn_move;
             return SEARCHED;
         }
@@ -302,7 +300,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         }
         speed_seconds = std::chrono::duration<double>(Clock::now() - speed_start).count();
         // 10. Proof check of the choice in suicide and losers.
-        if ((variant == SUICIDE || variant == LOSERS) && !game_result && !all_moves_lose && !pondering &&
+        if ((variant == SUICIDE || variant == LOSERS) && !game_result && !all_moves_lose && !search_mode.pondering &&
             !is_empty(chosen)) {
             move_refuted = 0;
             pn_check_move(chosen);
@@ -313,31 +311,30 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
                 continue;
             }
         }
-        if (restarts > 0 && xboard_mode) {
+        if (restarts > 0 && search_mode.xboard) {
             char san[16];
             move_to_san(chosen, san);
             std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
-            game_result = 0;
+            game_result = RESULT_NONE;
         }
         return SEARCHED;
     }
 }
 
-// end_of_move: time bookkeeping, decided games, server lines, learning and the bughouse talk.
-// Returns true when the bughouse partner state asks for a full new search.
-bool end_of_move(const Move& chosen, int score, double speed_seconds) {
+// end_of_move: time bookkeeping, decided games, server lines and learning.
+void end_of_move(int score, double speed_seconds) {
     // 1. Time used.
     long used = elapsed_centis(get_stamp(), search_start);
     std::printf("Used time : %d\n", static_cast<int>(used));
-    if (moves_per_tc && !pondering) time_bank = clamp_clock(time_bank + time_for_move + tc_increment * 100 - used);
+    if (moves_per_tc && !search_mode.pondering) time_bank = clamp_clock(time_bank + time_for_move + tc_increment * 100 - used);
     // 2. A mate with this move, or a move that loses at once, decides the game.
-    if (!pondering) {
-        if (score == MATE - 2) game_result = white_to_move ? 3 : 2;
-        if (score == -(MATE - 2)) game_result = white_to_move ? 2 : 3;
+    if (!search_mode.pondering) {
+        if (score == MATE - 2) game_result = win_result(white_to_move);
+        if (score == -(MATE - 2)) game_result = win_result(!white_to_move);
     }
     // 3. Lines for the chess server, with true node counts.
-    if (show_thinking && xboard_mode && !pondering && !game_result && !pn_forced) {
-        if (score > 999600) {
+    if (search_mode.show_thinking && search_mode.xboard && !search_mode.pondering && !game_result && !pn_forced) {
+        if (score > ANNOUNCED_MATE) {
             if (variant == BUGHOUSE)
                 std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
             else
@@ -353,34 +350,9 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
                         static_cast<long>(nodes / speed_seconds));
     }
     // 4. Learning.
-    if (!game_result && completed_depth >= 3 && pn_move.target == 0 && !pondering && variant != BUGHOUSE &&
+    if (!game_result && completed_depth >= 3 && pn_move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
         root_best_index >= 0)
         store_learned_position(score, root_best_index, completed_depth);
-    // 5. Bughouse partner talk, about the engine's own move (a pondering search scores the
-    //    opponent's). Mated only through pieces that "holding" assumed: search again without them.
-    if (variant != BUGHOUSE || is_empty(chosen) || pondering) return false;
-    if (score < -999900 && pn_move.target == 0) {
-        if (!no_virtual_hand && last_holding_text[0]) {
-            no_virtual_hand = 1;
-            apply_holding(last_holding_text);
-            trade_freely = 0;
-            std::printf("tellics ptell ---trades\n");
-            return true;
-        }
-        sit_mode = 1;
-        if (score > -MATE) {
-            if (partner_dead) {
-                std::printf("tellics kibitz Both players dead...resigning...\n");
-                std::printf("tellics resign\n");
-            } else {
-                std::printf("tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n");
-            }
-        }
-    } else if (score > -999900 && !trade_freely && !no_virtual_hand) {
-        trade_freely = 1;
-        std::printf("tellics ptell You can trade freely.\n");
-    }
-    return false;
 }
 
 }  // namespace
@@ -389,25 +361,25 @@ bool end_of_move(const Move& chosen, int score, double speed_seconds) {
 // never zero.
 int allocate_time() {
     double r;
-    long base = tc_minutes * 6000 + tc_seconds * 100;
+    int64_t base = tc_minutes * 6000 + tc_seconds * 100;
     if (moves_per_tc != 0) {
         // 1. Conventional control: an even share of the control plus 70 % of the bank.
         r = static_cast<double>(base) / moves_per_tc - 100;
         if (time_bank != 0) {
             double f = 2.1 * time_bank / 3;
-            time_bank = static_cast<long>(time_bank - f);
+            time_bank = static_cast<int64_t>(time_bank - f);
             r += f;
         }
         // The clock must also last the moves left to the next control.
-        long to_go = moves_per_tc - (game_length / 2) % moves_per_tc;
+        int64_t to_go = moves_per_tc - (game_length / 2) % moves_per_tc;
         if (to_go < 1) to_go = 1;
         double share = static_cast<double>(time_left) / to_go;
         if (r > share) r = share;
     } else {
         // 2. Whole game: a share of the clock that grows when the engine is ahead on time.
         int h = 10;
-        if (!((tc_minutes >= 6 || tc_increment != 0) && base * 4 / 5 <= time_left) && xboard_mode) {
-            long d = opp_time - time_left;
+        if (!((tc_minutes >= 6 || tc_increment != 0) && base * 4 / 5 <= time_left) && search_mode.xboard) {
+            int64_t d = opp_time - time_left;
             if (d > opp_time / 5)
                 h = 40;
             else if (d > opp_time / 10)
@@ -420,8 +392,8 @@ int allocate_time() {
             l = h - 10;
         } else if (variant == LOSERS) {
             l = h - 5;
-        } else if (xboard_mode) {
-            long e = time_left - opp_time;
+        } else if (search_mode.xboard) {
+            int64_t e = time_left - opp_time;
             if (e > time_left / 5)
                 l = h - 10;
             else if (e > time_left / 10)
@@ -430,11 +402,11 @@ int allocate_time() {
         if (l < MIN_DIVISOR) l = MIN_DIVISOR;
         // Without increment a part of the base time is never budgeted: the moves of a long game
         // are then played at once from it.
-        long usable = time_left;
-        long kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
+        int64_t usable = time_left;
+        int64_t kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
         if (tc_increment == 0) usable -= kept;
         r = usable > 0 ? static_cast<double>(usable) / l : 1;
-        long inc = tc_increment * 100;
+        int64_t inc = tc_increment * 100;
         if (inc != 0) {
             if (time_left - inc - r > 500)
                 r += inc;
@@ -448,7 +420,7 @@ int allocate_time() {
         if (opp_time > time_left || opp_time < 1500) r *= 0.5;
     }
     // 4. Leave a reserve on the clock.
-    long reserve = time_left / 10 > CLOCK_RESERVE ? time_left / 10 : CLOCK_RESERVE;
+    int64_t reserve = time_left / 10 > CLOCK_RESERVE ? time_left / 10 : CLOCK_RESERVE;
     double most = static_cast<double>(time_left - reserve);
     if (r > most) r = most;
     if (r > MAX_BUDGET) r = MAX_BUDGET;
@@ -459,14 +431,12 @@ int allocate_time() {
 // think: chooses the engine's move for the current position; the empty move when it has none.
 void think(Move* best) {
     auto start = Clock::now();
-    no_virtual_hand = 0;
     Move chosen{};
-    for (;;) {
-        int score = 0;
-        double speed_seconds = 0;
-        if (decide(chosen, score, speed_seconds) == DECIDED) break;
-        if (!end_of_move(chosen, score, speed_seconds)) break;
-    }
+    int score = 0;
+    double speed_seconds = 0;
+    decision_searched = decide(chosen, score, speed_seconds) == SEARCHED;
+    decision_score = score;
+    if (decision_searched) end_of_move(score, speed_seconds);
     *best = chosen;
     search_millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }

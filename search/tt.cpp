@@ -1,10 +1,11 @@
 // The hash tables: a depth-preferred and an always-replace main table, and the quiescence table.
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "../book/book.h"
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "search.h"
 
 TTBucket* tt_buckets;   // per slot: the depth-preferred entry (emptied at every move decision)
@@ -66,6 +67,7 @@ int tt_probe(int* score, int, int beta, int* move, int* threat, int* null_ok, in
 
 // tt_store: writes the node's result into the depth table or the always table.
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
+    assert(move >= -1 && move < MOVE_LIST_SIZE);
     // 1. Bound kind and the score as the entry keeps it.
     tt_stores++;
     TTBucket& b = tt_buckets[tt_index()];
@@ -88,7 +90,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
         to_depth = false;
     else
         to_depth = kind == BOUND_EXACT || (((old.flags >> 2) & 3) == BOUND_UPPER && kind != BOUND_UPPER);
-    if (pondering) to_depth = false;
+    if (search_mode.pondering) to_depth = false;
     // 3. Overwrite the slot.
     TTEntry& e = to_depth ? b.depth : b.always;
     e.depth = static_cast<int8_t>(depth);
@@ -133,10 +135,24 @@ void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int mov
     e.score = score;
 }
 
+// load_learned_positions: every readable record of the game's learn file goes into the
+// always-replace table, as an exact score in normal chess and the drop variants. In suicide and
+// losers a score is only an upper bound, except a forced win for the side to move (the position
+// after a root move that the proof search refuted), which is a lower bound, so that the move stays
+// refuted.
+void load_learned_positions() {
+    if (!tt_buckets) return;
+    for_each_learned_position([](const LearnRecord& r) {
+        bool bounded = variant == SUICIDE || variant == LOSERS;
+        int kind = !bounded ? BOUND_EXACT : r.score >= MATE_BOUND ? BOUND_LOWER : BOUND_UPPER;
+        tt_place(r.key, r.hold, r.black_to_move, r.depth, r.best == LEARN_NO_MOVE ? NO_MOVE : r.best, kind, r.score);
+    });
+}
+
 // set_hash_modulus: the table size that tt_slot_of reduces keys by.
 void set_hash_modulus(int entries) {
     hash_entries = entries;
-    tt_modulo_magic = UINT64_MAX / static_cast<uint32_t>(entries) + 1;
+    tt_modulo_magic = modulo_magic(static_cast<uint32_t>(entries));
 }
 
 // allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed, and reports their

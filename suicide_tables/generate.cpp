@@ -606,7 +606,7 @@ int generate_suicide_tables(TableSummary* report) {
     }
     clear_three_piece_cache();  // the files are about to change
     int written = 0, failed = 0;
-    // 1-3. The two-piece tables, saved together.
+    // 1. The two-piece tables, saved together.
     std::printf("Two-piece tables:\n");
     generate_two_piece_tables(report);
     if (write_two_piece_file()) {
@@ -616,7 +616,7 @@ int generate_suicide_tables(TableSummary* report) {
         std::printf("Error writing %s\n", TWO_PIECE_FILE);
         failed++;
     }
-    // 4. The three-piece tables, each written as soon as it is built and kept for later promotions.
+    // 2. The three-piece tables, each written as soon as it is built and kept for later promotions.
     Material order[THREE_PIECE_TABLES];
     int n = three_piece_order(order);
     for (int k = 0; k < n; k++) {
@@ -638,7 +638,7 @@ int generate_suicide_tables(TableSummary* report) {
         else
             failed++;
     }
-    // 5. Done: the memory goes back.
+    // 3. Done: the memory goes back.
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("\nAll done.\n");
     std::printf("Suicide endgame tables: %d files written to stb/, %d failed, in %.1f s\n", written, failed, seconds);

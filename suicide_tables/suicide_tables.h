@@ -94,7 +94,7 @@ extern int last_miss_table;           // with MISS_THREE_PIECE_FILE, the table's
 // probe.cpp
 int allocate_table_memory();
 int load_two_piece_tables();
-// suicide_table_probe: the table value of the position for the given side to move; -128 for none.
+// suicide_table_probe: the table value of the position for the given side to move; TABLE_UNKNOWN for none.
 int suicide_table_probe(int white_to_move_now);
 TableEntry locate_entry(const int* codes, const int* squares, int count, int white_to_move_now);
 void three_piece_file_name(int id, char* name);

@@ -24,8 +24,7 @@ inline bool fresh_game(int which_variant, const char* fen, int giveaway = 0) {
     init_game();
     compute_hash();
     bool ok = !fen || set_board_fen(fen);
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     game_result = 0;
     ply = 0;
     clear_hash_tables();

@@ -12,7 +12,7 @@ namespace {
 
 // Snapshot: every field that make and unmake touch.
 struct Snapshot {
-    int board_[BOARD_SIZE], piece_list_[62], piece_number_[BOARD_SIZE], was_promoted_[62], moved_count_[BOARD_SIZE];
+    int board_[BOARD_SIZE], piece_list_[PIECE_SLOTS], piece_number_[BOARD_SIZE], was_promoted_[PIECE_SLOTS], moved_count_[BOARD_SIZE];
     int promoted_on_[BOARD_SIZE];  // the promoted marks by the squares of their pieces
     int holdings_[2][16], hand_count_[2];
     int piece_count_, white_to_move_, white_king_sq_, black_king_sq_, white_castled_, black_castled_;
@@ -69,8 +69,7 @@ public:
     void walk(int depth, long budget) {
         if (depth == 0 || visited >= budget) return;
         Move moves[MOVE_LIST_SIZE];
-        gen_moves(moves);
-        int count = num_moves, checked = in_check();
+        int count = gen_moves(moves, ALL_MOVES), checked = in_check();
         for (int i = 0; i < count && visited < budget; i++) {
             Snapshot before = take();
             make_move(moves, i);
@@ -399,9 +398,7 @@ TEST(Notation, SanOfEveryMoveReadsBack) {
         for (const auto& c : suite.cases) {
             ASSERT_TRUE(perft_suite::set_up(name, c.fen, c.holding)) << c.fen;
             Move moves[MOVE_LIST_SIZE];
-            captures_only = 0;
-            gen_moves(moves);
-            int count = num_moves;
+            int count = gen_moves(moves, ALL_MOVES);
             for (int i = 0; i < count; i++) {
                 Move legal{};
                 char coord[16], san[16];

@@ -15,6 +15,7 @@
 
 #include "../board/board.h"
 #include "../book/book.h"
+#include "../eval/eval.h"
 #include "../front/front.h"
 #include "../front/loop.h"
 #include "../movegen/movegen.h"
@@ -65,8 +66,7 @@ void new_game(int which_variant, int giveaway = 0) {
     load_piece_values(which_variant);
     init_game();
     compute_hash();
-    game_length = 0;
-    hash_history[0] = hash_key;
+    start_game_record();
     ply = 0;
 }
 

@@ -8,7 +8,6 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "front/front.h"
 
 namespace {
 

@@ -13,17 +13,15 @@ namespace {
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // texts: the coordinate texts of the generated list, in order.
-std::vector<std::string> texts(int want_captures_only = 0) {
+std::vector<std::string> texts(GenMode mode = ALL_MOVES) {
     Move moves[MOVE_LIST_SIZE];
-    captures_only = want_captures_only;
-    gen_moves(moves);
+    int count = gen_moves(moves, mode);
     std::vector<std::string> out;
-    for (int i = 0; i < num_moves; i++) {
+    for (int i = 0; i < count; i++) {
         char t[16];
         move_to_coord(moves[i], t);
         out.emplace_back(t);
     }
-    captures_only = 0;
     return out;
 }
 
@@ -46,44 +44,44 @@ TEST(Generation, StartPositionOrder) {
     EXPECT_EQ(joined(texts()),
               "b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 "
               "h2h3 h2h4");
-    EXPECT_TRUE(texts(1).empty());
+    EXPECT_TRUE(texts(CAPTURES_ONLY).empty());
 }
 
 struct ListCase {
     const char* variant_name;
     const char* fen;
     const char* holding;
-    int captures;         // captures_only asked for
+    GenMode mode;         // what is asked for
     const char* expected; // the whole list
 };
 
 const ListCase LISTS[] = {
     // Quiet promotions come even in captures-only mode, except in losers; suicide adds the king.
-    {"normal", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "-", 1, "a7a8q a7a8r a7a8b a7a8n"},
-    {"losers", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "-", 1, ""},
-    {"suicide", "8/P7/8/8/8/8/8/8 w - - 0 1", "-", 0, "a7a8q a7a8r a7a8b a7a8n a7a8k"},
+    {"normal", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "-", CAPTURES_ONLY, "a7a8q a7a8r a7a8b a7a8n"},
+    {"losers", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "-", CAPTURES_ONLY, ""},
+    {"suicide", "8/P7/8/8/8/8/8/8 w - - 0 1", "-", ALL_MOVES, "a7a8q a7a8r a7a8b a7a8n a7a8k"},
     // Captures toward +13 before +11, then en passant.
-    {"normal", "4k3/8/8/2ppPp2/8/8/8/4K3 w - d6 0 1", "-", 1, "e5d6"},
-    {"normal", "4k3/8/3p1p2/4P3/8/8/8/4K3 w - - 0 1", "-", 1, "e5f6 e5d6"},
-    {"suicide", "8/8/5p2/3pP3/8/8/8/8 w - d6 0 1", "-", 0, "e5f6 e5d6"},
+    {"normal", "4k3/8/8/2ppPp2/8/8/8/4K3 w - d6 0 1", "-", CAPTURES_ONLY, "e5d6"},
+    {"normal", "4k3/8/3p1p2/4P3/8/8/8/4K3 w - - 0 1", "-", CAPTURES_ONLY, "e5f6 e5d6"},
+    {"suicide", "8/8/5p2/3pP3/8/8/8/8 w - d6 0 1", "-", ALL_MOVES, "e5f6 e5d6"},
     // Suicide: only captures when one exists, from any piece.
-    {"suicide", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", "-", 0, "a2b3"},
+    {"suicide", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", "-", ALL_MOVES, "a2b3"},
     // Castling: giveaway only, whatever attacks the squares; normal chess generates it under attack.
-    {"suicide", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "-", 0,
+    {"suicide", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "-", ALL_MOVES,
      "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 e1d1 e1f1 e1d2 e1e2 e1f2 h1g1 h1f1 h1h2 h1h3 h1h4 "
      "h1h5 h1h6 h1h7 h1h8"},
-    {"giveaway", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "-", 0,
+    {"giveaway", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "-", ALL_MOVES,
      "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 e1d1 e1f1 e1d2 e1e2 e1f2 e1g1 e1c1 h1g1 h1f1 h1h2 "
      "h1h3 h1h4 h1h5 h1h6 h1h7 h1h8"},
     // Drops: square by square from a1; on one square pawn, knight, bishop, rook, queen.
-    {"bughouse", "8/8/8/8/k7/8/8/K7 w - - 0 1", "[NQ] []", 0, nullptr},
-    {"crazyhouse", "k7/8/8/8/8/8/8/K7 w - - 0 1", "[P] []", 1, ""},
+    {"bughouse", "8/8/8/8/k7/8/8/K7 w - - 0 1", "[NQ] []", ALL_MOVES, nullptr},
+    {"crazyhouse", "k7/8/8/8/8/8/8/K7 w - - 0 1", "[P] []", CAPTURES_ONLY, ""},
 };
 
 TEST(Generation, ListsAndOrderByVariant) {
     for (const ListCase& c : LISTS) {
         ASSERT_TRUE(perft_suite::set_up(c.variant_name, c.fen, c.holding)) << c.fen;
-        std::vector<std::string> list = texts(c.captures);
+        std::vector<std::string> list = texts(c.mode);
         if (c.expected) {
             EXPECT_EQ(joined(list), c.expected) << c.variant_name << " " << c.fen;
         }
@@ -94,6 +92,30 @@ TEST(Generation, ListsAndOrderByVariant) {
     int nd4 = find(list, "n@d4"), qd4 = find(list, "q@d4"), ne4 = find(list, "n@e4"), qe4 = find(list, "q@e4");
     EXPECT_TRUE(nd4 >= 0 && nd4 + 1 == qd4 && qd4 + 1 == ne4 && ne4 + 1 == qe4) << joined(list);
     EXPECT_EQ(find(list, "n@a4"), -1);  // occupied
+}
+
+// Suicide's own capture rule decides its list, whatever the mode; a capture written is reported.
+TEST(Generation, SuicideReportsItsCaptureRule) {
+    struct Case {
+        const char* variant_name;
+        const char* fen;
+        GenMode mode;
+        const char* expected;
+        int capture;  // capture_found after the call
+    };
+    const Case CASES[] = {
+        {"suicide", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", ALL_MOVES, "a2b3", 1},
+        {"suicide", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", CAPTURES_ONLY, "a2b3", 1},
+        {"suicide", "8/P7/8/8/8/8/8/8 w - - 0 1", CAPTURES_ONLY, "a7a8q a7a8r a7a8b a7a8n a7a8k", 0},
+        {"giveaway", "8/8/8/8/8/1p6/P7/R7 w - - 0 1", ALL_MOVES, "a2b3", 1},
+        {"normal", "4k3/8/8/8/8/1p6/P7/R3K3 w - - 0 1", CAPTURES_ONLY, "a2b3", 1},
+        {"normal", "4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", CAPTURES_ONLY, "", 0},
+    };
+    for (const Case& c : CASES) {
+        ASSERT_TRUE(perft_suite::set_up(c.variant_name, c.fen, "-")) << c.fen;
+        EXPECT_EQ(joined(texts(c.mode)), c.expected) << c.variant_name << " " << c.fen;
+        EXPECT_EQ(capture_found, c.capture) << c.variant_name << " " << c.fen;
+    }
 }
 
 TEST(Generation, PawnDropsAvoidTheLastRanks) {
@@ -154,10 +176,8 @@ struct Verdict {
 
 Verdict try_text(const char* text) {
     Move moves[MOVE_LIST_SIZE];
-    captures_only = 0;
-    gen_moves(moves);
-    int checked = in_check();
-    for (int i = 0; i < num_moves; i++) {
+    int count = gen_moves(moves, ALL_MOVES), checked = in_check();
+    for (int i = 0; i < count; i++) {
         char t[16];
         move_to_coord(moves[i], t);
         if (text != std::string(t)) continue;
@@ -229,8 +249,7 @@ TEST(Attacks, LegalityAndCheckTable) {
 // gives_check agrees with in_check after every legal move.
 void cross_check(int depth, const std::string& where) {
     Move moves[MOVE_LIST_SIZE];
-    gen_moves(moves);
-    int count = num_moves, checked = in_check();
+    int count = gen_moves(moves, ALL_MOVES), checked = in_check();
     for (int i = 0; i < count; i++) {
         make_move(moves, i);
         int legal = check_legal(moves, i, checked);

@@ -9,9 +9,11 @@
 
 #include "board/board.h"
 #include "e2e.h"
+#include "eval/eval.h"
 #include "front/front.h"
 #include "front/loop.h"
 #include "movegen/movegen.h"
+#include "search/search.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ void back_to_normal() {
     xboard_mode = 0;
     computer_side = 0;
     reset_hand_values();
-    sit_mode = fast_mode = partner_dead = partner_piece_sit = 0;
+    sit_mode = search_mode.fast = partner_dead = partner_piece_sit = 0;
 }
 
 // tell: the output of one partner tell.
@@ -112,9 +114,7 @@ TEST(PartnerValues, HandSumsFollowTheNewValuesAndMakeUnmakeStayExact) {
     EXPECT_EQ(white_hand_value, 210 + 600);
     // Every move made and taken back leaves the sums as they were; a drop takes the new value out.
     Move list[MOVE_LIST_SIZE];
-    captures_only = 0;
-    gen_moves(list);
-    int count = num_moves;
+    int count = gen_moves(list, ALL_MOVES);
     bool dropped = false;
     for (int i = 0; i < count; i++) {
         make_move(list, i);

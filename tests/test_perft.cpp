@@ -80,9 +80,7 @@ TEST_P(PerftSuite, InProcessCountsMatch) {
 uint64_t check_legal_count(int depth) {
     if (depth == 0) return 1;
     Move moves[MOVE_LIST_SIZE];
-    captures_only = 0;
-    gen_moves(moves);
-    int count = num_moves, checked = in_check();
+    int count = gen_moves(moves, ALL_MOVES), checked = in_check();
     uint64_t leaves = 0;
     bool legal_capture = false;
     for (int pass = variant == LOSERS ? 0 : 1; pass < 2 && !legal_capture; pass++)  // 0: captures only

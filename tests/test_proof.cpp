@@ -158,7 +158,7 @@ TEST(ProofCore, EveryChildOfABigNodeIsKept) {
     EXPECT_EQ(root.child_count, legal);
     bool castles = false, en_passant = false;
     Move list[MOVE_LIST_SIZE];
-    int count = pn_generate(list, 0);
+    int count = gen_moves(list, ALL_MOVES);
     for (int i = 0; i < count; i++) {
         Move back = pn_unpack_move(pn_pack_move(list[i]));
         EXPECT_EQ(std::memcmp(&back, &list[i], sizeof back), 0) << i;
@@ -393,10 +393,11 @@ TEST(ProofInPlay, ForcedWinsArePlayedOut) {
     }
 }
 
-// A losers position where every capture but one loses by force: the reply is forced.
+// A losers position where every capture but one loses by force: the reply is forced (the proof
+// search ends as soon as it has shown it, so the time per move is only a bound that slow builds need).
 TEST(ProofInPlay, ForcedReply) {
     e2e::Engine engine;
-    engine.send("xboard\nprotover 2\nvariant losers\nforce\ng1h3\nd7d6\nh3g1\ng8f6\ne2e4\nf6e4\nb1a3\ne4d2\npost\nst 2\ngo");
+    engine.send("xboard\nprotover 2\nvariant losers\nforce\ng1h3\nd7d6\nh3g1\ng8f6\ne2e4\nf6e4\nb1a3\ne4d2\npost\nst 10\ngo");
     ASSERT_TRUE(engine.wait_for("\nmove ", 60));
     engine.wait_for("\n", 5);
     EXPECT_TRUE(contains(engine.output, "tellics whisper Forced reply\n"));

@@ -13,7 +13,6 @@
 
 #include "../board/board.h"
 #include "../eval/eval.h"
-#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../search/search.h"
 #include "e2e.h"
@@ -48,8 +47,7 @@ void play(const char* text) {
 Move think_fixed(int depth) {
     max_depth = depth;
     fixed_time = 1000;
-    xboard_mode = 0;
-    pondering = analyzing = 0;
+    search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
     Move best{};
     think(&best);
     ply = 0;
@@ -171,7 +169,7 @@ TEST(Search, MoveArrivesInTime) {
 // A one-minute game without increment lasts 300 moves, whatever the variant, even when every
 // search overruns its budget by a tenth and the interface adds 5 ms to every move.
 TEST(Search, WholeGameBudgetsLeaveTheClock) {
-    xboard_mode = 1;
+    search_mode.xboard = 1;
     for (int v : {NORMAL, CRAZYHOUSE, BUGHOUSE, SUICIDE, LOSERS}) {
         variant = v;
         moves_per_tc = 0;
@@ -203,7 +201,7 @@ TEST(Search, WholeGameBudgetsLeaveTheClock) {
     time_left = opp_time = 12000;
     EXPECT_EQ(allocate_time(), 2400);
     tc_increment = 0;
-    xboard_mode = 0;
+    search_mode.xboard = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -248,9 +246,9 @@ TEST(Search, TableStoresAndProbes) {
     tt_store(40, -MATE, MATE, 4, 0, 5);
     EXPECT_EQ(tt_depth_entry(i).move, 4);
     // While pondering nothing goes to the depth table.
-    pondering = 1;
+    search_mode.pondering = 1;
     tt_store(50, -MATE, MATE, 5, 0, 9);
-    pondering = 0;
+    search_mode.pondering = 0;
     EXPECT_EQ(tt_depth_entry(i).move, 4);
     EXPECT_EQ(tt_always_entry(i).move, 5);
     // The other side to move does not match.

@@ -75,6 +75,8 @@ void place(const int* codes, const int* squares, int count, int white) {
     clear_board();
     for (int k = 0; k < count; k++) board[table_square_to_board(squares[k])] = codes[k];
     rebuild_piece_list();
+    count_material();
+    compute_hash();
     white_to_move = white;
     ep_square = 0;
 }
@@ -158,8 +160,7 @@ struct Witness {
         if (mover == 0) return 126;  // the mover has given everything away
         if (other == 0) return -127;
         Move list[MOVE_LIST_SIZE];
-        gen_moves(list);
-        if (num_moves == 0) return mover < other ? 126 : mover > other ? -127 : 0;
+        if (gen_moves(list, ALL_MOVES) == 0) return mover < other ? 126 : mover > other ? -127 : 0;
         int v = value(depth);
         if (v == TABLE_UNKNOWN || v == 0) return v;
         return v > 0 ? 1 - v : -v - 1;
@@ -168,8 +169,7 @@ struct Witness {
     // value: the value for the side to move, or TABLE_UNKNOWN when `depth` plies do not decide it.
     int value(int depth) {
         Move list[MOVE_LIST_SIZE];
-        gen_moves(list);
-        int n = num_moves;
+        int n = gen_moves(list, ALL_MOVES);
         if (n == 0) {  // as the tables store a position without a move
             int whites, blacks;
             count(&whites, &blacks);
@@ -226,8 +226,7 @@ int plain_child_value() {
     if (!mine) return 126;
     if (!theirs) return -127;
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
-    int n = num_moves;
+    int n = gen_moves(list, ALL_MOVES);
     if (!n) return mine < theirs ? 126 : mine > theirs ? -127 : 0;
     bool en_passant = false;
     for (int i = 0; i < n; i++) en_passant = en_passant || list[i].ep;
@@ -256,8 +255,7 @@ void plain_sweep(const int* codes, int count, int8_t* values) {
                 if (!ok || (count == 2 && values[index] != TABLE_UNKNOWN)) continue;
                 place(codes, squares, count, side);
                 Move list[MOVE_LIST_SIZE];
-                gen_moves(list);
-                int n = num_moves, v = TABLE_UNKNOWN;
+                int n = gen_moves(list, ALL_MOVES), v = TABLE_UNKNOWN;
                 if (n == 0) {
                     v = count == 2 ? 0 : side ? 126 : -127;
                 } else {
@@ -471,8 +469,7 @@ TEST(TableGeneration, TablesAgreeWithAPlainMinimaxAndTheRulesOfTheEnd) {
     // 3. There every other promotion loses: the king is among them.
     set_up("8/3P4/8/8/8/8/8/2n5 w - - 0 1");
     Move list[MOVE_LIST_SIZE];
-    gen_moves(list);
-    ASSERT_EQ(num_moves, 5);
+    ASSERT_EQ(gen_moves(list, ALL_MOVES), 5);
     for (int i = 0; i < 5; i++) {
         make_move(list, i);
         int v = suicide_table_probe(white_to_move);
@@ -608,8 +605,7 @@ TEST(EngineTables, WonEndingsArePlayedOutPerfectly) {
         // The result came when the game was over, not a move early: the winner has given everything
         // away, or the side to move has no move.
         Move list[MOVE_LIST_SIZE];
-        gen_moves(list);
-        EXPECT_TRUE(piece_count == 1 || num_moves == 0) << g.fen;
+        EXPECT_TRUE(piece_count == 1 || gen_moves(list, ALL_MOVES) == 0) << g.fen;
     }
     // In giveaway a side without a move wins whatever its pieces, so the tables stay out of it.
     for (const char* name : {"suicide", "giveaway"}) {

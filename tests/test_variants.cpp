@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "e2e.h"
+#include "eval/eval.h"
 #include "front/front.h"
 #include "movegen/movegen.h"
 
@@ -23,10 +24,9 @@ struct Game {
 // legal_replies: how many legal moves the side to move has in the replayed position.
 int legal_replies() {
     Move list[MOVE_LIST_SIZE];
-    captures_only = 0;
-    gen_moves(list);
+    int count = gen_moves(list, ALL_MOVES);
     int check = in_check(), legal = 0;
-    for (int i = 0; i < num_moves; i++) {
+    for (int i = 0; i < count; i++) {
         make_move(list, i);
         legal += check_legal(list, i, check);
         unmake_move(list, i);
