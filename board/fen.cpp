@@ -85,6 +85,8 @@ bool read_placement(const char*& p, Placement& out, const char*& hands) {
     return row == 7 && column == 8;
 }
 
+bool hands_cut;  // read_hand_group left pieces out: the board and the hands held too many
+
 // read_hand_group: adds the pieces of one bracket group's letters to the hands; false on a bad letter.
 bool read_hand_group(const char*& p, bool by_case, int side) {
     for (; *p && *p != ']'; p++) {
@@ -95,6 +97,11 @@ bool read_hand_group(const char*& p, bool by_case, int side) {
         int s = by_case ? (std::isupper(static_cast<unsigned char>(c)) ? 0 : 1) : side;
         if (s == 1) code++;
         if (holdings[s][code] >= 30) continue;  // no real hand holds more
+        // Every piece in hand may be dropped, and the piece list numbers no more than MAX_PIECES.
+        if (piece_count + hand_count[0] + hand_count[1] >= MAX_PIECES) {
+            hands_cut = true;
+            continue;
+        }
         hand_count[s]++;
         holdings[s][code]++;
         hold_hash ^= zobrist[code][holdings[s][code]];
@@ -132,8 +139,11 @@ void clear_hands() {
 // that follows a FEN placement). Letters read before a bad one stay; false on a bad one.
 bool set_holdings_text(const char* text, bool lone_group_by_case) {
     clear_hands();
+    hands_cut = false;
     bool sound = read_hands(text, lone_group_by_case);
     count_material();
+    if (hands_cut)
+        std::printf("Too many pieces: the board and the hands hold at most %d; the rest are left out.\n", MAX_PIECES);
     return sound;
 }
 

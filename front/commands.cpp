@@ -220,7 +220,7 @@ void add_virtual_pieces() {
     const int* codes = side == 1 ? FOR_BLACK : FOR_WHITE;
     for (int k = 0; k < 5; k++) {
         int code = codes[k];
-        if (holdings[side][code] > 0) continue;
+        if (holdings[side][code] > 0 || piece_count + hand_count[0] + hand_count[1] >= MAX_PIECES) continue;
         holdings[side][code] = 1;
         hand_count[side]++;
         hold_hash ^= zobrist[code][1];

@@ -81,7 +81,9 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
     } else if (score < -MATE_BOUND) {
         score -= ply;
     }
-    // 2. Choose the table: deeper results and better kinds go to the depth table.
+    // 2. Choose the table: deeper results and better kinds go to the depth table. A slot holds
+    //    depths up to INT8_MAX; deeper ones (with "sd" above it) are kept as that.
+    if (depth > INT8_MAX) depth = INT8_MAX;
     const TTEntry& old = b.depth;
     bool to_depth;
     if (old.depth < depth)

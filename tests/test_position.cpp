@@ -184,6 +184,18 @@ TEST(Holding, TwoGroupsCaseInsensitive) {
     EXPECT_EQ(hand_count[1], 0);
 }
 
+TEST(Holding, HandsNeverHoldMorePiecesThanTheListNumbers) {
+    // Every piece in hand may be dropped: with the 32 of the start position, 29 more fit.
+    start_position();
+    testing::internal::CaptureStdout();
+    set_holdings_text("holding [QQQQQQQQQQQQQQQQQQQQQQQQQ] [qqqqqqqqqqqqqqqqqqqqqqqqq]", false);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Too many pieces"), std::string::npos);
+    EXPECT_EQ(holdings[0][W_QUEEN], 25);
+    EXPECT_EQ(holdings[1][B_QUEEN], 4);
+    EXPECT_EQ(piece_count + hand_count[0] + hand_count[1], MAX_PIECES);
+    EXPECT_TRUE(board_is_ok());
+}
+
 TEST(Phase, CountsPiecesOtherThanPawns) {
     start_position();
     struct Case {

@@ -223,10 +223,12 @@ TEST(Search, TableStoresAndProbes) {
     tt_store(MATE - 10, -MATE, 0, 3, 0, 5);
     EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 5), BOUND_LOWER);
     EXPECT_EQ(score, MATE_BOUND);
-    // A proof-search store (depth 200, move -1) reads as a shallow entry with move 65535.
+    // A store deeper than a slot holds (depth 200, move -1) keeps the deepest depth it can instead
+    // of wrapping to a shallow one.
     clear_hash_tables();
     tt_store(0, MATE, -MATE, -1, 0, 200);
-    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 1), PROBE_SHALLOW);
+    EXPECT_EQ(tt_depth_entry(tt_index()).depth, INT8_MAX);
+    EXPECT_NE(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 1), PROBE_SHALLOW);
     EXPECT_EQ(move, 65535);
     // A threat entry needs one ply more.
     clear_hash_tables();
