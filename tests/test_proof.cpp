@@ -406,15 +406,18 @@ TEST(ProofInPlay, ForcedReply) {
     engine.finish();
 }
 
-// A move that the check after the search refutes is excluded and the position searched again.
+// A move that the check after the search refutes is excluded and the position searched again. The
+// depth is fixed and the time generous, so that a slow build chooses (and refutes) the same move:
+// at five plies the search likes 2.e4, after which Black wins by force.
 TEST(ProofInPlay, RefutedMoveIsSearchedAgain) {
     e2e::Engine engine;
-    engine.send("xboard\nprotover 2\nvariant suicide\nforce\ng2g3\ng7g6\ng3g4\npost\nst 3\ngo");
+    engine.send("xboard\nprotover 2\nvariant suicide\nforce\nd2d3\ng8f6\npost\nst 100\nsd 5\ngo");
     ASSERT_TRUE(engine.wait_for("\nmove ", 60));
     engine.wait_for("\n", 5);
     size_t refuted = engine.output.find("\nP: 0 D: 100000000 ");
     ASSERT_NE(refuted, std::string::npos) << engine.output;
     EXPECT_NE(engine.output.find("restart(s), ended up with ", refuted), std::string::npos);
+    EXPECT_EQ(engine.output.find("move e2e4"), std::string::npos);
     engine.send("quit");
     engine.finish();
 }
