@@ -25,10 +25,11 @@ char last_holding_text[320];
 // The loop's own state.
 LoopState loop;
 
-// print_nps: the speed of the last search, as the statistics and the "nps" command show it.
+// print_nps: the speed of the last alpha-beta search (its nodes over its own time, as the whisper
+// shows it), as the statistics and the "nps" command show it.
 void print_nps() {
-    if (search_millis > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(nodes / (search_millis / 1000.0)));
+    if (search_seconds > 0)
+        std::printf("NPS: %ld\n", static_cast<long>(nodes / search_seconds));
     else
         std::printf("NPS: N/A\n");
 }

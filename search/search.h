@@ -104,7 +104,8 @@ extern uint32_t tt_stores, tt_probes, tt_hits;
 extern uint32_t null_tries, null_cuts, threat_extensions;
 extern uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
 extern uint32_t first_move_cutoffs, all_cutoffs;
-extern long search_millis;  // elapsed milliseconds of the last think, for NPS
+extern long search_millis;     // elapsed milliseconds of the last think
+extern double search_seconds;  // seconds of the alpha-beta search that counted `nodes` (0: none), for NPS
 
 // Root status for the analysis line.
 extern int iteration_depth, root_moves_left, root_moves_total;

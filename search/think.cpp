@@ -36,6 +36,7 @@ uint32_t null_tries, null_cuts, threat_extensions;
 uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
 uint32_t first_move_cutoffs, all_cutoffs;
 long search_millis;                     // elapsed milliseconds of the last think
+double search_seconds;                  // seconds of the alpha-beta search that counted `nodes`
 
 int completed_depth;                    // depth of the last adopted iteration
 int decision_searched;                  // the last decision came from a search
@@ -436,6 +437,7 @@ void think(Move* best) {
     double speed_seconds = 0;
     decision_searched = decide(chosen, score, speed_seconds) == SEARCHED;
     decision_score = score;
+    search_seconds = speed_seconds;
     if (decision_searched) end_of_move(score, speed_seconds);
     *best = chosen;
     search_millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

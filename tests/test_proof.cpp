@@ -265,8 +265,10 @@ std::string word_after(const std::string& text, const std::string& label) {
     return word;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* PROVE_SECONDS = "60";  // the instrumented engine is several times slower
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+// The instrumented engine, and the one that checks the whole position after every move, are
+// several (up to a dozen) times slower; four of them share a machine that may have two cores.
+constexpr const char* PROVE_SECONDS = "60";
 #else
 constexpr const char* PROVE_SECONDS = "10";
 #endif
@@ -418,6 +420,8 @@ TEST(ProofInPlay, RefutedMoveIsSearchedAgain) {
     ASSERT_NE(refuted, std::string::npos) << engine.output;
     EXPECT_NE(engine.output.find("restart(s), ended up with ", refuted), std::string::npos);
     EXPECT_EQ(engine.output.find("move e2e4"), std::string::npos);
+    // The speed is that of the search that counted the nodes, in the whisper and the statistics alike.
+    EXPECT_EQ(word_after(engine.output, " nps: "), word_after(engine.output, "\nNPS: "));
     engine.send("quit");
     engine.finish();
 }
