@@ -245,6 +245,20 @@ void setboard(const char* line) {
     }
 }
 
+// sync_edited_board: the piece list, material, key and king squares follow every edit line, so
+// that a command typed in the middle of an edit ("perft", "prove", "eval") reads the board as it
+// stands instead of the lists of the board before the edit.
+void sync_edited_board() {
+    for (int sq = A1; sq <= H8; sq++) {
+        if (board[sq] == W_KING) white_king_sq = sq;
+        if (board[sq] == B_KING) black_king_sq = sq;
+    }
+    ep_square = 0;
+    rebuild_piece_list();
+    count_material();
+    compute_hash();
+}
+
 void edit_line(const char* line) {
     if (std::strcmp(line, "c") == 0) {
         loop.edit_color ^= 1;
@@ -253,6 +267,7 @@ void edit_line(const char* line) {
     if (std::strcmp(line, "#") == 0) {
         clear_board();
         game_length = 0;
+        sync_edited_board();
         return;
     }
     // A piece letter and a square.
@@ -266,9 +281,9 @@ void edit_line(const char* line) {
     for (int sq = A1; sq <= H8; sq++) pieces += board[sq] >= W_PAWN && board[sq] <= B_BISHOP;
     if (code != EMPTY && board[square] == EMPTY && pieces >= MAX_PIECES) return;  // the piece list is full
     if (code != EMPTY && loop.edit_color == 1) code++;
+    if (piece_number[square]) was_promoted[piece_number[square]] = 0;  // a new piece is no promoted one
     board[square] = code;
-    if (code == W_KING) white_king_sq = square;
-    if (code == B_KING) black_king_sq = square;
+    sync_edited_board();
 }
 
 void leave_edit() {

@@ -141,6 +141,16 @@ TEST(Xboard, EditModeSetsUpAPosition) {
     EXPECT_EQ(next_move(engine, 30), "a2a1");
 }
 
+// A command typed in the middle of an edit reads the board as it stands at that line.
+TEST(Xboard, EditModeCommandsSeeTheBoardSoFar) {
+    std::string out = e2e::run("new\nedit\n#\nKe1\nc\nKe8\nperft 1\nRa1\nperft 1\n.\nperft 1\nquit\n");
+    std::vector<std::string> counts;
+    for (size_t at = 0; (at = out.find("Raw nodes for depth 1: ", at)) != std::string::npos; at++)
+        counts.push_back(out.substr(at + 23, out.find('\n', at) - at - 23));
+    // The lone king has five moves; the black rook on a1 then leaves it three.
+    EXPECT_EQ(counts, (std::vector<std::string>{"5", "3", "3"})) << out;
+}
+
 }  // namespace
 
 // Result claims: after the lines of a row (moves in force mode, separated by ";") the engine is
