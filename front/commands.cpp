@@ -290,12 +290,9 @@ void leave_edit() {
     if (board[E1] == W_KING) white_castled = 0;
     if (board[E8] == B_KING) black_castled = 0;
     book_line_moves = 50;
-    ep_square = 0;
     book_line[0] = '\0';
     clear_hash_tables();
-    rebuild_piece_list();
-    count_material();
-    compute_hash();
+    sync_edited_board();
     start_game_record();
     loop.edit_mode = 0;
     assert(board_is_ok());

@@ -1,4 +1,4 @@
-// The in-process engine state of the search and proof tests: tables once, then a fresh game.
+// The in-process engine state of the search, proof and book tests: tables once, then a fresh game.
 #pragma once
 
 #include "../board/board.h"

@@ -21,6 +21,7 @@
 #include "../movegen/movegen.h"
 #include "../search/search.h"
 #include "e2e.h"
+#include "engine_setup.h"
 
 namespace {
 
@@ -55,20 +56,7 @@ struct InDir {
 };
 
 // new_game: the start position of a variant with an empty game record.
-void new_game(int which_variant, int giveaway = 0) {
-    static bool ready = [] {
-        init_zobrist();
-        return true;
-    }();
-    (void)ready;
-    variant = which_variant;
-    giveaway_mode = giveaway;
-    load_piece_values(which_variant);
-    init_game();
-    compute_hash();
-    start_game_record();
-    ply = 0;
-}
+void new_game(int which_variant, int giveaway = 0) { engine_setup::fresh_game(which_variant, nullptr, giveaway); }
 
 // play: plays coordinate moves on the game record and the book line, as the command loop does.
 void play(const std::string& moves) {
