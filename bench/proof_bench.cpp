@@ -10,6 +10,7 @@
 
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #define VEKNA_TEST_DATA VEKNA_SOURCE_DIR "/tests/data"
 #include "../tests/forced_wins.h"
@@ -78,7 +79,7 @@ int proof_bench(int argc, char** argv) {
         ply = 1;
         pn_root_side = !white_to_move;
         pn_pool_nodes = pool;
-        if (!pn_pool_open()) return 1;
+        if (!pn_pool_open(console_reporter())) return 1;
         pn_expansion_moves = pn_total_moves = 0;
         pn_iterations = pn_max_ply = pn_tt_stores = 0;
         uint32_t r = pn_new_root();
@@ -108,7 +109,7 @@ int proof_bench(int argc, char** argv) {
         max_depth = MAX_SEARCH_DEPTH;
         int saved = silence();
         Move best{};
-        think(&best);
+        think(&best, console_reporter());
         ply = 0;
         restore(saved);
         int s = root_best_score;

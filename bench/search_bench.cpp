@@ -8,6 +8,7 @@
 
 #include "../board/board.h"
 #include "../eval/eval.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #include "bench.h"
 
@@ -46,7 +47,7 @@ inline int kind_of(const BenchPosition& p) { return p.variant == SUICIDE && p.gi
 Move quiet_think() {
     int saved = silence();
     Move best{};
-    think(&best);
+    think(&best, console_reporter());
     ply = 0;
     restore(saved);
     return best;

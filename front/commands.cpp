@@ -432,6 +432,37 @@ void lookup() {
 
 // Proof search -----------------------------------------------------------------------------------
 
+// print_verdict: what "prove" found; for a win its line, the server's announcement, and the result
+// when the game is already over.
+void print_verdict(const ProofVerdict& verdict) {
+    if (!verdict.searched) return;
+    if (verdict.result != PROOF_WON) {
+        std::printf(verdict.result == PROOF_LOST ? "This position is LOST.\n" : "This position is UNKNOWN.\n");
+        return;
+    }
+    std::printf("This position is WON.\nPV: ");
+    for (int q = 0; q < verdict.length; q++) {
+        char text[16];
+        move_to_coord(verdict.line[q], text);
+        std::printf("%s ", text);
+    }
+    int p = verdict.length;
+    if (!forced_win_announced && xboard_mode && search_mode.show_thinking) {
+        forced_win_announced = 1;
+        std::printf("\ntellics kibitz Forced win in %d moves.\n", (p + 1) / 2);
+    }
+    if (p == 0) {
+        if (verdict.attacker == 0) {
+            std::printf("\n1-0 {White mates}\n");
+            game_result = RESULT_WHITE_WINS;
+        } else {
+            std::printf("\n0-1 {Black mates}\n");
+            game_result = RESULT_BLACK_WINS;
+        }
+    }
+    std::printf("\n");
+}
+
 // prove_command: asks for the seconds, then proves or disproves the position within them.
 void prove_command() {
     std::printf("\nMax time to search (s):");
@@ -450,7 +481,7 @@ void prove_command() {
     }
     pn_time = seconds * 100 >= 1 ? static_cast<int>(seconds * 100) : 1;
     std::printf("\n");
-    prove_position(ProofIO{input_pending, xboard_mode, search_mode.show_thinking});
+    print_verdict(prove_position(ProofIO{input_pending, search_mode.show_thinking}, front_reporter()));
 }
 
 // The table ------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../board/board.h"
+#include "../board/reporter.h"
 
 constexpr const char* ENGINE_NAME = "Vekna 11.2SE QZ";
 constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the terminator
@@ -31,3 +32,8 @@ int read_line(char* line);
 // commands.cpp
 void apply_holding(const char* line);
 void shutdown_engine();
+
+// report.cpp
+extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces
+Reporter& front_reporter();
+Reporter& console_reporter();

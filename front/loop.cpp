@@ -173,8 +173,8 @@ void ponder_step() {
 // pieces assumed in the opponent's hand would mate is searched again with the real hands.
 void search_position(Move* best) {
     no_virtual_hand = 0;
-    think(best);
-    while (decision_searched && partner_after_search(*best, decision_score)) think(best);
+    think(best, front_reporter());
+    while (decision_searched && partner_after_search(*best, decision_score)) think(best, front_reporter());
 }
 
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).

@@ -201,13 +201,13 @@ int add_children(const Move* list, int count) {
 }  // namespace
 
 // pn_pool_open: a fresh pool of pn_pool_nodes records (at least one, for the root); 0 when there
-// is not enough memory, after a message.
-int pn_pool_open() {
+// is not enough memory, after telling `out`.
+int pn_pool_open(Reporter& out) {
     pn_pool_close();
     uint32_t records = pn_pool_nodes > 1 ? static_cast<uint32_t>(pn_pool_nodes) : 1;
     pn_pool = static_cast<PNNode*>(std::calloc(records, sizeof(PNNode)));
     if (!pn_pool) {
-        std::printf("Not enough memory for a proof-search pool of %u nodes.\n", records);
+        out.proof_pool_failed(records);
         return 0;
     }
     pn_pool_capacity = records;

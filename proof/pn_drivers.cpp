@@ -1,5 +1,4 @@
 // The proof drivers: the search at the engine's turn, the check of a chosen move, and "prove".
-#include <cstdio>
 #include <cstring>
 
 #include "../book/book.h"
@@ -134,10 +133,16 @@ void shorten_win(WinLine& line, const Stamp& start, long time_limit, const Proof
 }
 
 // announce_win: the server hears of the first forced win of a game.
-void announce_win(const char* text) {
+void announce_win(Reporter& out, bool below_root_move) {
     if (forced_win_announced) return;
     forced_win_announced = 1;
-    std::printf("%s", text);
+    out.forced_win(below_root_move);
+}
+
+// figures: the counters of the proof search just run.
+ProofFigures figures(int proof, int disproof) {
+    return ProofFigures{proof,           disproof,          pn_expansion_moves, pn_total_moves,
+                        megabytes_in_use(), pn_iterations, pn_max_ply,         pn_tt_stores};
 }
 
 // RootMoves: the root moves as the root search lists them, and which child of the tree's root each
@@ -197,7 +202,7 @@ int least_explored(const RootMoves& moves, const PNNode& root, const int* effort
 // pn_root_search: at the engine's turn, looks for a forced win among the root moves, marks the root
 // moves that lose by force and finds a forced reply. Results in pn_move, pn_forced, all_moves_lose
 // and root_refuted; the board is left as it was.
-void pn_root_search(const ProofIO& io) {
+void pn_root_search(const ProofIO& io, Reporter& out) {
     // 1. Fresh results and the root moves.
     Stamp start = get_stamp();
     all_moves_lose = 0;
@@ -206,7 +211,7 @@ void pn_root_search(const ProofIO& io) {
     static RootMoves moves;  // large: kept out of the stack
     moves = RootMoves{};
     moves.generate();
-    if (moves.count == 0 || moves.legal_count == 0 || !pn_pool_open()) return;
+    if (moves.count == 0 || moves.legal_count == 0 || !pn_pool_open(out)) return;
     // 2. The root of the tree, the engine as the attacker.
     pn_expansion_moves = 1;
     pn_iterations = pn_max_ply = pn_tt_stores = 0;
@@ -241,7 +246,7 @@ void pn_root_search(const ProofIO& io) {
             if (i >= 0) effort[i] += static_cast<int>(pn_expansion_moves - before);
             if (is_proven(root)) {
                 pn_forced = 1;
-                announce_win("tellics kibitz Forced win!\n");
+                announce_win(out, false);
                 pn_move = pn_unpack_move(pn_pool[best].move);
             } else if (is_disproven(root)) {
                 pn_move = Move{};
@@ -261,7 +266,7 @@ void pn_root_search(const ProofIO& io) {
                 const PNNode& child = pn_pool[c];
                 if (is_proven(child)) {
                     pn_forced = 1;
-                    announce_win("tellics kibitz Forced win! (alt)\n");
+                    announce_win(out, true);
                     pn_move = pn_unpack_move(child.move);
                 } else if (is_disproven(child)) {
                     root_refuted[i] = 1;
@@ -313,11 +318,9 @@ void pn_root_search(const ProofIO& io) {
         if (line.length > 0) pn_move = line.moves[0];
     }
     // 6. The server hears the figures, a forced reply, and that everything loses.
-    if (io.xboard && io.post)
-        std::printf("tellics whisper proof %d, disproof %d, %d losers, highest depth %d, primary %d, secondary %d\n",
-                    proof, disproof, losers, pn_max_ply, primary, secondary);
+    if (io.post) out.proof_root_figures(figures(proof, disproof), losers, primary, secondary);
     if (losers == moves.legal_count - 1) {
-        std::printf("tellics whisper Forced reply\n");
+        out.forced_reply();
         for (int i = 0; i < moves.count; i++)
             if (moves.legal[i] && !lost[i]) {
                 pn_forced = 1;
@@ -331,7 +334,7 @@ void pn_root_search(const ProofIO& io) {
 
 // pn_check_move: after the alpha-beta search chose `candidate`, looks for a forced win of the opponent
 // after it. Returns the candidate, or pn_move with move_refuted set when the opponent wins by force.
-Move pn_check_move(Move candidate) {
+Move pn_check_move(Move candidate, Reporter& out) {
     // 1. Small suicide endings are the tables' business.
     if (piece_count <= 3 && variant == SUICIDE) return candidate;
     // 2. The position after the candidate, the opponent as the attacker.
@@ -344,7 +347,7 @@ Move pn_check_move(Move candidate) {
     hash_history[game_length + ply - 1] = hash_key;
     pn_root_side = !white_to_move;
     Stamp start = get_stamp();
-    if (!pn_pool_open()) {
+    if (!pn_pool_open(out)) {
         unmake_move(played, 0);
         return candidate;
     }
@@ -359,8 +362,7 @@ Move pn_check_move(Move candidate) {
         if (!cycle()) break;
         if (pn_iterations % TIME_CHECK_CYCLES == 0 && elapsed_since(start) > pn_time) break;
     }
-    std::printf("P: %d D: %d N: %ld S: %ld Mem: %2.2fM Iters: %d\n", root.proof, root.disproof,
-                pn_expansion_moves, pn_total_moves, megabytes_in_use(), pn_iterations);
+    out.proof_check_figures(figures(root.proof, root.disproof));
     unmake_move(played, 0);
     // 4. A proof for the opponent refutes the candidate.
     Move result = candidate;
@@ -373,9 +375,11 @@ Move pn_check_move(Move candidate) {
 }
 
 // prove_position: the "prove" command: proves or disproves a forced win for the side to move within
-// pn_time and prints the verdict and, for a win, the line of the quickest proof found.
-void prove_position(const ProofIO& io) {
+// pn_time, reports the figures and returns the verdict with, for a win, the line of the quickest
+// proof found.
+ProofVerdict prove_position(const ProofIO& io, Reporter& out) {
     // 1. The root, the side to move as the attacker.
+    ProofVerdict verdict;
     int saved_ply = ply;
     pn_expansion_moves = 1;
     pn_iterations = pn_total_moves = 0;
@@ -383,20 +387,20 @@ void prove_position(const ProofIO& io) {
     pn_max_ply = pn_tt_stores = 0;
     hash_history[game_length + ply - 1] = hash_key;
     pn_root_side = !white_to_move;
+    verdict.attacker = pn_root_side;
     Stamp start = get_stamp();
-    if (!pn_pool_open()) {
+    if (!pn_pool_open(out)) {
         ply = saved_ply;
-        return;
+        return verdict;
     }
     uint32_t r = pn_new_root();
     PNNode& root = pn_pool[r];
     pn_evaluate(root);
     // 2. A side that has already lost has nothing to prove.
     if (root.value == PN_FALSE) {
-        pn_move = Move{};
         pn_pool_close();
         ply = saved_ply;
-        return;
+        return verdict;
     }
     // 3. Cycles until decided, out of room, out of time or interrupted; a win is then shortened
     // while time is left.
@@ -409,44 +413,16 @@ void prove_position(const ProofIO& io) {
         shorten_win(line, start, pn_time, &io);
     }
     // 4. The figures.
-    long elapsed = elapsed_since(start);
-    std::printf("P: %d D: %d N: %ld S: %ld Mem: %2.2fM Iters: %d MaxDepth: %d\n", proof, disproof,
-                pn_expansion_moves, pn_total_moves, megabytes_in_use(), pn_iterations, pn_max_ply);
-    if (!io.xboard)
-        std::printf("Time : %f\n", elapsed / 100.0);
-    else if (io.post)
-        std::printf("tellics whisper proof %d, disproof %d, %ld nodes, %d forwards, %d iters, highest depth %d\n",
-                    proof, disproof, pn_expansion_moves, pn_tt_stores, pn_iterations, pn_max_ply);
+    out.prove_figures(figures(proof, disproof), elapsed_since(start), io.post);
     pn_pool_close();
     ply = saved_ply;
-    // 5. Not won: lost or unknown.
-    pn_move = Move{};
-    if (proof != 0) {
-        std::printf(disproof == 0 ? "This position is LOST.\n" : "This position is UNKNOWN.\n");
-        return;
+    // 5. The verdict: won with its line, lost, or unknown.
+    verdict.searched = true;
+    verdict.result = proof == 0 ? PROOF_WON : disproof == 0 ? PROOF_LOST : PROOF_UNKNOWN;
+    if (proof == 0) {
+        verdict.length = line.length;
+        for (int q = 0; q < line.length; q++) verdict.line[q] = line.moves[q];
+        if (line.length > 0) verdict.move = line.moves[0];
     }
-    // 6. Won: the line, the server's announcement, and the result when the game is already over.
-    std::printf("This position is WON.\nPV: ");
-    for (int q = 0; q < line.length; q++) {
-        char text[16];
-        move_to_coord(line.moves[q], text);
-        std::printf("%s ", text);
-    }
-    int p = line.length;
-    if (!forced_win_announced && io.xboard && io.post) {
-        forced_win_announced = 1;
-        std::printf("\ntellics kibitz Forced win in %d moves.\n", (p + 1) / 2);
-    }
-    if (p == 0) {
-        if (pn_root_side == 0) {
-            std::printf("\n1-0 {White mates}\n");
-            game_result = RESULT_WHITE_WINS;
-        } else {
-            std::printf("\n0-1 {Black mates}\n");
-            game_result = RESULT_BLACK_WINS;
-        }
-    }
-    std::printf("\n");
-    // 7. The proposal: the first move of the line.
-    if (p > 0) pn_move = line.moves[0];
+    return verdict;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../board/board.h"
+#include "../board/reporter.h"
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -38,11 +39,21 @@ struct PNNode {
 };
 static_assert(sizeof(PNNode) == 20);
 
-// What a driver needs from the front end: the input poll and the output modes.
+// What a driver needs from the front end: the input poll and the output mode.
 struct ProofIO {
     int (*input_waiting)();  // 1 when a command waits for the engine; may be null
-    int xboard;              // an interface drives the engine
     int post;                // thinking output is on
+};
+
+// What "prove" found: a forced win for the attacker with its line, a forced loss, or neither.
+enum ProofResult { PROOF_UNKNOWN, PROOF_WON, PROOF_LOST };
+struct ProofVerdict {
+    bool searched = false;        // a tree was grown (false: no pool, or the side has already lost)
+    ProofResult result = PROOF_UNKNOWN;
+    int attacker = 0;             // the side proved for: 0 White, 1 Black
+    Move move{};                  // the first move of a win's line, the empty move for none
+    Move line[PN_PATH_SIZE] = {}; // the quickest proof's line
+    int length = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -90,7 +101,7 @@ constexpr Move pn_unpack_move(uint32_t p) {
 }
 
 // pn_core.cpp
-int pn_pool_open();
+int pn_pool_open(Reporter& out);
 void pn_pool_close();
 void pn_pool_reset();
 uint32_t pn_alloc(uint32_t count);
@@ -111,8 +122,8 @@ void pn_update();
 
 // pn_drivers.cpp
 // pn_root_search: looks for a forced win or a forced reply among the root moves.
-void pn_root_search(const ProofIO& io);
+void pn_root_search(const ProofIO& io, Reporter& out);
 // pn_check_move: the candidate, or pn_move with move_refuted set when the opponent wins by force.
-Move pn_check_move(Move candidate);
+Move pn_check_move(Move candidate, Reporter& out);
 // prove_position: the "prove" command's search of the current position within pn_time.
-void prove_position(const ProofIO& io);
+ProofVerdict prove_position(const ProofIO& io, Reporter& out);

@@ -79,8 +79,7 @@ int poll_clock_and_input() {
         time_extended = 1;
         int old_budget = time_for_move;
         time_for_move += allocate_time();
-        std::printf("Extended from %d to %d, time left %d\n", old_budget, time_for_move,
-                    static_cast<int>(time_left));
+        search_out->budget_extended(old_budget, time_for_move, static_cast<int>(time_left));
         return 0;
     }
     abort_search = 1;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "../board/board.h"
+#include "../board/reporter.h"
 #include "../eval/eval.h"
 
 // ---------------------------------------------------------------------------
@@ -151,7 +152,8 @@ extern QTTEntry* qtt_table;
 
 // think.cpp
 // think: chooses the engine's move for the current position (the empty move when none).
-void think(Move* best);
+void think(Move* best, Reporter& out);
+extern Reporter* search_out;  // the reporter of the running decision, set by think for its length
 int allocate_time();
 // search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
 inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : SEARCH_PLY_LIMIT; }
@@ -260,7 +262,6 @@ void clear_depth_table();
 void free_hash_tables();
 
 // thinking.cpp
-extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces
 void print_thinking(int score);
 void print_new_best(int score, const Move* move);
 void print_fail_low(int score, const Move* move);

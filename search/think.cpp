@@ -42,6 +42,7 @@ int completed_depth;                    // depth of the last adopted iteration
 int decision_searched;                  // the last decision came from a search
 int decision_score;                     // its score for the engine
 char pv_text[256];                      // principal variation text for the whisper
+Reporter* search_out;                   // where the running decision reports
 
 namespace {
 
@@ -90,12 +91,6 @@ int fixed_time_margin(int64_t t) {
     if (margin > 20) margin = 20;
     if (margin < 2) margin = t > 2 ? 2 : 0;
     return static_cast<int>(margin);
-}
-
-// print_phase: the game phase of the coming search.
-void print_phase() {
-    static const char* const NAMES[ENDGAME + 1] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
-    std::printf("%s", NAMES[phase >= OPENING && phase <= ENDGAME ? phase : MIDDLEGAME]);
 }
 
 // mark_refuted: marks the root move equal to m as losing; 1 when every legal root move is marked.
@@ -230,7 +225,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             if (!is_empty(book)) {
                 char san[16];
                 move_to_san(book, san);
-                std::printf("0 0 0 0 %s (Book Move)\n", san);
+                search_out->book_move(san);
                 time_bank = clamp_clock(time_bank + tc_increment * 100);
                 chosen = book;
                 return DECIDED;
@@ -238,7 +233,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         }
         // 6. Phase and budget.
         compute_phase();
-        print_phase();
+        search_out->phase(phase);
         int t;
         if (search_mode.pondering)
             t = PONDER_BUDGET;
@@ -263,7 +258,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         }
         time_for_move = t;
         time_margin = fixed_time && !search_mode.pondering ? fixed_time_margin(fixed_time) : 0;
-        std::printf("Time for move : %d\n", t);
+        search_out->budget(t);
         if (t > LEARN_MIN_BUDGET) load_learned_positions();
         // 7. First pass: fresh depth table and the proof search of suicide and losers.
         if (restarts == 0) {
@@ -271,7 +266,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             std::memset(root_refuted, 0, sizeof root_refuted);
             if (!search_mode.pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
                 pn_time = time_for_move / 3;
-                pn_root_search(ProofIO{search_mode.input_waiting, search_mode.xboard, search_mode.show_thinking});
+                pn_root_search(ProofIO{search_mode.input_waiting, search_mode.show_thinking}, *search_out);
             } else {
                 pn_move = Move{};
             }
@@ -304,7 +299,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         if ((variant == SUICIDE || variant == LOSERS) && !game_result && !all_moves_lose && !search_mode.pondering &&
             !is_empty(chosen)) {
             move_refuted = 0;
-            pn_check_move(chosen);
+            pn_check_move(chosen, *search_out);
             if (move_refuted && restarts < MAX_RESTARTS &&
                 elapsed_centis(get_stamp(), decision_start) < decision_budget) {
                 restarts++;
@@ -315,7 +310,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         if (restarts > 0 && search_mode.xboard) {
             char san[16];
             move_to_san(chosen, san);
-            std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
+            search_out->restarts(restarts, san);
             game_result = RESULT_NONE;
         }
         return SEARCHED;
@@ -326,29 +321,22 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
 void end_of_move(int score, double speed_seconds) {
     // 1. Time used.
     long used = elapsed_centis(get_stamp(), search_start);
-    std::printf("Used time : %d\n", static_cast<int>(used));
+    search_out->used_time(static_cast<int>(used));
     if (moves_per_tc && !search_mode.pondering) time_bank = clamp_clock(time_bank + time_for_move + tc_increment * 100 - used);
     // 2. A mate with this move, or a move that loses at once, decides the game.
     if (!search_mode.pondering) {
         if (score == MATE - 2) game_result = win_result(white_to_move);
         if (score == -(MATE - 2)) game_result = win_result(!white_to_move);
     }
-    // 3. Lines for the chess server, with true node counts.
-    if (search_mode.show_thinking && search_mode.xboard && !search_mode.pondering && !game_result && !pn_forced) {
-        if (score > ANNOUNCED_MATE) {
-            if (variant == BUGHOUSE)
-                std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
-            else
-                std::printf("tellics kibitz Mate in %d\n", (MATE - score) / 2);
-        }
+    // 3. Lines for the chess server (the xboard form shows them), with true node counts.
+    if (search_mode.show_thinking && !search_mode.pondering && !game_result && !pn_forced) {
+        if (score > ANNOUNCED_MATE) search_out->mate_ahead((MATE - score) / 2, variant == BUGHOUSE);
         if (speed_seconds > 0 && variant != BUGHOUSE)
-            std::printf("tellics whisper d%d %+.2f %sn: %ld qp: %.0f%% fh: %.0f%% c-x: %d r-x: %d 1-x: %d "
-                        "egtb: %d time: %.2f nps: %ld\n",
-                        completed_depth, score / 100.0, pv_text, static_cast<long>(nodes),
-                        nodes ? 100.0 * qnodes / nodes : 0.0, 100.0 * first_move_cutoffs / (all_cutoffs + 1.0),
-                        static_cast<int>(check_extensions), static_cast<int>(recapture_extensions),
-                        static_cast<int>(threat_extensions), static_cast<int>(egtb_hits), used / 100.0,
-                        static_cast<long>(nodes / speed_seconds));
+            search_out->search_summary(SearchSummary{
+                completed_depth, score, pv_text, static_cast<long>(nodes), nodes ? 100.0 * qnodes / nodes : 0.0,
+                100.0 * first_move_cutoffs / (all_cutoffs + 1.0), static_cast<int>(check_extensions),
+                static_cast<int>(recapture_extensions), static_cast<int>(threat_extensions),
+                static_cast<int>(egtb_hits), used / 100.0, static_cast<long>(nodes / speed_seconds)});
     }
     // 4. Learning.
     if (!game_result && completed_depth >= 3 && pn_move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
@@ -430,8 +418,9 @@ int allocate_time() {
 }
 
 // think: chooses the engine's move for the current position; the empty move when it has none.
-void think(Move* best) {
+void think(Move* best, Reporter& out) {
     auto start = Clock::now();
+    search_out = &out;
     Move chosen{};
     int score = 0;
     double speed_seconds = 0;

@@ -14,6 +14,7 @@
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #include "e2e.h"
 #include "engine_setup.h"
@@ -32,7 +33,7 @@ PNNode& set_up(int which_variant, const char* fen, int giveaway = 0, int pool = 
     ply = 1;
     compute_phase();
     pn_pool_nodes = pool;
-    EXPECT_TRUE(pn_pool_open());
+    EXPECT_TRUE(pn_pool_open(console_reporter()));
     pn_root_side = !white_to_move;
     PNNode& root = pn_pool[pn_new_root()];
     pn_evaluate(root);
@@ -223,7 +224,7 @@ TEST(ProofRoot, LostAndWonRoots) {
     set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/7P/8/1N4r1 b - - 0 1", 1);
     pn_pool_close();
     pn_time = 100000;
-    pn_root_search(ProofIO{nullptr, 0, 0});
+    pn_root_search(ProofIO{nullptr, 0}, console_reporter());
     EXPECT_EQ(all_moves_lose, 1);
     EXPECT_EQ(pn_forced, 0);
     Move list[MOVE_LIST_SIZE];
@@ -239,7 +240,7 @@ TEST(ProofRoot, LostAndWonRoots) {
     set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/2N4P/8/6r1 w - - 0 1", 1);
     pn_pool_close();
     pn_forced = 0;
-    pn_root_search(ProofIO{nullptr, 0, 0});
+    pn_root_search(ProofIO{nullptr, 0}, console_reporter());
     EXPECT_EQ(pn_forced, 1);
     char text[16];
     move_to_coord(pn_move, text);

@@ -14,6 +14,7 @@
 #include "../board/board.h"
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #include "e2e.h"
 #include "engine_setup.h"
@@ -49,7 +50,7 @@ Move think_fixed(int depth) {
     fixed_time = 1000;
     search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
     Move best{};
-    think(&best);
+    think(&best, console_reporter());
     ply = 0;
     return best;
 }
@@ -382,7 +383,7 @@ TEST(Search, DeepLimitsStayInBounds) {
     max_depth = 1000;
     fixed_time = 30;
     Move best{};
-    think(&best);
+    think(&best, console_reporter());
     ply = 0;
     EXPECT_NE(best.target, 0);
     max_depth = 40;

@@ -1,0 +1,64 @@
+// Reporter: every line that the search and the proof search show goes through it; the front end owns its forms.
+#pragma once
+
+#include <cstdint>
+
+// One thinking line: an adopted iteration (or a new root best) with its variation.
+struct ThinkingLine {
+    int depth;
+    int score;                 // for the side to move, in engine units (mates as MATE - ply)
+    long centis;               // since the start of the decision
+    uint32_t nodes;
+    const char* variation;     // the variation's moves in SAN, each followed by a space
+    const char* continuation;  // the table's continuation ("<san> ..."), may be empty
+};
+
+// What a root line says of its move.
+enum RootMark { ROOT_NEW_BEST, ROOT_FAIL_LOW, ROOT_FAIL_HIGH };
+
+// The figures of a searched decision, as the chess server hears them.
+struct SearchSummary {
+    int depth, score;
+    const char* variation;     // the variation and its continuation, each move followed by a space
+    long nodes;
+    double quiescence_share;   // percent of the nodes in the quiescence search
+    double first_move_share;   // percent of the cut-offs by the first move
+    int check_extensions, recapture_extensions, threat_extensions, table_hits;
+    double seconds;            // the decision's time
+    long nodes_per_second;     // of the alpha-beta search that counted `nodes`
+};
+
+// The figures of one proof search.
+struct ProofFigures {
+    int proof, disproof;
+    long expansion_moves, total_moves;
+    double megabytes;          // peak of the node pool
+    int iterations, max_ply, table_stores;
+};
+
+// Reporter: the events of a decision and of a proof search. The front end chooses the form (the
+// console, the xboard interface with the chess server behind it, and later others); the engine
+// below the front end says what happened and never prints.
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+    // The search.
+    virtual void thinking(const ThinkingLine& line) = 0;
+    virtual void root_move(int depth, int score, long centis, uint32_t nodes, const char* san, RootMark mark) = 0;
+    virtual void phase(int game_phase) = 0;
+    virtual void book_move(const char* san) = 0;
+    virtual void budget(int centis) = 0;
+    virtual void budget_extended(int from, int to, int time_left) = 0;
+    virtual void used_time(int centis) = 0;
+    virtual void restarts(int count, const char* san) = 0;        // the proof check refuted choices
+    virtual void mate_ahead(int moves, bool to_partner) = 0;       // a mate the search sees
+    virtual void search_summary(const SearchSummary& summary) = 0;
+    // The proof search.
+    virtual void proof_pool_failed(uint32_t records) = 0;
+    virtual void forced_win(bool below_root_move) = 0;             // the first forced win of a game
+    virtual void forced_reply() = 0;                               // every move but one loses
+    virtual void proof_root_figures(const ProofFigures& f, int losers, int primary, int secondary) = 0;
+    virtual void proof_check_figures(const ProofFigures& f) = 0;   // the check of a chosen move
+    // prove_figures: the "prove" command's figures after `centis`; `post` asks for the server's line.
+    virtual void prove_figures(const ProofFigures& f, long centis, bool post) = 0;
+};
