@@ -79,7 +79,7 @@ int proof_bench(int argc, char** argv) {
         ply = 1;
         pn_root_side = !white_to_move;
         pn_pool_nodes = pool;
-        if (!pn_pool_open(console_reporter())) return 1;
+        if (!pn_pool_open(ProofIO{nullptr, 0, tt_store_decided}, console_reporter())) return 1;
         pn_expansion_moves = pn_total_moves = 0;
         pn_iterations = pn_max_ply = pn_tt_stores = 0;
         uint32_t r = pn_new_root();
@@ -108,8 +108,7 @@ int proof_bench(int argc, char** argv) {
         fixed_time = static_cast<int64_t>(ab_seconds * 100);
         max_depth = MAX_SEARCH_DEPTH;
         int saved = silence();
-        Move best{};
-        think(&best, console_reporter());
+        long search_millis = think(console_reporter()).millis;
         ply = 0;
         restore(saved);
         int s = root_best_score;

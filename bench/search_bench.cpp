@@ -46,8 +46,7 @@ inline int kind_of(const BenchPosition& p) { return p.variant == SUICIDE && p.gi
 // quiet_think: a search without its thinking output.
 Move quiet_think() {
     int saved = silence();
-    Move best{};
-    think(&best, console_reporter());
+    Move best = think(console_reporter()).move;
     ply = 0;
     restore(saved);
     return best;

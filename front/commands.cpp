@@ -397,8 +397,7 @@ void protover() {
 void analyze() {
     search_mode.analyzing = 1;
     search_mode.pondering = 1;
-    Move ignored{};
-    search_position(&ignored);
+    search_position();
     ply = 0;
 }
 
@@ -481,7 +480,7 @@ void prove_command() {
     }
     pn_time = seconds * 100 >= 1 ? static_cast<int>(seconds * 100) : 1;
     std::printf("\n");
-    print_verdict(prove_position(ProofIO{input_pending, search_mode.show_thinking}, front_reporter()));
+    print_verdict(prove_position(ProofIO{input_pending, search_mode.show_thinking, tt_store_decided}, front_reporter()));
 }
 
 // The table ------------------------------------------------------------------------------------------

@@ -411,7 +411,6 @@ void run_epd_suite() {
         start_game_record();
         std::printf("\nPosition %d (line %d)%s%s\n", positions, line_number, ops.id[0] ? ": " : "", ops.id);
         print_board(stdout, 1);
-        pn_forced = 0;
         // 2.2 The time of the previous search.
         std::printf("Time: %f\n", last_millis / 1000.0);
         // 2.3 A line that came in meanwhile would end the search at once.
@@ -421,9 +420,9 @@ void run_epd_suite() {
         }
         // 2.4 The search.
         fixed_time = seconds * 100;
-        Move best{};
         Stamp start = get_stamp();
-        search_position(&best);
+        Decision decision = search_position();
+        Move best = decision.move;
         Stamp end = get_stamp();
         ply = 0;
         last_millis = millis_between(end, start);
@@ -437,7 +436,7 @@ void run_epd_suite() {
         std::printf("Material score: %d   Eval : %d\n", material, evaluate());
         std::printf("\n");
         // 2.6 A forced win proved by the proof search counts as it stands.
-        bool found = pn_forced;
+        bool found = decision.forced;
         if (!found) {
             found = solves(ops, best);
             std::printf(found ? "Solution found.\n" : "Solution not found.\n");

@@ -24,12 +24,13 @@ char last_holding_text[320];
 
 // The loop's own state.
 LoopState loop;
+Decision last_decision;  // the engine's last decision, for its speed
 
 // print_nps: the speed of the last alpha-beta search (its nodes over its own time, as the whisper
 // shows it), as the statistics and the "nps" command show it.
 void print_nps() {
-    if (search_seconds > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(nodes / search_seconds));
+    if (last_decision.search_seconds > 0)
+        std::printf("NPS: %ld\n", static_cast<long>(nodes / last_decision.search_seconds));
     else
         std::printf("NPS: N/A\n");
 }
@@ -110,8 +111,7 @@ void think_step() {
     }
     // 2. Search.
     search_mode.pondering = 0;
-    Move best{};
-    search_position(&best);
+    Move best = search_position().move;
     ply = 0;
     // 3. The partner asked us to sit while we searched.
     if (sit_mode && moves_left_counter == 0) return;
@@ -161,8 +161,7 @@ void think_step() {
 void ponder_step() {
     if (game_result != RESULT_NONE || loop.auto_mode) return;
     search_mode.pondering = 1;
-    Move ignored{};
-    search_position(&ignored);
+    search_position();
     search_mode.pondering = 0;
     ply = 0;
 }
@@ -171,10 +170,12 @@ void ponder_step() {
 
 // search_position: think, then the bughouse partner's part of the decision; a decision that only
 // pieces assumed in the opponent's hand would mate is searched again with the real hands.
-void search_position(Move* best) {
+Decision search_position() {
     no_virtual_hand = 0;
-    think(best, front_reporter());
-    while (decision_searched && partner_after_search(*best, decision_score)) think(best, front_reporter());
+    Decision d = think(front_reporter());
+    while (d.searched() && partner_after_search(d)) d = think(front_reporter());
+    last_decision = d;
+    return d;
 }
 
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../board/board.h"
+#include "../search/search.h"
 
 // State of the command loop.
 struct LoopState {
@@ -19,7 +20,7 @@ constexpr const char* GAME_OVER_TEXT = "The game is over; type new for a new gam
 
 int run_engine();
 void dispatch_command(char* line);
-void search_position(Move* best);
+Decision search_position();
 void play_user_move(const char* line);
 void print_search_counters();
 void print_nps();
@@ -29,7 +30,7 @@ int load_config_file(const char* path);
 // partner.cpp
 void partner_announce(const char* text);
 void partner_tell(const char* line);
-bool partner_after_search(const Move& chosen, int score);
+bool partner_after_search(const Decision& decision);
 void reset_hand_values();
 void drop_threat_check(int reset);
 

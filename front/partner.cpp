@@ -276,13 +276,15 @@ void partner_tell(const char* line) {
     }
 }
 
-// partner_after_search: the bughouse partner talk about the engine's own searched move and its
+// partner_after_search: the bughouse partner talk about the engine's own searched decision and its
 // score (a pondering search scores the opponent's and says nothing). Returns true when the engine
 // is mated only through pieces that "holding" assumed: the hands are then set again without them,
 // and the position must be searched again.
-bool partner_after_search(const Move& chosen, int score) {
+bool partner_after_search(const Decision& decision) {
+    const Move& chosen = decision.move;
+    int score = decision.score;
     if (variant != BUGHOUSE || (chosen.from == 0 && chosen.target == 0) || search_mode.pondering) return false;
-    if (score < MATE_THREAT && pn_move.target == 0) {
+    if (score < MATE_THREAT && decision.source != FROM_PROOF) {
         if (!no_virtual_hand && last_holding_text[0]) {
             no_virtual_hand = 1;
             apply_holding(last_holding_text);

@@ -337,3 +337,17 @@ int count_attackers(int square, int colour) {
         if (board[square + d] == s.knight) count++;
     return count;
 }
+
+// no_move_score: the score of a node whose side to move has no legal move. In suicide and losers
+// having no move wins, except that suicide proper gives the win to the side with fewer pieces
+// (equal counts draw); elsewhere it is mate or stalemate.
+int no_move_score() {
+    if (variant == SUICIDE && !giveaway_mode) {
+        int mine = 0, theirs = 0;
+        for_each_piece([&](int code, int) { (is_white(code) == (white_to_move != 0) ? mine : theirs)++; });
+        if (mine == theirs) return 0;
+        return mine < theirs ? MATE - ply : ply - MATE;
+    }
+    if (variant == SUICIDE || variant == LOSERS) return MATE - ply;
+    return in_check() ? ply - MATE : 0;
+}

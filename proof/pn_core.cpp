@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "../movegen/movegen.h"
-#include "../search/search.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "proof.h"
 
@@ -20,6 +19,9 @@ int pn_iterations;                    // cycles
 int pn_max_ply;                       // deepest selection
 int pn_tt_stores;                     // decided nodes stored in the transposition table
 int pn_win_horizon;                   // 0, or the ply by which the attacker must have won
+
+// The table that hears of the decided nodes of the open pool's tree (null: none).
+static void (*store_decided_in_table)(bool mover_wins, int draft);
 
 namespace {
 
@@ -159,16 +161,11 @@ void set_leaf_numbers(PNNode& node, int replies) {
     }
 }
 
-// store_decided: a decided node's result in the transposition table, from the side to move's point of
-// view and at the deepest draft, so that the alpha-beta search takes it as it stands: a win as a lower
-// bound of MATE_BOUND, a loss as an upper bound of -MATE_BOUND.
+// store_decided: a decided node's result for the table of the open pool (see ProofIO), from the side
+// to move's point of view and at the deepest draft.
 void store_decided(bool attacker_wins) {
     pn_tt_stores++;
-    bool mover_wins = attacker_wins == (pn_is_or_node() != 0);
-    if (mover_wins)
-        tt_store(MATE_BOUND, -MATE, -MATE, -1, 0, DECIDED_DEPTH);
-    else
-        tt_store(-MATE_BOUND, MATE, -MATE, -1, 0, DECIDED_DEPTH);
+    if (store_decided_in_table) store_decided_in_table(attacker_wins == (pn_is_or_node() != 0), DECIDED_DEPTH);
 }
 
 // init_child: the value and numbers of a new node with its position on the board.
@@ -201,9 +198,10 @@ int add_children(const Move* list, int count) {
 }  // namespace
 
 // pn_pool_open: a fresh pool of pn_pool_nodes records (at least one, for the root); 0 when there
-// is not enough memory, after telling `out`.
-int pn_pool_open(Reporter& out) {
+// is not enough memory, after telling `out`. The tree's decided nodes go to io's table.
+int pn_pool_open(const ProofIO& io, Reporter& out) {
     pn_pool_close();
+    store_decided_in_table = io.store_decided;
     uint32_t records = pn_pool_nodes > 1 ? static_cast<uint32_t>(pn_pool_nodes) : 1;
     pn_pool = static_cast<PNNode*>(std::calloc(records, sizeof(PNNode)));
     if (!pn_pool) {

@@ -3,16 +3,10 @@
 
 #include "../book/book.h"
 #include "../movegen/movegen.h"
-#include "../search/search.h"
 #include "proof.h"
 
 int pn_time;                        // budget of a proof search, centiseconds
-Move pn_move;                       // the proposal of the last proof search
-int pn_forced;                      // pn_move is a forced win or a forced reply
-int all_moves_lose;                 // every legal root move loses by force
-int move_refuted;                   // the checked move loses by force
 int forced_win_announced;           // a "Forced win" kibitz was printed this game
-int root_refuted[MOVE_LIST_SIZE];   // root moves that lose by force, by root list index
 
 namespace {
 
@@ -182,7 +176,7 @@ struct RootMoves {
 
 // least_explored: the legal, unrefuted root move with the least effort whose child can still grow;
 // -1 when there is none. A child found lost on the way is marked refuted.
-int least_explored(const RootMoves& moves, const PNNode& root, const int* effort, const bool* stuck) {
+int least_explored(const RootMoves& moves, const PNNode& root, const int* effort, const bool* stuck, int* root_refuted) {
     int chosen = -1;
     for (int i = 0; i < moves.count; i++) {
         if (!moves.legal[i] || root_refuted[i] || stuck[i] || moves.child_of[i] < 0) continue;
@@ -200,18 +194,17 @@ int least_explored(const RootMoves& moves, const PNNode& root, const int* effort
 }  // namespace
 
 // pn_root_search: at the engine's turn, looks for a forced win among the root moves, marks the root
-// moves that lose by force and finds a forced reply. Results in pn_move, pn_forced, all_moves_lose
-// and root_refuted; the board is left as it was.
-void pn_root_search(const ProofIO& io, Reporter& out) {
+// moves that lose by force in root_refuted (by root list index, MOVE_LIST_SIZE marks) and finds a
+// forced reply; returns the proposal. The board is left as it was.
+RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) {
     // 1. Fresh results and the root moves.
     Stamp start = get_stamp();
-    all_moves_lose = 0;
-    std::memset(root_refuted, 0, sizeof root_refuted);
-    pn_move = Move{};
+    RootVerdict verdict;
+    std::memset(root_refuted, 0, MOVE_LIST_SIZE * sizeof *root_refuted);
     static RootMoves moves;  // large: kept out of the stack
     moves = RootMoves{};
     moves.generate();
-    if (moves.count == 0 || moves.legal_count == 0 || !pn_pool_open(out)) return;
+    if (moves.count == 0 || moves.legal_count == 0 || !pn_pool_open(io, out)) return verdict;
     // 2. The root of the tree, the engine as the attacker.
     pn_expansion_moves = 1;
     pn_iterations = pn_max_ply = pn_tt_stores = 0;
@@ -222,7 +215,7 @@ void pn_root_search(const ProofIO& io, Reporter& out) {
     pn_evaluate(root);
     if (root.value == PN_FALSE || root.value == PN_TRUE) {
         pn_pool_close();
-        return;
+        return verdict;
     }
     pn_set_numbers(root);
     // 3. Cycles: about two thirds best-first from the root, the rest below the least explored root move.
@@ -245,16 +238,16 @@ void pn_root_search(const ProofIO& io, Reporter& out) {
             int i = moves.index_of_child[best - root.children];
             if (i >= 0) effort[i] += static_cast<int>(pn_expansion_moves - before);
             if (is_proven(root)) {
-                pn_forced = 1;
+                verdict.forced = true;
                 announce_win(out, false);
-                pn_move = pn_unpack_move(pn_pool[best].move);
+                verdict.move = pn_unpack_move(pn_pool[best].move);
             } else if (is_disproven(root)) {
-                pn_move = Move{};
+                verdict.move = Move{};
             }
         } else {
             // Secondary: the most-proving node below the root move explored least so far.
             secondary++;
-            int i = least_explored(moves, root, effort, stuck);
+            int i = least_explored(moves, root, effort, stuck, root_refuted);
             if (i < 0) {
                 pn_expansion_moves += SECONDARY_SKIP;
             } else {
@@ -265,9 +258,9 @@ void pn_root_search(const ProofIO& io, Reporter& out) {
                 effort[i] += static_cast<int>(pn_expansion_moves - before);
                 const PNNode& child = pn_pool[c];
                 if (is_proven(child)) {
-                    pn_forced = 1;
+                    verdict.forced = true;
                     announce_win(out, true);
-                    pn_move = pn_unpack_move(child.move);
+                    verdict.move = pn_unpack_move(child.move);
                 } else if (is_disproven(child)) {
                     root_refuted[i] = 1;
                 }
@@ -291,7 +284,7 @@ void pn_root_search(const ProofIO& io, Reporter& out) {
                 double ratio = static_cast<double>(child.disproof) / child.proof;
                 if (ratio > best) {
                     best = ratio;
-                    pn_move = moves.list[i];
+                    verdict.move = moves.list[i];
                 }
                 if (is_disproven(child)) {
                     // The position after the move: the opponent, to move there, wins.
@@ -303,8 +296,8 @@ void pn_root_search(const ProofIO& io, Reporter& out) {
                     unmake_move(moves.list, i);
                 }
             } else {
-                pn_forced = 1;
-                pn_move = moves.list[i];
+                verdict.forced = true;
+                verdict.move = moves.list[i];
                 best = PN_INFINITY;
             }
         }
@@ -315,7 +308,7 @@ void pn_root_search(const ProofIO& io, Reporter& out) {
         static WinLine line;
         read_win_line(r, line);
         shorten_win(line, start, pn_time, &io);
-        if (line.length > 0) pn_move = line.moves[0];
+        if (line.length > 0) verdict.move = line.moves[0];
     }
     // 6. The server hears the figures, a forced reply, and that everything loses.
     if (io.post) out.proof_root_figures(figures(proof, disproof), losers, primary, secondary);
@@ -323,20 +316,21 @@ void pn_root_search(const ProofIO& io, Reporter& out) {
         out.forced_reply();
         for (int i = 0; i < moves.count; i++)
             if (moves.legal[i] && !lost[i]) {
-                pn_forced = 1;
-                pn_move = moves.list[i];
+                verdict.forced = true;
+                verdict.move = moves.list[i];
                 break;
             }
     }
-    if (losers == moves.legal_count) all_moves_lose = 1;
+    verdict.all_lose = losers == moves.legal_count;
     pn_pool_close();
+    return verdict;
 }
 
 // pn_check_move: after the alpha-beta search chose `candidate`, looks for a forced win of the opponent
-// after it. Returns the candidate, or pn_move with move_refuted set when the opponent wins by force.
-Move pn_check_move(Move candidate, Reporter& out) {
+// after it; true when there is one (the candidate is refuted).
+bool pn_check_move(const Move& candidate, const ProofIO& io, Reporter& out) {
     // 1. Small suicide endings are the tables' business.
-    if (piece_count <= 3 && variant == SUICIDE) return candidate;
+    if (piece_count <= 3 && variant == SUICIDE) return false;
     // 2. The position after the candidate, the opponent as the attacker.
     ply = 1;
     pn_expansion_moves = pn_total_moves = 0;
@@ -347,9 +341,9 @@ Move pn_check_move(Move candidate, Reporter& out) {
     hash_history[game_length + ply - 1] = hash_key;
     pn_root_side = !white_to_move;
     Stamp start = get_stamp();
-    if (!pn_pool_open(out)) {
+    if (!pn_pool_open(io, out)) {
         unmake_move(played, 0);
-        return candidate;
+        return false;
     }
     uint32_t r = pn_new_root();
     PNNode& root = pn_pool[r];
@@ -365,13 +359,9 @@ Move pn_check_move(Move candidate, Reporter& out) {
     out.proof_check_figures(figures(root.proof, root.disproof));
     unmake_move(played, 0);
     // 4. A proof for the opponent refutes the candidate.
-    Move result = candidate;
-    if (root.proof == 0) {
-        move_refuted = 1;
-        result = pn_move;
-    }
+    bool refuted = root.proof == 0;
     pn_pool_close();
-    return result;
+    return refuted;
 }
 
 // prove_position: the "prove" command: proves or disproves a forced win for the side to move within
@@ -389,7 +379,7 @@ ProofVerdict prove_position(const ProofIO& io, Reporter& out) {
     pn_root_side = !white_to_move;
     verdict.attacker = pn_root_side;
     Stamp start = get_stamp();
-    if (!pn_pool_open(out)) {
+    if (!pn_pool_open(io, out)) {
         ply = saved_ply;
         return verdict;
     }

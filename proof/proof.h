@@ -39,10 +39,21 @@ struct PNNode {
 };
 static_assert(sizeof(PNNode) == 20);
 
-// What a driver needs from the front end: the input poll and the output mode.
+// What a proof search needs from its caller: the input poll, the output mode, and the table that
+// hears of decided nodes.
 struct ProofIO {
     int (*input_waiting)();  // 1 when a command waits for the engine; may be null
     int post;                // thinking output is on
+    // store_decided: the position on the board is won (mover_wins) or lost for its side to move,
+    // found at the given draft; may be null.
+    void (*store_decided)(bool mover_wins, int draft);
+};
+
+// What the proof search at the engine's turn found.
+struct RootVerdict {
+    Move move{};            // the proposal (a forced win or reply, else the most promising move), or empty
+    bool forced = false;    // the move is a forced win or a forced reply
+    bool all_lose = false;  // every legal root move loses by force
 };
 
 // What "prove" found: a forced win for the attacker with its line, a forced loss, or neither.
@@ -77,12 +88,7 @@ extern int pn_win_horizon;            // 0, or the ply by which the attacker mus
 
 // pn_drivers.cpp
 extern int pn_time;                        // budget of a proof search, centiseconds
-extern Move pn_move;                       // the proof search's proposal, the empty move for none
-extern int pn_forced;                      // pn_move is a forced win or a forced reply
-extern int all_moves_lose;                 // every legal root move loses by force
-extern int move_refuted;                   // the checked move loses by force
 extern int forced_win_announced;           // a "Forced win" kibitz was printed this game
-extern int root_refuted[MOVE_LIST_SIZE];   // by root list index: 1 when the move loses by force
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -101,7 +107,7 @@ constexpr Move pn_unpack_move(uint32_t p) {
 }
 
 // pn_core.cpp
-int pn_pool_open(Reporter& out);
+int pn_pool_open(const ProofIO& io, Reporter& out);
 void pn_pool_close();
 void pn_pool_reset();
 uint32_t pn_alloc(uint32_t count);
@@ -121,9 +127,10 @@ int pn_expand(uint32_t leaf);
 void pn_update();
 
 // pn_drivers.cpp
-// pn_root_search: looks for a forced win or a forced reply among the root moves.
-void pn_root_search(const ProofIO& io, Reporter& out);
-// pn_check_move: the candidate, or pn_move with move_refuted set when the opponent wins by force.
-Move pn_check_move(Move candidate, Reporter& out);
+// pn_root_search: looks for a forced win or a forced reply among the root moves, marking those that
+// lose by force in root_refuted (MOVE_LIST_SIZE marks by root list index).
+RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted);
+// pn_check_move: true when the opponent wins by force after the candidate.
+bool pn_check_move(const Move& candidate, const ProofIO& io, Reporter& out);
 // prove_position: the "prove" command's search of the current position within pn_time.
 ProofVerdict prove_position(const ProofIO& io, Reporter& out);

@@ -147,11 +147,6 @@ struct QuietScore {
 
 }  // namespace
 
-// same_move: moves are equal when from, target and promoted are.
-bool same_move(const Move& a, const Move& b) {
-    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
-}
-
 // see: the material result of the capture from `from` to `target` by `side` (0 White), by a
 // swap-off of the cheapest attackers; the board is unchanged on return.
 int see(int side, int target, int from) {

@@ -1,6 +1,5 @@
 // search_root: one pass over the root moves for one iteration, with end-of-game detection.
 #include "../movegen/movegen.h"
-#include "../proof/proof.h"
 #include "search.h"
 
 int root_best_score;                       // NO_SCORE until a root move was scored
@@ -11,6 +10,8 @@ uint32_t root_node_counts[MOVE_LIST_SIZE]; // nodes spent below each root move i
 int iteration_depth, root_moves_left, root_moves_total;
 char root_move_text[16];
 int abort_search;
+int root_refuted[MOVE_LIST_SIZE];          // root moves the proof search found lost, by list index
+int all_moves_lose;                        // every legal root move loses by force
 
 namespace {
 

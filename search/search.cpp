@@ -52,15 +52,6 @@ inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
 }  // namespace
 
-// gen_search_moves: the moves a search node plays, returning their number. In losers these are the
-// captures while one of them is legal, else all moves.
-int gen_search_moves(Move* list, int was_in_check) {
-    if (variant != LOSERS) return gen_moves(list, ALL_MOVES);
-    int count = gen_moves(list, CAPTURES_ONLY);
-    if (first_legal(list, count, was_in_check) >= 0) return count;
-    return gen_moves(list, ALL_MOVES);
-}
-
 // poll_clock_and_input: the check that time_is_up makes every POLL_INTERVAL nodes; 1 when the
 // search must stop (abort_search is then set). The budget is extended once while the root fails low.
 int poll_clock_and_input() {
@@ -113,20 +104,6 @@ void add_history(const Move& move, int depth) {
     if (h > HISTORY_LIMIT)
         for (auto& row : history)
             for (int& cell : row) cell /= 2;
-}
-
-// no_move_score: the score of a node whose side to move has no legal move. In suicide and losers
-// having no move wins, except that suicide proper gives the win to the side with fewer pieces
-// (equal counts draw); elsewhere it is mate or stalemate.
-int no_move_score() {
-    if (variant == SUICIDE && !giveaway_mode) {
-        int mine = 0, theirs = 0;
-        for_each_piece([&](int code, int) { (is_white(code) == (white_to_move != 0) ? mine : theirs)++; });
-        if (mine == theirs) return 0;
-        return mine < theirs ? MATE - ply : ply - MATE;
-    }
-    if (variant == SUICIDE || variant == LOSERS) return MATE - ply;
-    return in_check() ? ply - MATE : 0;
 }
 
 namespace {

@@ -72,6 +72,29 @@ struct SearchMode {
     int (*input_waiting)();  // 1 when waiting input must end the search; null: no input is looked at
 };
 
+// Where a decision's move came from.
+enum DecisionSource {
+    FROM_NOTHING,    // no move: none is legal, the game is over, or input ended the decision
+    FROM_ONLY_MOVE,  // the one legal move
+    FROM_BOOK,       // a text or binary book
+    FROM_PROOF,      // the proof search's forced win or forced reply
+    FROM_SEARCH,     // the alpha-beta search
+};
+
+// What think decided.
+struct Decision {
+    Move move;              // the empty move when there is none
+    int score;              // for the engine, when searched
+    int depth;              // of the last adopted iteration
+    uint32_t nodes;         // of the last alpha-beta search
+    long millis;            // of the whole decision
+    double search_seconds;  // of the alpha-beta search that counted `nodes` (0: none), for NPS
+    DecisionSource source;
+    bool forced;            // the proof search found a forced win or a forced reply
+    // searched: the move came from a search (the proof search's or the alpha-beta search's).
+    bool searched() const { return source == FROM_PROOF || source == FROM_SEARCH; }
+};
+
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
@@ -105,8 +128,6 @@ extern uint32_t tt_stores, tt_probes, tt_hits;
 extern uint32_t null_tries, null_cuts, threat_extensions;
 extern uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
 extern uint32_t first_move_cutoffs, all_cutoffs;
-extern long search_millis;     // elapsed milliseconds of the last think
-extern double search_seconds;  // seconds of the alpha-beta search that counted `nodes` (0: none), for NPS
 
 // Root status for the analysis line.
 extern int iteration_depth, root_moves_left, root_moves_total;
@@ -120,9 +141,8 @@ extern int root_incomplete;       // the pass ended before its first move had a 
 extern int root_fail_low;         // the iteration failed low and nothing beat alpha yet
 extern uint32_t root_node_counts[MOVE_LIST_SIZE];  // nodes below each root move, last pass
 extern int completed_depth;       // depth of the last adopted iteration
-extern int decision_searched;     // the last think chose its move by a search (not by a book, a
-                                  // single legal move or input that ended it at once)
-extern int decision_score;        // the score of that move for the engine, when searched
+extern int root_refuted[MOVE_LIST_SIZE];  // by root list index: 1 when the proof search found the move lost
+extern int all_moves_lose;        // every legal root move loses by force
 extern char pv_text[256];         // the principal variation as text, for the whisper
 
 // Tree state by ply.
@@ -152,7 +172,7 @@ extern QTTEntry* qtt_table;
 
 // think.cpp
 // think: chooses the engine's move for the current position (the empty move when none).
-void think(Move* best, Reporter& out);
+Decision think(Reporter& out);
 extern Reporter* search_out;  // the reporter of the running decision, set by think for its length
 int allocate_time();
 // search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
@@ -166,14 +186,12 @@ inline int input_is_waiting() { return search_mode.input_waiting && search_mode.
 
 // search.cpp
 int search(int alpha, int beta, int depth);
-int gen_search_moves(Move* list, int was_in_check);
 int poll_clock_and_input();
 // time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
 // (abort_search is then set).
 inline int time_is_up() { return nodes % POLL_INTERVAL != 0 ? 0 : poll_clock_and_input(); }
 void update_killers(const Move& move, int at_ply);
 void add_history(const Move& move, int depth);
-int no_move_score();
 
 // qsearch.cpp
 int qsearch(int alpha, int beta, int qdepth);
@@ -216,7 +234,6 @@ private:
     int picks_ = 0, sorted_ = -1, at_ = 0, pending_ = UNKNOWN;
     int order_[MOVE_LIST_SIZE];
 };
-bool same_move(const Move& a, const Move& b);
 
 // tt.cpp
 extern uint64_t tt_modulo_magic;  // modulo_magic(hash_entries), set with the tables
@@ -251,6 +268,7 @@ inline void prefetch_child(uint32_t key, int depth) {
 }
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
+void tt_store_decided(bool mover_wins, int draft);
 void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score);
 int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);

@@ -35,12 +35,8 @@ uint32_t tt_stores, tt_probes, tt_hits;
 uint32_t null_tries, null_cuts, threat_extensions;
 uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
 uint32_t first_move_cutoffs, all_cutoffs;
-long search_millis;                     // elapsed milliseconds of the last think
-double search_seconds;                  // seconds of the alpha-beta search that counted `nodes`
 
 int completed_depth;                    // depth of the last adopted iteration
-int decision_searched;                  // the last decision came from a search
-int decision_score;                     // its score for the engine
 char pv_text[256];                      // principal variation text for the whisper
 Reporter* search_out;                   // where the running decision reports
 
@@ -59,7 +55,8 @@ constexpr int QUICK_MOVE = 3;                 // a budget this small plays the f
 
 using Clock = std::chrono::steady_clock;
 
-enum PassResult { DECIDED, SEARCHED };  // the move needs no end-of-move step / it does
+// proof_io: what the proof search of this decision uses: the input poll, "post", the main table.
+ProofIO proof_io() { return ProofIO{search_mode.input_waiting, search_mode.show_thinking, tt_store_decided}; }
 
 inline bool is_empty(const Move& m) { return m.from == 0 && m.target == 0; }
 
@@ -183,8 +180,9 @@ bool iterate(Move& chosen, int& centre) {
 }
 
 // decide: steps up to the proof check, restarting while the proof search refutes the choice.
-// DECIDED: chosen is final and needs no end-of-move step; SEARCHED: it does, with `score`.
-PassResult decide(Move& chosen, int& score, double& speed_seconds) {
+// Returns where the move came from; a move of the proof search or the alpha-beta search needs the
+// end-of-move step, with `score`. The proof search's verdict of the first pass stays in `proof`.
+DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdict& proof) {
     Stamp decision_start{};   // restarts share one budget with the first pass, so that the clock lasts
     int64_t decision_budget = 0;
     for (int restarts = 0;;) {
@@ -192,15 +190,15 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         ply = 1;
         reset_statistics();
         time_extended = 0;
-        pn_forced = 0;
+        proof.forced = false;
         completed_depth = 0;
         root_best_index = -1;
         chosen = Move{};
         score = 0;
         // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
         // before the engine moves (the search on the opponent's time decides nothing).
-        if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return DECIDED;
-        if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return DECIDED;
+        if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return FROM_NOTHING;
+        if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return FROM_NOTHING;
         search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];
@@ -216,7 +214,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         if (legal == 1 && !search_mode.pondering && variant != BUGHOUSE) {
             time_bank = clamp_clock(time_bank + tc_increment * 100);
             chosen = last_legal;
-            return DECIDED;
+            return FROM_ONLY_MOVE;
         }
         // 5. Books, on the first pass only.
         if (restarts == 0 && book_line_moves < 40 && !search_mode.analyzing && !search_mode.pondering) {
@@ -228,7 +226,7 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
                 search_out->book_move(san);
                 time_bank = clamp_clock(time_bank + tc_increment * 100);
                 chosen = book;
-                return DECIDED;
+                return FROM_BOOK;
             }
         }
         // 6. Phase and budget.
@@ -266,24 +264,25 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             std::memset(root_refuted, 0, sizeof root_refuted);
             if (!search_mode.pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
                 pn_time = time_for_move / 3;
-                pn_root_search(ProofIO{search_mode.input_waiting, search_mode.show_thinking}, *search_out);
+                proof = pn_root_search(proof_io(), *search_out, root_refuted);
+                all_moves_lose = proof.all_lose;
             } else {
-                pn_move = Move{};
+                proof.move = Move{};
             }
         }
         // 8. A result of the proof search may need no alpha-beta search.
         if (game_result) {
-            if (pn_move.target == 0) {
-                chosen = pn_move;
-                return DECIDED;
+            if (proof.move.target == 0) {
+                chosen = proof.move;
+                return FROM_NOTHING;
             }
             if (!search_mode.analyzing) {
-                chosen = pn_move;
-                return SEARCHED;
+                chosen = proof.move;
+                return FROM_PROOF;
             }
-        } else if (pn_forced && pn_move.target != 0 && !search_mode.analyzing) {
-            chosen = pn_move;
-            return SEARCHED;
+        } else if (proof.forced && proof.move.target != 0 && !search_mode.analyzing) {
+            chosen = proof.move;
+            return FROM_PROOF;
         }
         // 9. Iterative deepening.
         clear_search_tables();
@@ -292,15 +291,14 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         iteration_depth = 1;
         if (max_depth > 0 && !iterate(chosen, score)) {
             chosen = Move{};
-            return DECIDED;
+            return FROM_NOTHING;
         }
         speed_seconds = std::chrono::duration<double>(Clock::now() - speed_start).count();
         // 10. Proof check of the choice in suicide and losers.
         if ((variant == SUICIDE || variant == LOSERS) && !game_result && !all_moves_lose && !search_mode.pondering &&
             !is_empty(chosen)) {
-            move_refuted = 0;
-            pn_check_move(chosen, *search_out);
-            if (move_refuted && restarts < MAX_RESTARTS &&
+            bool refuted = pn_check_move(chosen, proof_io(), *search_out);
+            if (refuted && restarts < MAX_RESTARTS &&
                 elapsed_centis(get_stamp(), decision_start) < decision_budget) {
                 restarts++;
                 if (mark_refuted(chosen)) all_moves_lose = 1;
@@ -313,12 +311,12 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
             search_out->restarts(restarts, san);
             game_result = RESULT_NONE;
         }
-        return SEARCHED;
+        return FROM_SEARCH;
     }
 }
 
 // end_of_move: time bookkeeping, decided games, server lines and learning.
-void end_of_move(int score, double speed_seconds) {
+void end_of_move(int score, double speed_seconds, const RootVerdict& proof) {
     // 1. Time used.
     long used = elapsed_centis(get_stamp(), search_start);
     search_out->used_time(static_cast<int>(used));
@@ -329,7 +327,7 @@ void end_of_move(int score, double speed_seconds) {
         if (score == -(MATE - 2)) game_result = win_result(!white_to_move);
     }
     // 3. Lines for the chess server (the xboard form shows them), with true node counts.
-    if (search_mode.show_thinking && !search_mode.pondering && !game_result && !pn_forced) {
+    if (search_mode.show_thinking && !search_mode.pondering && !game_result && !proof.forced) {
         if (score > ANNOUNCED_MATE) search_out->mate_ahead((MATE - score) / 2, variant == BUGHOUSE);
         if (speed_seconds > 0 && variant != BUGHOUSE)
             search_out->search_summary(SearchSummary{
@@ -339,7 +337,7 @@ void end_of_move(int score, double speed_seconds) {
                 static_cast<int>(egtb_hits), used / 100.0, static_cast<long>(nodes / speed_seconds)});
     }
     // 4. Learning.
-    if (!game_result && completed_depth >= 3 && pn_move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
+    if (!game_result && completed_depth >= 3 && proof.move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
         root_best_index >= 0)
         store_learned_position(score, root_best_index, completed_depth);
 }
@@ -417,17 +415,22 @@ int allocate_time() {
     return static_cast<int>(r);
 }
 
-// think: chooses the engine's move for the current position; the empty move when it has none.
-void think(Move* best, Reporter& out) {
+// think: chooses the engine's move for the current position (the empty move when it has none),
+// telling `out` what it does.
+Decision think(Reporter& out) {
     auto start = Clock::now();
     search_out = &out;
-    Move chosen{};
+    Decision d{};
     int score = 0;
     double speed_seconds = 0;
-    decision_searched = decide(chosen, score, speed_seconds) == SEARCHED;
-    decision_score = score;
-    search_seconds = speed_seconds;
-    if (decision_searched) end_of_move(score, speed_seconds);
-    *best = chosen;
-    search_millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    RootVerdict proof;
+    d.source = decide(d.move, score, speed_seconds, proof);
+    if (d.searched()) end_of_move(score, speed_seconds, proof);
+    d.score = score;
+    d.forced = proof.forced;
+    d.depth = completed_depth;
+    d.nodes = nodes;
+    d.search_seconds = speed_seconds;
+    d.millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return d;
 }

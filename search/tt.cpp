@@ -103,6 +103,16 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
     e.score = score;
 }
 
+// tt_store_decided: a position the proof search decided, from its side to move's point of view
+// and at `draft`, so that the alpha-beta search takes it as it stands: a win as a lower bound of
+// MATE_BOUND, a loss as an upper bound of -MATE_BOUND.
+void tt_store_decided(bool mover_wins, int draft) {
+    if (mover_wins)
+        tt_store(MATE_BOUND, -MATE, -MATE, -1, 0, draft);
+    else
+        tt_store(-MATE_BOUND, MATE, -MATE, -1, 0, draft);
+}
+
 // qtt_probe: the kind of the matching quiescence entry with its score and move, or PROBE_MISS.
 int qtt_probe(int* score, int* move) {
     tt_probes++;

@@ -33,7 +33,7 @@ PNNode& set_up(int which_variant, const char* fen, int giveaway = 0, int pool = 
     ply = 1;
     compute_phase();
     pn_pool_nodes = pool;
-    EXPECT_TRUE(pn_pool_open(console_reporter()));
+    EXPECT_TRUE(pn_pool_open(ProofIO{nullptr, 0, tt_store_decided}, console_reporter()));
     pn_root_side = !white_to_move;
     PNNode& root = pn_pool[pn_new_root()];
     pn_evaluate(root);
@@ -224,9 +224,9 @@ TEST(ProofRoot, LostAndWonRoots) {
     set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/7P/8/1N4r1 b - - 0 1", 1);
     pn_pool_close();
     pn_time = 100000;
-    pn_root_search(ProofIO{nullptr, 0}, console_reporter());
-    EXPECT_EQ(all_moves_lose, 1);
-    EXPECT_EQ(pn_forced, 0);
+    RootVerdict verdict = pn_root_search(ProofIO{nullptr, 0, tt_store_decided}, console_reporter(), root_refuted);
+    EXPECT_EQ(verdict.all_lose, true);
+    EXPECT_EQ(verdict.forced, false);
     Move list[MOVE_LIST_SIZE];
     int count = gen_search_moves(list, 0), first = -1;
     for (int i = 0; i < count; i++) {
@@ -234,18 +234,17 @@ TEST(ProofRoot, LostAndWonRoots) {
         if (first < 0) first = i;
     }
     ASSERT_GE(first, 0);
-    EXPECT_TRUE(same_move(pn_move, list[first]));
+    EXPECT_TRUE(same_move(verdict.move, list[first]));
     EXPECT_TRUE(board_is_ok());
     // The winning side of the same line: the move that wins at once.
     set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/2N4P/8/6r1 w - - 0 1", 1);
     pn_pool_close();
-    pn_forced = 0;
-    pn_root_search(ProofIO{nullptr, 0}, console_reporter());
-    EXPECT_EQ(pn_forced, 1);
+    verdict = pn_root_search(ProofIO{nullptr, 0, tt_store_decided}, console_reporter(), root_refuted);
+    EXPECT_EQ(verdict.forced, true);
     char text[16];
-    move_to_coord(pn_move, text);
+    move_to_coord(verdict.move, text);
     EXPECT_STREQ(text, "c3b1");
-    EXPECT_EQ(all_moves_lose, 0);
+    EXPECT_EQ(verdict.all_lose, false);
 }
 
 // ---------------------------------------------------------------------------
