@@ -54,8 +54,7 @@ Move quiet_think() {
 
 // set_position: a fresh game of the position's variant, tables and caches emptied.
 bool set_position(const BenchPosition& p) {
-    variant = p.variant;
-    giveaway_mode = p.giveaway;
+    set_variant(p.variant, p.giveaway);
     load_piece_values(p.variant);
     init_game();
     compute_hash();

@@ -161,7 +161,7 @@ bool set_board_fen(const char* text) {
         if (placed.code[sq] == W_KING) white_kings++, white_king = sq;
         if (placed.code[sq] == B_KING) black_kings++, black_king = sq;
     }
-    if (variant != SUICIDE && (white_kings != 1 || black_kings != 1)) return false;
+    if (game_rules->royal_king && (white_kings != 1 || black_kings != 1)) return false;
     if (pieces > MAX_PIECES) return false;
 
     // 1. The board.

@@ -96,9 +96,9 @@ void perft(int depth) {
         perft_nodes++;
         return;
     }
-    if (variant == SUICIDE)
+    if (game_rules->captures == CAPTURES_GENERATED)
         perft_nodes += count_tree<ANY_MOVE>(depth, 0);
-    else if (variant == LOSERS)
+    else if (game_rules->captures == CAPTURES_LEGAL)
         perft_nodes += count_tree<CAPTURES_FIRST>(depth, in_check());
     else
         perft_nodes += count_tree<KING_SAFE>(depth, in_check());

@@ -13,16 +13,6 @@
 uint32_t book_hashes[BOOK_GAME_MOVES];
 int book_sides[BOOK_GAME_MOVES];
 
-// binary_book_name: the file of a variant's binary book.
-const char* binary_book_name(int which_variant) {
-    switch (which_variant) {
-        case SUICIDE: return "sbook.bin";
-        case LOSERS: return "lbook.bin";
-        case CRAZYHOUSE: case BUGHOUSE: return "zbook.bin";
-        default: return "nbook.bin";
-    }
-}
-
 namespace {
 
 constexpr int MAX_WEIGHT_RATIO = 15;     // a move 15 times less played than the best is never chosen
@@ -41,7 +31,7 @@ int legal_moves(Move* list) {
             list[count++] = all[i];
             capture |= all[i].captured != EMPTY || all[i].ep;
         }
-    if (variant != LOSERS || !capture) return count;
+    if (game_rules->captures != CAPTURES_LEGAL || !capture) return count;
     int kept = 0;
     for (int i = 0; i < count; i++)
         if (list[i].captured != EMPTY || list[i].ep) list[kept++] = list[i];
@@ -63,7 +53,7 @@ void report_unopened(const char* name, StoreStatus status, const char* missing_t
 // legal move whose position weighs enough is a candidate; the choice favours the most played.
 Move choose_binary_book_move() {
     // 1. The book.
-    const char* name = binary_book_name(variant);
+    const char* name = game_rules->binary_book;
     StoreStatus status;
     BookStore* store = open_store(name, STORE_READ, &status);
     if (!store) {
@@ -139,7 +129,7 @@ Move choose_binary_book_move() {
 void learn_from_result(int outcome, int my_rating, int opp_rating) {
     // 1. The book, open for writing.
     if (book_learn_count <= 0 || variant == BUGHOUSE) return;
-    const char* name = binary_book_name(variant);
+    const char* name = game_rules->binary_book;
     StoreStatus status;
     BookStore* store = open_store(name, STORE_WRITE, &status);
     if (!store) {

@@ -131,8 +131,9 @@ void seed_book_random(uint32_t seed);
 uint32_t book_random(uint32_t bound);
 
 // bin_book.cpp
-const char* binary_book_name(int which_variant);
 // choose_binary_book_move: a legal move from the binary book, or the empty move.
+// binary_book_name: the file of a variant's binary book.
+inline const char* binary_book_name(int which_variant) { return rules_for(which_variant, 0).binary_book; }
 Move choose_binary_book_move();
 void learn_from_result(int outcome, int my_rating, int opp_rating);
 

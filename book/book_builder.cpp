@@ -463,7 +463,7 @@ void build_book(const BookBuilderHooks& hooks) {
         return;
     }
     // 2. A new, empty book beside the old one.
-    const char* name = binary_book_name(variant);
+    const char* name = game_rules->binary_book;
     char temporary[64];
     std::snprintf(temporary, sizeof temporary, "%s.%ld.new", name, static_cast<long>(getpid()));
     StoreStatus status;

@@ -22,23 +22,15 @@ struct LearnFile {
     const char* stem;
     int fd;
 };
-enum { STANDARD_FILE, CRAZYHOUSE_FILE, SUICIDE_FILE, LOSERS_FILE, GIVEAWAY_FILE, LEARN_FILES };
+// By the rules' learn_file: LEARN_STANDARD, LEARN_CRAZYHOUSE, LEARN_SUICIDE, LEARN_LOSERS, LEARN_GIVEAWAY.
+constexpr int LEARN_FILES = LEARN_GIVEAWAY + 1;
 LearnFile learn_files[LEARN_FILES] = {
     {"standard.lrn", "standard", -1}, {"bug.lrn", "crazyhouse", -1}, {"suicide.lrn", "suicide", -1},
     {"losers.lrn", "losers", -1},     {"giveaway.lrn", "giveaway", -1},
 };
 
 // learn_fd: the descriptor of the current game's file (bughouse shares crazyhouse's), or -1.
-int learn_fd() {
-    switch (variant) {
-        case NORMAL: return learn_files[STANDARD_FILE].fd;
-        case CRAZYHOUSE:
-        case BUGHOUSE: return learn_files[CRAZYHOUSE_FILE].fd;
-        case SUICIDE: return learn_files[giveaway_mode ? GIVEAWAY_FILE : SUICIDE_FILE].fd;
-        case LOSERS: return learn_files[LOSERS_FILE].fd;
-        default: return -1;
-    }
-}
+int learn_fd() { return learn_files[game_rules->learn_file].fd; }
 
 // A record on disk: byte 0 holds the depth in its low 7 bits (two's complement) and Black to move
 // in bit 7, byte 4 the best-move index; bytes 1-3 and 5-7 stay 0; then both keys and the score,

@@ -11,21 +11,6 @@ char book_lines[BOOK_LINES][BOOK_LINE_CHARS + 1];  // move texts, four character
 unsigned char book_marks[BOOK_LINES][BOOK_MARKS];  // mark of move k of line n in book_marks[n][k + 1]
 int book_line_count;                               // lines loaded
 
-namespace {
-
-// text_book_name: the file of a variant's text book.
-const char* text_book_name(int which_variant) {
-    switch (which_variant) {
-        case CRAZYHOUSE: return "zh.opn";
-        case BUGHOUSE: return "bug.opn";
-        case SUICIDE: return "suicide.opn";
-        case LOSERS: return "losers.opn";
-        default: return "normal.opn";
-    }
-}
-
-}  // namespace
-
 // load_text_book: reads the current variant's text book into the tables; 0 when the file cannot
 // be opened (the tables are then empty).
 int load_text_book() {
@@ -34,7 +19,7 @@ int load_text_book() {
     std::memset(book_marks, 0, sizeof book_marks);
     book_line_count = 0;
     // 2. The file.
-    const char* name = text_book_name(variant);
+    const char* name = game_rules->text_book;
     FILE* file = std::fopen(name, "r");
     if (!file) return 0;
     // 3. Moves, marks and comments, character by character.

@@ -107,8 +107,7 @@ void read_clock(const char* text, int64_t* centis) {
 // start_normal_game: the normal-chess start position and a fresh game record and clock limits.
 void start_normal_game(bool clear_tables) {
     load_piece_values(NORMAL);
-    variant = NORMAL;
-    giveaway_mode = 0;
+    set_variant(NORMAL, 0);
     init_game();
     compute_hash();
     if (clear_tables) {
@@ -169,8 +168,7 @@ void choose_variant(const char* line) {
         if (at && (!first || at < first)) first = at, chosen = &name;
     }
     if (chosen) {
-        variant = chosen->number;
-        giveaway_mode = chosen->giveaway;
+        set_variant(chosen->number, chosen->giveaway);
         load_piece_values(variant);
         count_material();  // in the new values
         load_text_book();

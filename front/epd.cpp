@@ -251,7 +251,7 @@ bool sound_position() {
             int code = board[square_of(file, rank)];
             if (code == W_PAWN || code == B_PAWN) return false;
         }
-    if (variant == SUICIDE) return true;
+    if (!game_rules->royal_king) return true;
     return white_to_move ? !is_attacked(black_king_sq, 1) : !is_attacked(white_king_sq, 0);
 }
 

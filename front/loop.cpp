@@ -227,7 +227,7 @@ void start_up() {
     read_config();
     // 2. Keys and the variant.
     init_zobrist();
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     // 3. Opening book.
     if (!load_text_book()) std::printf("No .OPN opening book found.\n");

@@ -96,7 +96,7 @@ int no_move_score();
 // gen_search_moves: the moves a search node plays, returning their number. In losers these are the
 // captures while one of them is legal, else all moves.
 inline int gen_search_moves(Move* list, int was_in_check) {
-    if (variant != LOSERS) return gen_moves(list, ALL_MOVES);
+    if (game_rules->captures != CAPTURES_LEGAL) return gen_moves(list, ALL_MOVES);
     int count = gen_moves(list, CAPTURES_ONLY);
     if (first_legal(list, count, was_in_check) >= 0) return count;
     return gen_moves(list, ALL_MOVES);

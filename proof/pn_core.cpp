@@ -53,8 +53,8 @@ inline int count_legal_in(const Move* list, int count) { return count_legal(list
 // legal captures, or the legal moves when there is none; the other variants the legal moves.
 int count_replies() {
     Move list[MOVE_LIST_SIZE];
-    if (variant == SUICIDE) return gen_moves(list, ALL_MOVES);
-    if (variant == LOSERS) {
+    if (game_rules->captures == CAPTURES_GENERATED) return gen_moves(list, ALL_MOVES);
+    if (game_rules->captures == CAPTURES_LEGAL) {
         int captures = count_legal_in(list, gen_moves(list, CAPTURES_ONLY));
         if (captures > 0) return captures;
     }
@@ -76,7 +76,7 @@ uint8_t leaf_value(int* replies) {
     *replies = -1;
     if (variant == SUICIDE) {
         // 1. Suicide: the tables answer small endings (they know the suicide rule, not giveaway's).
-        if (piece_count <= 3 && tables_loaded && !giveaway_mode) {
+        if (piece_count <= 3 && tables_loaded && game_rules->suicide_tables) {
             int r = suicide_table_probe(white_to_move);
             if (r != TABLE_UNKNOWN) return r == 0 ? PN_UNKNOWN : value_for_mover(r > 0);
         }
@@ -111,7 +111,7 @@ inline int ply_divisor() {
 // value_at_horizon: the value of an undecided leaf where the attacker has run out of moves to win
 // in: a loss, unless a side without a move wins here by the rules of suicide or losers.
 uint8_t value_at_horizon(int replies) {
-    if (variant != SUICIDE && variant != LOSERS) return PN_FALSE;
+    if (!game_rules->no_moves_wins()) return PN_FALSE;
     if ((replies >= 0 ? replies : count_replies()) > 0) return PN_FALSE;
     int score = no_move_score();
     return score == 0 ? PN_FALSE : value_for_mover(score > 0);
@@ -330,7 +330,7 @@ int pn_expand(uint32_t leaf) {
     if (node.expanded || ply > PN_MAX_PLY || (node.evaluated && node.value != PN_UNKNOWN)) return 0;
     // 1. The moves: in losers the captures while one of them is legal.
     Move list[MOVE_LIST_SIZE];
-    bool captures = variant == LOSERS;
+    bool captures = game_rules->captures == CAPTURES_LEGAL;
     int count = gen_moves(list, captures ? CAPTURES_ONLY : ALL_MOVES);
     long generated = count;
     if (count > static_cast<int>(pn_pool_capacity - pn_pool_used)) return 0;

@@ -262,7 +262,7 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         if (restarts == 0) {
             clear_depth_table();
             std::memset(root_refuted, 0, sizeof root_refuted);
-            if (!search_mode.pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
+            if (!search_mode.pondering && game_rules->proof_search && (variant != SUICIDE || piece_count > 3)) {
                 pn_time = time_for_move / 3;
                 proof = pn_root_search(proof_io(), *search_out, root_refuted);
                 all_moves_lose = proof.all_lose;
@@ -295,7 +295,7 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         }
         speed_seconds = std::chrono::duration<double>(Clock::now() - speed_start).count();
         // 10. Proof check of the choice in suicide and losers.
-        if ((variant == SUICIDE || variant == LOSERS) && !game_result && !all_moves_lose && !search_mode.pondering &&
+        if (game_rules->proof_search && !game_result && !all_moves_lose && !search_mode.pondering &&
             !is_empty(chosen)) {
             bool refuted = pn_check_move(chosen, proof_io(), *search_out);
             if (refuted && restarts < MAX_RESTARTS &&

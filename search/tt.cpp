@@ -148,14 +148,14 @@ void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int mov
 }
 
 // load_learned_positions: every readable record of the game's learn file goes into the
-// always-replace table, as an exact score in normal chess and the drop variants. In suicide and
-// losers a score is only an upper bound, except a forced win for the side to move (the position
+// always-replace table, as an exact score where the proof search has no say. Where it has (suicide
+// and losers) a score is only an upper bound, except a forced win for the side to move (the position
 // after a root move that the proof search refuted), which is a lower bound, so that the move stays
 // refuted.
 void load_learned_positions() {
     if (!tt_buckets) return;
     for_each_learned_position([](const LearnRecord& r) {
-        bool bounded = variant == SUICIDE || variant == LOSERS;
+        bool bounded = game_rules->proof_search;
         int kind = !bounded ? BOUND_EXACT : r.score >= MATE_BOUND ? BOUND_LOWER : BOUND_UPPER;
         tt_place(r.key, r.hold, r.black_to_move, r.depth, r.best == LEARN_NO_MOVE ? NO_MOVE : r.best, kind, r.score);
     });

@@ -18,8 +18,7 @@ inline bool fresh_game(int which_variant, const char* fen, int giveaway = 0) {
         return true;
     }();
     (void)ready;
-    variant = which_variant;
-    giveaway_mode = giveaway;
+    set_variant(which_variant, giveaway);
     load_piece_values(which_variant);
     init_game();
     compute_hash();

@@ -78,7 +78,9 @@ inline int variant_of(const std::string& name, int* giveaway) {
 inline bool set_up(const std::string& variant_name, const std::string& fen, const std::string& holding) {
     static bool keys_made = false;
     if (!keys_made) init_zobrist(), keys_made = true;
-    variant = variant_of(variant_name, &giveaway_mode);
+    int giveaway = 0;
+    int which = variant_of(variant_name, &giveaway);
+    set_variant(which, giveaway);
     load_piece_values(variant);
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     init_game();

@@ -71,7 +71,7 @@ TEST(Epd, MovesAreComparedAsMovesOfTheirOperation) {
     };
     init_zobrist();
     for (const SolutionCase& c : cases) {
-        variant = c.variant;
+        set_variant(c.variant, giveaway_mode);
         load_piece_values(c.variant);
         ASSERT_TRUE(set_board_fen(c.line.c_str())) << c.line;
         Move move{};
@@ -79,7 +79,7 @@ TEST(Epd, MovesAreComparedAsMovesOfTheirOperation) {
         EXPECT_EQ(check_epd_solution(c.line.c_str(), move), c.expected) << c.line << " " << c.move;
     }
     // The empty move (no move found) solves no line, not even one that only names moves to avoid.
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     std::string line = q + "am dxe5;";
     ASSERT_TRUE(set_board_fen(line.c_str()));

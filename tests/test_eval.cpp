@@ -35,13 +35,13 @@ void set_up(const Case& s) {
     prepare_once();
     zh_hand_scaling = 1, zh_king_patterns = 1, zh_king_safety = 0;
     init_game();
-    variant = s.variant;
+    set_variant(s.variant, giveaway_mode);
     load_piece_values(s.variant);
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     if (!set_board_fen(s.fen)) {
-        variant = SUICIDE;
+        set_variant(SUICIDE, giveaway_mode);
         ASSERT_TRUE(set_board_fen(s.fen)) << s.fen;
-        variant = s.variant;
+        set_variant(s.variant, giveaway_mode);
     }
     std::string hands = std::string("[") + s.white_hand + "][" + s.black_hand + "]";
     ASSERT_TRUE(set_holdings_text(hands.c_str(), false));

@@ -75,8 +75,7 @@ void set_up(int which_variant, int giveaway = 0) {
     }();
     (void)ready;
     ASSERT_EQ(chdir(e2e::make_work_dir().c_str()), 0);
-    variant = which_variant;
-    giveaway_mode = giveaway;
+    set_variant(which_variant, giveaway);
     init_game();
     compute_hash();
     clear_hash_tables();
@@ -230,7 +229,7 @@ TEST(Learn, LoadingFillsTheAlwaysTableByVariant) {
     set_up(CRAZYHOUSE);
     hash_key = 0x8000;
     store_quietly(5, 1, 4);
-    variant = BUGHOUSE;
+    set_variant(BUGHOUSE, giveaway_mode);
     clear_hash_tables();
     load_learned_positions();
     EXPECT_NE(learned(0x8000), nullptr);
@@ -238,7 +237,7 @@ TEST(Learn, LoadingFillsTheAlwaysTableByVariant) {
     set_up(SUICIDE, 1);
     hash_key = 0x9000;
     store_quietly(5, 1, 4);
-    giveaway_mode = 0;
+    set_variant(variant, 0);
     clear_hash_tables();
     load_learned_positions();
     EXPECT_EQ(learned(0x9000), nullptr);

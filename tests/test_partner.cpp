@@ -28,7 +28,7 @@ constexpr const char* DROP_MATES = "7k/7p/p6P/8/8/1B6/8/4K3 w - - 0 2";
 
 // in_bughouse: the engine's state for a bughouse game at the console, engine playing Black.
 void in_bughouse(const char* fen, const char* holding) {
-    variant = BUGHOUSE;
+    set_variant(BUGHOUSE, giveaway_mode);
     load_piece_values(BUGHOUSE);
     xboard_mode = 0;
     computer_side = 0;
@@ -39,7 +39,7 @@ void in_bughouse(const char* fen, const char* holding) {
 }
 
 void back_to_normal() {
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     xboard_mode = 0;
     computer_side = 0;

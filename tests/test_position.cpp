@@ -12,7 +12,7 @@
 namespace {
 
 void start_position() {
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     init_game();
     compute_hash();
@@ -134,16 +134,16 @@ TEST(Fen, MalformedPlacementsAreRefusedAndThePositionStays) {
         EXPECT_TRUE(board_is_ok()) << fen;
     }
     // Suicide needs no king at all.
-    variant = SUICIDE;
+    set_variant(SUICIDE, giveaway_mode);
     load_piece_values(SUICIDE);
     EXPECT_TRUE(set_board_fen("8/8/8/3n4/8/8/2P1P3/8 w - - 0 1"));
     EXPECT_EQ(piece_count, 3);
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
 }
 
 TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
     start_position();
-    variant = CRAZYHOUSE;
+    set_variant(CRAZYHOUSE, giveaway_mode);
     load_piece_values(CRAZYHOUSE);
     ASSERT_TRUE(set_board_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[PPp] w KQkq - 2 1"));
     EXPECT_EQ(holdings[0][W_PAWN], 2);
@@ -163,7 +163,7 @@ TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
     EXPECT_EQ(was_promoted[piece_number[A1]], 1);
     EXPECT_EQ(was_promoted[piece_number[E1]], 0);
     EXPECT_EQ(white_to_move, 0);
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
 }
 

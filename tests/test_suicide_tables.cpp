@@ -58,8 +58,7 @@ void quietly(F&& f) {
 
 // set_up: a suicide position from a FEN (no kings needed).
 void set_up(const char* fen) {
-    variant = SUICIDE;
-    giveaway_mode = 0;
+    set_variant(SUICIDE, 0);
     load_piece_values(SUICIDE);
     ASSERT_TRUE(set_board_fen(fen)) << fen;
     ply = 0;
@@ -68,8 +67,7 @@ void set_up(const char* fen) {
 // place: pieces given as codes and table squares, and the side to move, on an empty board.
 void place(const int* codes, const int* squares, int count, int white) {
     if (variant != SUICIDE || giveaway_mode) {
-        variant = SUICIDE;
-        giveaway_mode = 0;
+        set_variant(SUICIDE, 0);
         load_piece_values(SUICIDE);
     }
     clear_board();
