@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "reporter.h"
+
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
@@ -330,8 +332,8 @@ Stamp get_stamp();
 long elapsed_centis(const Stamp& later, const Stamp& earlier);
 
 // fen.cpp
-bool set_board_fen(const char* text);
-bool set_holdings_text(const char* text, bool lone_group_by_case);
+bool set_board_fen(const char* text, Reporter& out);
+bool set_holdings_text(const char* text, bool lone_group_by_case, Reporter& out);
 void print_board(FILE* stream, int white_at_bottom);
 
 // make.cpp
@@ -381,4 +383,4 @@ SanResult read_san(const char* text, Move& move, bool lower_case_pieces);
 // perft.cpp
 extern uint64_t perft_nodes;
 void perft(int depth);
-void perft_command(const char* line, int* perft_depth);
+void perft_command(const char* line, int* perft_depth, Reporter& out);

@@ -137,20 +137,20 @@ void clear_hands() {
 // set_holdings_text: empties both hands, then fills them from "[White's pieces] [Black's pieces]".
 // A lone group is White's, or with `lone_group_by_case` both hands, upper case White's (the form
 // that follows a FEN placement). Letters read before a bad one stay; false on a bad one.
-bool set_holdings_text(const char* text, bool lone_group_by_case) {
+bool set_holdings_text(const char* text, bool lone_group_by_case, Reporter& out) {
     clear_hands();
     hands_cut = false;
     bool sound = read_hands(text, lone_group_by_case);
     count_material();
     if (hands_cut)
-        std::printf("Too many pieces: the board and the hands hold at most %d; the rest are left out.\n", MAX_PIECES);
+        out.notef("Too many pieces: the board and the hands hold at most %d; the rest are left out.\n", MAX_PIECES);
     return sound;
 }
 
 // set_board_fen: replaces the position with a FEN one. Refuses (false, position unchanged)
 // a placement that is not eight rows of eight squares, has more pieces than the piece list
 // numbers or, outside suicide, lacks a king.
-bool set_board_fen(const char* text) {
+bool set_board_fen(const char* text, Reporter& out) {
     const char* p = skip_blanks(text);
     Placement placed;
     const char* hands = nullptr;
@@ -217,7 +217,7 @@ bool set_board_fen(const char* text) {
     rebuild_piece_list();
     compute_hash();
     if (hands)
-        set_holdings_text(hands, true);
+        set_holdings_text(hands, true, out);
     else
         count_material();
     assert(board_is_ok());

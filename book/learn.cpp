@@ -143,14 +143,14 @@ int open_regular(const char* name, int flags) {
 
 // open_learn_files: every learn file open for update, created empty where missing. A file is
 // never truncated, so that an engine starting beside another keeps what that one writes.
-void open_learn_files() {
+void open_learn_files(Reporter& out) {
     close_learn_files();
     for (LearnFile& f : learn_files) {
         f.fd = open_regular(f.name, 0);
         if (f.fd >= 0) continue;
-        std::printf("No %s learn file.\n", f.stem);
+        out.notef("No %s learn file.\n", f.stem);
         f.fd = open_regular(f.name, O_CREAT);
-        if (f.fd < 0) std::printf("Error creating %s learn file.\n", f.stem);
+        if (f.fd < 0) out.notef("Error creating %s learn file.\n", f.stem);
     }
 }
 
@@ -163,9 +163,9 @@ void close_learn_files() {
 }
 
 // store_learned_position: writes the current position's record into the next slot of the ring.
-void store_learned_position(int score, int best_index, int depth) {
+void store_learned_position(int score, int best_index, int depth, Reporter& out) {
     // 1. Report.
-    std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best_index, depth, hash_key);
+    out.notef("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best_index, depth, hash_key);
     // 2. The game's file.
     int fd = learn_fd();
     if (fd < 0) return;

@@ -112,7 +112,7 @@ void start_normal_game(bool clear_tables) {
     compute_hash();
     if (clear_tables) {
         clear_hash_tables();
-        load_text_book();
+        load_text_book(front_reporter());
         clear_eval_cache();
     }
     fixed_time = 0;
@@ -171,7 +171,7 @@ void choose_variant(const char* line) {
         set_variant(chosen->number, chosen->giveaway);
         load_piece_values(variant);
         count_material();  // in the new values
-        load_text_book();
+        load_text_book(front_reporter());
     }
     compute_hash();
     hash_history[game_length] = hash_key;
@@ -229,7 +229,7 @@ void add_virtual_pieces() {
 
 void setboard(const char* line) {
     const char* fen = after(line, 10);
-    if (!set_board_fen(fen)) {
+    if (!set_board_fen(fen, front_reporter())) {
         report_illegal_position();
         return;
     }
@@ -342,10 +342,10 @@ void book_command() {
             free_eval_cache();
         },
         [] {
-            if (!allocate_hash_tables() || !allocate_eval_cache(ecache_size)) std::exit(1);
+            if (!allocate_hash_tables(front_reporter()) || !allocate_eval_cache(ecache_size, front_reporter())) std::exit(1);
         },
     };
-    build_book(HOOKS);
+    build_book(HOOKS, front_reporter());
     start_game_record();
 }
 
@@ -354,11 +354,11 @@ void result_command(const char* line) {
     if (!learning_on) return;
     bool engine_white = computer_side == 1;
     if (std::strstr(line, "1-0"))
-        learn_from_result(engine_white ? OUTCOME_WON : OUTCOME_LOST, my_rating, opp_rating);
+        learn_from_result(engine_white ? OUTCOME_WON : OUTCOME_LOST, my_rating, opp_rating, front_reporter());
     else if (std::strstr(line, "0-1"))
-        learn_from_result(engine_white ? OUTCOME_LOST : OUTCOME_WON, my_rating, opp_rating);
+        learn_from_result(engine_white ? OUTCOME_LOST : OUTCOME_WON, my_rating, opp_rating, front_reporter());
     else if (std::strstr(line, "1/2-1/2"))
-        learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating);
+        learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating, front_reporter());
 }
 
 void print_help() {
@@ -404,7 +404,7 @@ void analyze() {
 // build_tables: "buildegtb": every suicide table generated and written under stb/, then used.
 void build_tables() {
     choose_variant("suicide");
-    if (generate_suicide_tables()) tables_loaded = 1;
+    if (generate_suicide_tables(front_reporter())) tables_loaded = 1;
 }
 
 // lookup: "lookup": the table value of the position for the side to move, and what it means.
@@ -505,7 +505,7 @@ const Command COMMANDS[] = {
      }},
     {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
     {"d", EXACT, [](char*) { loop.diagram_on ^= 1; }},
-    {"perft", PREFIX, [](char* line) { perft_command(line, &loop.perft_depth); }},
+    {"perft", PREFIX, [](char* line) { perft_command(line, &loop.perft_depth, front_reporter()); }},
     {"new", EXACT, [](char*) { new_game(); }},
     {"xboard", EXACT, [](char*) { enter_xboard(); }},
     {"nodes", EXACT,
@@ -636,7 +636,7 @@ bool matches(const Command& command, const char* line) {
 
 // apply_holding: the "holding" command: both hands from the two bracket groups.
 void apply_holding(const char* line) {
-    set_holdings_text(line, false);
+    set_holdings_text(line, false, front_reporter());
     clear_eval_cache();
     add_virtual_pieces();
 }

@@ -386,7 +386,7 @@ void run_epd_suite() {
             why = "it is longer than 2000 characters";
         else if (!split_position(line, position, &why))
             ;
-        else if (!set_board_fen(position.fen))
+        else if (!set_board_fen(position.fen, front_reporter()))
             why = "its placement is not a position of this variant";
         else if (!sound_position())
             why = "its position cannot arise in a game";
@@ -481,7 +481,7 @@ void run_epd_suite() {
 // evaluation, each timed on a fixed position, which stays on the board.
 void run_speed_test() {
     // 1. The fixed position.
-    set_board_fen(SPEED_TEST_FEN);
+    set_board_fen(SPEED_TEST_FEN, front_reporter());
     fifty = 0;
     hand_board_to_user();
     Move moves[MOVE_LIST_SIZE];

@@ -230,9 +230,9 @@ void start_up() {
     set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     // 3. Opening book.
-    if (!load_text_book()) std::printf("No .OPN opening book found.\n");
+    if (!load_text_book(front_reporter())) std::printf("No .OPN opening book found.\n");
     // 4. Learn files.
-    open_learn_files();
+    open_learn_files(front_reporter());
     // 5. Banner.
     std::printf("%s\n", ENGINE_NAME);
     std::printf("Copyright (C) 2026 the Vekna developers. MIT license: type \"warranty\" or \"distribution\".\n");
@@ -240,7 +240,7 @@ void start_up() {
     init_game();
     compute_hash();
     clear_hash_tables();
-    tables_loaded = load_two_piece_tables();
+    tables_loaded = load_two_piece_tables(front_reporter());
     // 7. Defaults.
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     ply = 0;

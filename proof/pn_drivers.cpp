@@ -292,7 +292,7 @@ RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) 
                     lost[i] = true;
                     root_refuted[i] = 1;
                     make_move(moves.list, i);
-                    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, PN_MAX_PLY);
+                    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, PN_MAX_PLY, out);
                     unmake_move(moves.list, i);
                 }
             } else {

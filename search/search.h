@@ -274,7 +274,7 @@ int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);
 void load_learned_positions();
 void set_hash_modulus(int entries);
-bool allocate_hash_tables();
+bool allocate_hash_tables(Reporter& out);
 void clear_hash_tables();
 void clear_depth_table();
 void free_hash_tables();

@@ -218,8 +218,8 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         }
         // 5. Books, on the first pass only.
         if (restarts == 0 && book_line_moves < 40 && !search_mode.analyzing && !search_mode.pondering) {
-            Move book = choose_text_book_move();
-            if (is_empty(book)) book = choose_binary_book_move();
+            Move book = choose_text_book_move(*search_out);
+            if (is_empty(book)) book = choose_binary_book_move(*search_out);
             if (!is_empty(book)) {
                 char san[16];
                 move_to_san(book, san);
@@ -339,7 +339,7 @@ void end_of_move(int score, double speed_seconds, const RootVerdict& proof) {
     // 4. Learning.
     if (!game_result && completed_depth >= 3 && proof.move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
         root_best_index >= 0)
-        store_learned_position(score, root_best_index, completed_depth);
+        store_learned_position(score, root_best_index, completed_depth, *search_out);
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ void set_hash_modulus(int entries) {
 
 // allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed, and reports their
 // size; false when the memory cannot be had (the caller then ends the program).
-bool allocate_hash_tables() {
+bool allocate_hash_tables(Reporter& out) {
     if (hash_entries < 1) hash_entries = 1;
     size_t n = static_cast<size_t>(hash_entries);
     set_hash_modulus(hash_entries);
@@ -179,9 +179,9 @@ bool allocate_hash_tables() {
         free_hash_tables();
         return false;
     }
-    std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", hash_entries,
+    out.notef("Allocated 2*%d hash entries, totalling %lu bytes.\n", hash_entries,
                 static_cast<unsigned long>(n * 2 * BYTES_PER_ENTRY));
-    std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", hash_entries,
+    out.notef("Allocated %d quiescenthash entries, totalling %lu bytes.\n", hash_entries,
                 static_cast<unsigned long>(n * BYTES_PER_ENTRY));
     return true;
 }

@@ -93,7 +93,7 @@ extern int last_miss_table;           // with MISS_THREE_PIECE_FILE, the table's
 
 // probe.cpp
 int allocate_table_memory();
-int load_two_piece_tables();
+int load_two_piece_tables(Reporter& out);
 // suicide_table_probe: the table value of the position for the given side to move; TABLE_UNKNOWN for none.
 int suicide_table_probe(int white_to_move_now);
 TableEntry locate_entry(const int* codes, const int* squares, int count, int white_to_move_now);
@@ -104,9 +104,9 @@ void clear_three_piece_cache();
 void describe_table_miss(char* text, int size);
 
 // generate.cpp
-int generate_suicide_tables(TableSummary* report = nullptr);
-int generate_two_piece_tables(TableSummary* report = nullptr);
-TableSummary generate_two_piece_table(int first, int second, int8_t* block);
-TableSummary generate_three_piece_table(int lone, int p1, int p2, int8_t* buffer);
+int generate_suicide_tables(Reporter& out, TableSummary* report = nullptr);
+int generate_two_piece_tables(Reporter& out, TableSummary* report = nullptr);
+TableSummary generate_two_piece_table(int first, int second, int8_t* block, Reporter& out);
+TableSummary generate_three_piece_table(int lone, int p1, int p2, int8_t* buffer, Reporter& out);
 int write_two_piece_file();
-int write_three_piece_table(int lone, int p1, int p2, const int8_t* buffer);
+int write_three_piece_table(int lone, int p1, int p2, const int8_t* buffer, Reporter& out);

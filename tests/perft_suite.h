@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "../front/front.h"
 
 #include "board/board.h"
 
@@ -86,8 +87,8 @@ inline bool set_up(const std::string& variant_name, const std::string& fen, cons
     init_game();
     compute_hash();
     hand_count[0] = hand_count[1] = 0;
-    if (!set_board_fen(fen.c_str())) return false;
-    if (holding != "-") set_holdings_text(holding.c_str(), false);
+    if (!set_board_fen(fen.c_str(), console_reporter())) return false;
+    if (holding != "-") set_holdings_text(holding.c_str(), false, console_reporter());
     return true;
 }
 

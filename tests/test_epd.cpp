@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../board/board.h"
+#include "../front/front.h"
 #include "../front/loop.h"
 #include "e2e.h"
 
@@ -73,7 +74,7 @@ TEST(Epd, MovesAreComparedAsMovesOfTheirOperation) {
     for (const SolutionCase& c : cases) {
         set_variant(c.variant, giveaway_mode);
         load_piece_values(c.variant);
-        ASSERT_TRUE(set_board_fen(c.line.c_str())) << c.line;
+        ASSERT_TRUE(set_board_fen(c.line.c_str(), console_reporter())) << c.line;
         Move move{};
         ASSERT_TRUE(parse_move(c.move, move)) << c.line << " " << c.move;
         EXPECT_EQ(check_epd_solution(c.line.c_str(), move), c.expected) << c.line << " " << c.move;
@@ -82,7 +83,7 @@ TEST(Epd, MovesAreComparedAsMovesOfTheirOperation) {
     set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     std::string line = q + "am dxe5;";
-    ASSERT_TRUE(set_board_fen(line.c_str()));
+    ASSERT_TRUE(set_board_fen(line.c_str(), console_reporter()));
     EXPECT_EQ(check_epd_solution(line.c_str(), Move{}), 0);
 }
 

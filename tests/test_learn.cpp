@@ -17,6 +17,7 @@
 
 #include "../board/board.h"
 #include "../book/book.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #include "e2e.h"
 
@@ -70,7 +71,7 @@ void set_up(int which_variant, int giveaway = 0) {
     static bool ready = [] {
         init_zobrist();
         hash_entries = 1 << 16;
-        allocate_hash_tables();
+        allocate_hash_tables(console_reporter());
         return true;
     }();
     (void)ready;
@@ -80,14 +81,14 @@ void set_up(int which_variant, int giveaway = 0) {
     compute_hash();
     clear_hash_tables();
     testing::internal::CaptureStdout();
-    open_learn_files();
+    open_learn_files(console_reporter());
     testing::internal::GetCapturedStdout();
 }
 
 // store_quietly: store_learned_position without its report line.
 void store_quietly(int score, int best, int depth) {
     testing::internal::CaptureStdout();
-    store_learned_position(score, best, depth);
+    store_learned_position(score, best, depth, console_reporter());
     testing::internal::GetCapturedStdout();
 }
 
@@ -117,7 +118,7 @@ TEST(Learn, StoresWriteWholeRecordsInTheRing) {
         hash_key = key + n;
         hold_hash = 0xC0FFEE00 + n;
         testing::internal::CaptureStdout();
-        store_learned_position(c.score, c.best, c.depth);
+        store_learned_position(c.score, c.best, c.depth, console_reporter());
         std::string printed = testing::internal::GetCapturedStdout();
         char expected[128];
         std::snprintf(expected, sizeof expected, "Learning score: %d  best: %d  depth:%d  hash: %X\n", c.score,
@@ -144,7 +145,7 @@ TEST(Learn, TheRingKeepsTheLatestRecords) {
     dup2(null, STDOUT_FILENO);
     for (int i = 1; i <= LEARN_SLOTS; i++) {
         hash_key = static_cast<uint32_t>(i);
-        store_learned_position(i, 1, 5);
+        store_learned_position(i, 1, 5, console_reporter());
     }
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
@@ -334,10 +335,10 @@ TEST(Learn, TwoProcessesStoreWithoutLosingRecords) {
             // Each engine opens the files itself, as two programs in one folder do.
             int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
-            open_learn_files();
+            open_learn_files(console_reporter());
             for (int i = 0; i < PER_PROCESS; i++) {
                 hash_key = static_cast<uint32_t>((p + 1) << 24 | i);
-                store_learned_position(i, 1, 5);
+                store_learned_position(i, 1, 5, console_reporter());
             }
             _exit(0);
         }
@@ -418,15 +419,15 @@ TEST(LearnEndToEnd, ARefutedMoveStaysRefutedInTheNextGame) {
     ASSERT_EQ(first.size(), 4u);
     // The proof search's record of that move refuted: the position after it, Black to move and won.
     set_up(SUICIDE);
-    ASSERT_TRUE(set_board_fen(start));
+    ASSERT_TRUE(set_board_fen(start, console_reporter()));
     Move played[1];
     ASSERT_TRUE(parse_move(first.c_str(), played[0]));
     make_move(played, 0);
     close_learn_files();
     ASSERT_EQ(chdir(taught.c_str()), 0);
     testing::internal::CaptureStdout();
-    open_learn_files();
-    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, 200);
+    open_learn_files(console_reporter());
+    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, 200, console_reporter());
     close_learn_files();
     testing::internal::GetCapturedStdout();
     unmake_move(played, 0);

@@ -33,7 +33,7 @@ void in_bughouse(const char* fen, const char* holding) {
     xboard_mode = 0;
     computer_side = 0;
     no_virtual_hand = 0;
-    ASSERT_TRUE(set_board_fen(fen));
+    ASSERT_TRUE(set_board_fen(fen, console_reporter()));
     apply_holding(holding);
     reset_hand_values();
 }
@@ -162,7 +162,7 @@ TEST(DropThreats, WarningsNameTheKindsThatWouldMate) {
     in_bughouse(DROP_MATES, "holding [] []");
     drop_threat_check(1);
     for (const Step& s : steps) {
-        ASSERT_TRUE(set_board_fen(s.fen));
+        ASSERT_TRUE(set_board_fen(s.fen, console_reporter()));
         xboard_mode = s.relayed;
         apply_holding(s.holding);
         uint32_t key = hold_hash;
@@ -189,7 +189,7 @@ TEST(DropThreats, WarningsNameTheKindsThatWouldMate) {
     drop_threat_check(1);
     xboard_mode = 0;
     computer_side = 1;
-    ASSERT_TRUE(set_board_fen("4k3/8/1b6/8/8/P6p/7P/7K b - - 0 1"));
+    ASSERT_TRUE(set_board_fen("4k3/8/1b6/8/8/P6p/7P/7K b - - 0 1", console_reporter()));
     apply_holding("holding [] []");
     testing::internal::CaptureStdout();
     drop_threat_check(0);

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include "../front/front.h"
 
 #include "board/board.h"
 
@@ -74,7 +75,7 @@ TEST(Fen, StartPositionEqualsNewGame) {
     std::memcpy(expected_board, board, sizeof(board));
     uint32_t expected_key = hash_key;
     clear_board();
-    ASSERT_TRUE(set_board_fen("  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(set_board_fen("  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", console_reporter()));
     EXPECT_EQ(std::memcmp(board, expected_board, sizeof(board)), 0);
     EXPECT_EQ(hash_key, expected_key);
     EXPECT_EQ(piece_count, 32);
@@ -104,7 +105,7 @@ TEST(Fen, CastlingAndEnPassantFields) {
     };
     const int squares[6] = {E1, H1, A1, E8, H8, A8};
     for (const Case& c : cases) {
-        ASSERT_TRUE(set_board_fen(c.fen)) << c.fen;
+        ASSERT_TRUE(set_board_fen(c.fen, console_reporter())) << c.fen;
         for (int k = 0; k < 6; k++) EXPECT_EQ(moved_count[squares[k]] == 0, c.rights_open[k] == 1) << c.fen << k;
         EXPECT_EQ(white_to_move, c.side) << c.fen;
         EXPECT_EQ(ep_square, c.ep) << c.fen;
@@ -128,7 +129,7 @@ TEST(Fen, MalformedPlacementsAreRefusedAndThePositionStays) {
     for (const char* fen : bad) {
         start_position();
         uint32_t key = hash_key;
-        EXPECT_FALSE(set_board_fen(fen)) << fen;
+        EXPECT_FALSE(set_board_fen(fen, console_reporter())) << fen;
         EXPECT_EQ(hash_key, key) << fen;
         EXPECT_EQ(piece_count, 32) << fen;
         EXPECT_TRUE(board_is_ok()) << fen;
@@ -136,7 +137,7 @@ TEST(Fen, MalformedPlacementsAreRefusedAndThePositionStays) {
     // Suicide needs no king at all.
     set_variant(SUICIDE, giveaway_mode);
     load_piece_values(SUICIDE);
-    EXPECT_TRUE(set_board_fen("8/8/8/3n4/8/8/2P1P3/8 w - - 0 1"));
+    EXPECT_TRUE(set_board_fen("8/8/8/3n4/8/8/2P1P3/8 w - - 0 1", console_reporter()));
     EXPECT_EQ(piece_count, 3);
     set_variant(NORMAL, giveaway_mode);
 }
@@ -145,7 +146,7 @@ TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
     start_position();
     set_variant(CRAZYHOUSE, giveaway_mode);
     load_piece_values(CRAZYHOUSE);
-    ASSERT_TRUE(set_board_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[PPp] w KQkq - 2 1"));
+    ASSERT_TRUE(set_board_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[PPp] w KQkq - 2 1", console_reporter()));
     EXPECT_EQ(holdings[0][W_PAWN], 2);
     EXPECT_EQ(holdings[1][B_PAWN], 1);
     EXPECT_EQ(hand_count[0], 2);
@@ -155,11 +156,11 @@ TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
     EXPECT_EQ(white_to_move, 1);
     EXPECT_EQ(moved_count[E1], 0);
 
-    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[-] w KQkq - 0 1"));
+    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[-] w KQkq - 0 1", console_reporter()));
     EXPECT_EQ(hand_count[0] + hand_count[1], 0);
     EXPECT_EQ(hold_hash, 0xc0ffee00U);
 
-    ASSERT_TRUE(set_board_fen("4k3/8/8/8/8/8/8/Q~3K3[] b - - 0 1"));
+    ASSERT_TRUE(set_board_fen("4k3/8/8/8/8/8/8/Q~3K3[] b - - 0 1", console_reporter()));
     EXPECT_EQ(was_promoted[piece_number[A1]], 1);
     EXPECT_EQ(was_promoted[piece_number[E1]], 0);
     EXPECT_EQ(white_to_move, 0);
@@ -169,16 +170,16 @@ TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
 
 TEST(Holding, TwoGroupsCaseInsensitive) {
     start_position();
-    set_holdings_text("holding [PPN] [q]", false);
+    set_holdings_text("holding [PPN] [q]", false, console_reporter());
     EXPECT_EQ(holdings[0][W_PAWN], 2);
     EXPECT_EQ(holdings[0][W_KNIGHT], 1);
     EXPECT_EQ(holdings[1][B_QUEEN], 1);
     EXPECT_EQ(hold_hash,
               0xc0ffee00U ^ zobrist[W_PAWN][1] ^ zobrist[W_PAWN][2] ^ zobrist[W_KNIGHT][1] ^ zobrist[B_QUEEN][1]);
-    set_holdings_text("holding [] []", false);
+    set_holdings_text("holding [] []", false, console_reporter());
     EXPECT_EQ(hand_count[0] + hand_count[1], 0);
     // A bad letter stops the reading; what came before it stays.
-    EXPECT_FALSE(set_holdings_text("holding [PxQ] [q]", false));
+    EXPECT_FALSE(set_holdings_text("holding [PxQ] [q]", false, console_reporter()));
     EXPECT_EQ(holdings[0][W_PAWN], 1);
     EXPECT_EQ(holdings[0][W_QUEEN], 0);
     EXPECT_EQ(hand_count[1], 0);
@@ -188,7 +189,7 @@ TEST(Holding, HandsNeverHoldMorePiecesThanTheListNumbers) {
     // Every piece in hand may be dropped: with the 32 of the start position, 29 more fit.
     start_position();
     testing::internal::CaptureStdout();
-    set_holdings_text("holding [QQQQQQQQQQQQQQQQQQQQQQQQQ] [qqqqqqqqqqqqqqqqqqqqqqqqq]", false);
+    set_holdings_text("holding [QQQQQQQQQQQQQQQQQQQQQQQQQ] [qqqqqqqqqqqqqqqqqqqqqqqqq]", false, console_reporter());
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Too many pieces"), std::string::npos);
     EXPECT_EQ(holdings[0][W_QUEEN], 25);
     EXPECT_EQ(holdings[1][B_QUEEN], 4);
@@ -211,7 +212,7 @@ TEST(Phase, CountsPiecesOtherThanPawns) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 2},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(set_board_fen(c.fen)) << c.fen;
+        ASSERT_TRUE(set_board_fen(c.fen, console_reporter())) << c.fen;
         compute_phase();
         EXPECT_EQ(phase, c.phase) << c.fen;
     }

@@ -56,7 +56,7 @@ TEST(SelfPlay, DropGamesFromPositionsWithHands) {
         load_piece_values(g.number);
         computer_side = 0;
         no_virtual_hand = 0;
-        ASSERT_TRUE(set_board_fen(g.fen));
+        ASSERT_TRUE(set_board_fen(g.fen, console_reporter()));
         apply_holding(holding.c_str());
         game_length = 0;
         for (const std::string& text : moves) {
@@ -93,7 +93,7 @@ namespace {
 TEST(Bughouse, RelayedHoldingsGiveTheOpponentEveryKind) {
     set_variant(BUGHOUSE, giveaway_mode);
     load_piece_values(BUGHOUSE);
-    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", console_reporter()));
     no_virtual_hand = 0;
     computer_side = 1;  // the engine plays White: Black may be handed anything
     xboard_mode = 1;
@@ -218,7 +218,7 @@ TEST(Crazyhouse, MaterialCountsTheHands) {
     set_variant(CRAZYHOUSE, giveaway_mode);
     load_piece_values(CRAZYHOUSE);
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
-    ASSERT_TRUE(set_board_fen("4k3/8/8/3n4/8/4N3/8/4K3[Qp] w - - 0 1"));
+    ASSERT_TRUE(set_board_fen("4k3/8/8/3n4/8/4N3/8/4K3[Qp] w - - 0 1", console_reporter()));
     int board_only = 0;
     for (int sq = A1; sq <= H8; sq++)
         if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) board_only += piece_value[board[sq]];
