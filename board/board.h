@@ -314,6 +314,10 @@ bool for_each_piece(Visit visit) {
     return true;
 }
 
+// store_key_history: the board key of the position at the current ply, where the repetition test
+// looks for it.
+inline void store_key_history() { hash_history[game_length + ply - 1] = hash_key; }
+
 // position.cpp
 void init_zobrist();
 void init_game();

@@ -81,7 +81,8 @@ struct BookBuilderHooks {
 struct LearnRecord {
     int depth;           // of the search that stored it, at most LEARN_MAX_DEPTH
     int black_to_move;
-    int best;            // list index of its best move, LEARN_NO_MOVE for none
+    int best;            // list index of its best move, LEARN_NO_MOVE for none: an index in the
+                         // generated list, so a new generation order makes old files wrong
     uint32_t key, hold;  // its board and hold keys
     int32_t score;       // for its side to move
 };

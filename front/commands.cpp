@@ -116,7 +116,6 @@ void start_normal_game(bool clear_tables) {
         clear_eval_cache();
     }
     fixed_time = 0;
-    pn_root_side = 0;
     computer_side = 0;
     start_game_record();
     book_learn_count = 0;
@@ -423,7 +422,7 @@ void lookup() {
         return;
     }
     Move list[MOVE_LIST_SIZE];
-    int plies = gen_moves(list, ALL_MOVES) ? 128 - std::abs(v) : 0;
+    int plies = gen_moves(list, ALL_MOVES) ? table_plies_to_end(v) : 0;
     std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
 }
 
@@ -520,8 +519,8 @@ const Command COMMANDS[] = {
     {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
     {"easy", EXACT, [](char*) { ponder_enabled = 0; }},
     {"?", EXACT, [](char*) {}},
-    {"white", EXACT, [](char*) { white_to_move = 1, pn_root_side = 0, computer_side = 0; }},
-    {"black", EXACT, [](char*) { white_to_move = 0, pn_root_side = 1, computer_side = 1; }},
+    {"white", EXACT, [](char*) { white_to_move = 1, computer_side = 0; }},
+    {"black", EXACT, [](char*) { white_to_move = 0, computer_side = 1; }},
     {"force", EXACT, [](char*) { loop.force_mode = 1; }},
     {"eval", EXACT,
      [](char*) {
@@ -553,7 +552,6 @@ const Command COMMANDS[] = {
          std::printf("Move number : %d\n", game_length);
          if (game_length > 0) {
              take_back_one();
-             pn_root_side ^= 1;
          }
      }},
     {"remove", PREFIX,

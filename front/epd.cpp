@@ -315,7 +315,6 @@ void print_rate(const char* label, long rounds, long start_millis) {
 void hand_board_to_user() {
     start_game_record();
     game_result = RESULT_NONE;
-    pn_root_side = !white_to_move;
     computer_side = !white_to_move;
 }
 

@@ -67,7 +67,7 @@ void print_statistics() {
 
 // append_book_line: extends the game's opening line with one more move text.
 void append_book_line(const char* text) {
-    if (book_line_moves < 40) {
+    if (book_line_moves < BOOK_MAX_LINE_MOVES) {
         if (book_line_moves == 0) book_line[0] = '\0';
         size_t used = std::strlen(book_line);
         std::snprintf(book_line + used, sizeof(book_line) - used, "%s", text);
@@ -139,7 +139,6 @@ void think_step() {
     // 6. Draws by the rules.
     game_draw_check();
     // 7. Bookkeeping.
-    pn_root_side ^= 1;
     rebuild_piece_list();
     append_book_line(text);
     // 8. Statistics.
@@ -198,7 +197,6 @@ void play_user_move(const char* line) {
     }
     play_on_record(move);
     rebuild_piece_list();
-    pn_root_side ^= 1;
     // The books look moves up by their coordinates.
     char text[16];
     if (!coordinates) move_to_coord(move, text);

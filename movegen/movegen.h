@@ -102,6 +102,13 @@ inline int gen_search_moves(Move* list, int was_in_check) {
     return gen_moves(list, ALL_MOVES);
 }
 
+// for_each_legal: visit(i) for every legal move of a generated list, in list order.
+template <class Visit>
+void for_each_legal(const Move* list, int count, int was_in_check, Visit visit) {
+    for (int i = 0; i < count; i++)
+        if (is_legal(list, i, was_in_check)) visit(i);
+}
+
 // same_move: moves are equal when from, target and promoted are.
 constexpr bool same_move(const Move& a, const Move& b) {
     return a.from == b.from && a.target == b.target && a.promoted == b.promoted;

@@ -37,9 +37,6 @@ constexpr int PLY_DIVISOR_STANDARD = 50, PLY_DIVISOR_SUICIDE = 150;
 constexpr int PLY_DIVISOR_LOSERS_ENDGAME = 30, PLY_DIVISOR_LOSERS = 80;
 constexpr int DECIDED_DEPTH = 127;  // the deepest draft a table entry holds: decided nodes use it
 
-// note_position: the key of the position at the current ply, where the repetition test looks.
-inline void note_position() { hash_history[game_length + ply - 1] = hash_key; }
-
 // value_for_mover: the value, seen from the attacker, of a node whose side to move wins or loses.
 inline uint8_t value_for_mover(bool mover_wins) {
     return mover_wins == (pn_is_or_node() != 0) ? PN_TRUE : PN_FALSE;
@@ -134,7 +131,7 @@ void set_leaf_numbers(PNNode& node, int replies) {
     }
     // 3. A repeated position or one beyond the horizon is never decided; when the win must come by
     // a given ply, neither counts as a win.
-    note_position();
+    store_key_history();
     if (pn_win_horizon) {
         if (ply >= pn_win_horizon || is_repetition()) {
             node.value = value_at_horizon(replies);
@@ -181,7 +178,7 @@ inline void init_child(PNNode& node) {
 int add_children(const Move* list, int count) {
     int check = in_check();
     int made = 0;
-    note_position();
+    store_key_history();
     for (int i = 0; i < count; i++) {
         make_move(list, i);
         if (check_legal(list, i, check)) {
@@ -282,7 +279,7 @@ void pn_set_numbers(PNNode& node) {
         store_decided(true);
     else if ((disproof == 0 || proof == PN_INFINITY) && !pn_win_horizon)
         store_decided(false);
-    note_position();
+    store_key_history();
     node.proof = proof;
     node.disproof = disproof;
 }
@@ -296,7 +293,7 @@ void pn_path_start(uint32_t root) {
 // pn_path_enter: plays the move of a child of the path's last node and puts the child on the path.
 void pn_path_enter(uint32_t child) {
     assert(path_length < PN_PATH_SIZE && child < pn_pool_used);
-    note_position();
+    store_key_history();
     int d = path_length - 1;
     path_moves[d] = pn_unpack_move(pn_pool[child].move);
     make_move(path_moves, d);

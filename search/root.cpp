@@ -69,7 +69,7 @@ void search_root(int alpha, int beta, int depth, Move* result) {
         const Move& m = list[i];
         if (game_rules->proof_search && !all_moves_lose && root_refuted[i]) continue;
         make_move(list, i);
-        hash_history[game_length + ply - 1] = hash_key;
+        store_key_history();
         current_path[ply] = m;
         uint32_t nodes_before = nodes;
         if (!check_legal(list, i, in_check_at[1])) {

@@ -115,12 +115,12 @@ namespace {
 }
 
 // table_score: a suicide table value as the score of a game that ends so many plies from this one:
-// 128 - |v|, at least one, for a position with a move (so that no table win looks like a game
-// already over), and the search's own score for a position without one.
+// table_plies_to_end, at least one, for a position with a move (so that no table win looks like a
+// game already over), and the search's own score for a position without one.
 int table_score(int v) {
     if (v == 0) return 0;
-    if ((v >= 126 || v <= -127) && !has_any_move()) return no_move_score();
-    int plies = 128 - std::abs(v);
+    if ((v >= TABLE_ENDED_WIN || v <= TABLE_ENDED_LOSS) && !has_any_move()) return no_move_score();
+    int plies = table_plies_to_end(v);
     return v > 0 ? MATE - ply - plies : ply + plies - MATE;
 }
 
@@ -220,7 +220,7 @@ int search(int alpha, int beta, int depth) {
         hash_key ^= NULL_MOVE_KEY;
         ply++;
         fifty++;
-        hash_history[game_length + ply - 1] = hash_key;
+        store_key_history();
         in_check_at[ply] = 0;
         current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
         int score = -search(-beta, -beta + 1, null_depth);
@@ -287,7 +287,7 @@ int search(int alpha, int beta, int depth) {
             if (loading >= 0) prefetch_child(key_after(list[loading]), depth);
         }
         make_move(list, i);
-        hash_history[game_length + ply - 1] = hash_key;
+        store_key_history();
         current_path[ply] = m;
         if (!check_legal(list, i, node_in_check)) {
             unmake_move(list, i);

@@ -95,10 +95,9 @@ int mark_refuted(const Move& m) {
     Move list[MOVE_LIST_SIZE];
     int check = in_check();
     int count = gen_search_moves(list, check), unmarked = 0;
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < count; i++)
         if (same_move(list[i], m)) root_refuted[i] = 1;
-        if (is_legal(list, i, check) && !root_refuted[i]) unmarked++;
-    }
+    for_each_legal(list, count, check, [&](int i) { unmarked += !root_refuted[i]; });
     return unmarked == 0;
 }
 
@@ -205,11 +204,10 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         int check = in_check();
         int count = gen_search_moves(list, check), legal = 0;
         Move last_legal{};
-        for (int i = 0; i < count; i++)
-            if (is_legal(list, i, check)) {
-                legal++;
-                last_legal = list[i];
-            }
+        for_each_legal(list, count, check, [&](int i) {
+            legal++;
+            last_legal = list[i];
+        });
         // 4. A single legal move needs no search.
         if (legal == 1 && !search_mode.pondering && variant != BUGHOUSE) {
             time_bank = clamp_clock(time_bank + tc_increment * 100);
@@ -217,7 +215,7 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
             return FROM_ONLY_MOVE;
         }
         // 5. Books, on the first pass only.
-        if (restarts == 0 && book_line_moves < 40 && !search_mode.analyzing && !search_mode.pondering) {
+        if (restarts == 0 && book_line_moves < BOOK_MAX_LINE_MOVES && !search_mode.analyzing && !search_mode.pondering) {
             Move book = choose_text_book_move(*search_out);
             if (is_empty(book)) book = choose_binary_book_move(*search_out);
             if (!is_empty(book)) {

@@ -201,11 +201,11 @@ inline int for_mover(int v) {
 }
 
 // distance: the plies of a decided value.
-inline int distance(int v) { return 127 - (v < 0 ? -v : v); }
+inline int distance(int v) { return table_distance(v); }
 
 // no_move_value: the value for the mover when the side to move has no move: fewer pieces win.
 inline int no_move_value(int mover_pieces, int other_pieces) {
-    return mover_pieces < other_pieces ? 126 : mover_pieces > other_pieces ? -127 : 0;
+    return mover_pieces < other_pieces ? TABLE_ENDED_WIN : mover_pieces > other_pieces ? TABLE_ENDED_LOSS : 0;
 }
 
 int8_t* generated[THREE_PIECE_IDS];  // the three-piece tables this command has built so far
@@ -230,7 +230,7 @@ int child_value(const Setup& s, int ep) {
     int whites = 0;
     for (int k = 0; k < s.count; k++) whites += is_white(s.code[k]);
     int mine = s.white_to_move ? s.count - whites : whites, theirs = s.count - mine;
-    if (!mine || !theirs) return mine ? -127 : 126;
+    if (!mine || !theirs) return mine ? TABLE_ENDED_LOSS : TABLE_ENDED_WIN;
     // 2. Without a move the side with fewer pieces wins.
     if (!has_move(s, ep)) return no_move_value(mine, theirs);
     // 3. A pending en-passant capture must be made: its value is one ply on. Otherwise the table's.
@@ -385,7 +385,7 @@ TableSummary solve(const Shape& t, int8_t* values, Reporter& out) {
         work.flags[i] = VALID;
         if (has_move(s, -1)) continue;
         work.flags[i] |= TERMINAL;  // one piece each draws; otherwise the lone side wins
-        values[i] = static_cast<int8_t>(t.count == 2 ? 0 : s.white_to_move ? 126 : -127);
+        values[i] = static_cast<int8_t>(t.count == 2 ? 0 : s.white_to_move ? TABLE_ENDED_WIN : TABLE_ENDED_LOSS);
     }
     // 2. Every other position: the best of the values known at once, how many children stay open,
     //    and those children that stay in the table.
@@ -431,7 +431,7 @@ TableSummary solve(const Shape& t, int8_t* values, Reporter& out) {
     //    to its predecessors. One dot for every two plies, a sweep's worth.
     bool near_zero = false;
     long decided = 0;
-    for (int d = 0; d < 127; d++) {
+    for (int d = 0; d < TABLE_DISTANCE_BASE; d++) {
         for (uint32_t e = work.head[d]; e != END_OF_QUEUE; e = work.next[e]) {
             uint32_t q = work.queued[e];
             if (values[q] != TABLE_UNKNOWN) continue;

@@ -18,6 +18,15 @@ constexpr int THREE_PIECE_BYTES = 64 * TABLE_BLOCK;              // one three-pi
 constexpr int CACHE_SLOTS = 8;                                   // three-piece tables held at once
 constexpr int THREE_PIECE_IDS = 6 * 8 * 8;                       // (lone x 8 + p1) x 8 + p2, types 0..5
 constexpr int TABLE_UNKNOWN = -128;  // not resolved yet; also the probe's "no table value"
+// Decided values count plies back from the end of the game: table_distance(v) is
+// TABLE_DISTANCE_BASE - |v|, positive values are wins. A game that is over at once (a side without a
+// move or without pieces) has TABLE_ENDED_WIN for the side it is won for and TABLE_ENDED_LOSS for
+// the other.
+constexpr int TABLE_DISTANCE_BASE = 127;
+constexpr int TABLE_ENDED_WIN = TABLE_DISTANCE_BASE - 1, TABLE_ENDED_LOSS = -TABLE_DISTANCE_BASE;
+constexpr int table_distance(int v) { return TABLE_DISTANCE_BASE - (v < 0 ? -v : v); }
+// table_plies_to_end: the plies of play left in a decided position that still has a move.
+constexpr int table_plies_to_end(int v) { return table_distance(v) + 1; }
 inline constexpr const char* TWO_PIECE_FILE = "stb/2pieces.bin";
 
 // TABLE_TYPE by piece code: pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5 (either colour).
