@@ -108,10 +108,11 @@ int proof_bench(int argc, char** argv) {
         fixed_time = static_cast<int64_t>(ab_seconds * 100);
         max_depth = MAX_SEARCH_DEPTH;
         int saved = silence();
-        long search_millis = think(console_reporter()).millis;
+        static SearchState search;  // large: static storage
+        long search_millis = think(search, console_reporter()).millis;
         ply = 0;
         restore(saved);
-        int s = root_best_score;
+        int s = search.root_best_score;
         const char* ab = s > MATE_BOUND ? "won" : (s < -MATE_BOUND && s != NO_SCORE) ? "lost" : "-";
         char ab_ms[16] = "-";
         if (ab[0] != '-') std::snprintf(ab_ms, sizeof ab_ms, "%ld", search_millis);

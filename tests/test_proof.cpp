@@ -221,6 +221,7 @@ TEST(ProofCore, DecidedNodesAreStoredForTheSideToMove) {
 // A lost position: every legal root move is refuted and marked, and the proposal is the first of
 // them (each has the ratio 0); a won one: the winning move is forced.
 TEST(ProofRoot, LostAndWonRoots) {
+    int root_refuted[MOVE_LIST_SIZE] = {};
     set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/7P/8/1N4r1 b - - 0 1", 1);
     pn_pool_close();
     pn_time = 100000;
