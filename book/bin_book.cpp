@@ -25,6 +25,8 @@ const char* binary_book_name(int which_variant) {
 
 namespace {
 
+bool missing_book_told;  // "No BinBook found." was printed in this game
+
 constexpr int MAX_WEIGHT_RATIO = 15;     // a move 15 times less played than the best is never chosen
 constexpr double RANDOM_SPREAD = 1.35;   // how far the random bonus reaches, in units of the best weight
 constexpr int RANDOM_RANGE = 32768;      // the random bonus comes in this many steps
@@ -59,6 +61,9 @@ void report_unopened(const char* name, StoreStatus status, const char* missing_t
 
 }  // namespace
 
+// start_book_game: a new game, which hears once more that there is no binary book.
+void start_book_game() { missing_book_told = false; }
+
 // choose_binary_book_move: the book's move for the current position, or the empty move. Every
 // legal move whose position weighs enough is a candidate; the choice favours the most played.
 Move choose_binary_book_move() {
@@ -67,7 +72,8 @@ Move choose_binary_book_move() {
     StoreStatus status;
     BookStore* store = open_store(name, STORE_READ, &status);
     if (!store) {
-        report_unopened(name, status, "No BinBook found.\n");
+        if (status != STORE_MISSING || !missing_book_told) report_unopened(name, status, "No BinBook found.\n");
+        missing_book_told |= status == STORE_MISSING;
         return Move{};
     }
     // 2. The position after every legal move; the search's ply numbering, for the repetition test.

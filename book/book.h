@@ -134,6 +134,9 @@ uint32_t book_random(uint32_t bound);
 const char* binary_book_name(int which_variant);
 // choose_binary_book_move: a legal move from the binary book, or the empty move.
 Move choose_binary_book_move();
+// start_book_game: a new game (or a new position or variant): a missing binary book is reported
+// at its first look-up, and not again until the next game.
+void start_book_game();
 void learn_from_result(int outcome, int my_rating, int opp_rating);
 
 // book_builder.cpp

@@ -82,8 +82,12 @@ int load_text_book() {
     std::fclose(file);
     book_line_count = n < BOOK_LINES ? n : BOOK_LINES;
     if (n < BOOK_LINES) book_lines[n][0] = '\0';
-    if (long_lines) std::printf("%s: %d lines longer than %d move characters were cut.\n", name, long_lines, BOOK_LINE_CHARS);
-    if (dropped_lines) std::printf("%s: %d lines beyond the first %d were ignored.\n", name, dropped_lines, BOOK_LINES);
+    if (long_lines)
+        std::printf("%s: %d %s longer than %d move characters %s cut.\n", name, long_lines,
+                    long_lines == 1 ? "line" : "lines", BOOK_LINE_CHARS, long_lines == 1 ? "was" : "were");
+    if (dropped_lines)
+        std::printf("%s: %d %s beyond the first %d %s ignored.\n", name, dropped_lines,
+                    dropped_lines == 1 ? "line" : "lines", BOOK_LINES, dropped_lines == 1 ? "was" : "were");
     return 1;
 }
 

@@ -47,6 +47,25 @@ constexpr const char* HELP_LINES[] = {
     "                 the engine is to move again and plays at once",
     "remove:          take back your last move and the engine's reply",
     "force:           disable computer moving",
+    "white/black:     White or Black to move; the engine plays the other side",
+    "variant <name>:  normal, crazyhouse, bughouse, suicide, giveaway or losers",
+    "holding [..] [..]: set both hands (crazyhouse, bughouse); alone, show them",
+    "eval:            the static evaluation of the position",
+    "book:            build the variant's binary book from a PGN file",
+    "result <score>:  the game's result (1-0, 0-1, 1/2-1/2), for learning",
+    "buildegtb:       generate the suicide tables (switches the game to suicide)",
+    "lookup:          the suicide table value (switches the game to suicide)",
+    "edit:            edit the board: a piece and a square (pa4, xe5 clears),",
+    "                 c other colour, # empty board, . leave edit mode",
+    "analyze:         analyse the position until exit",
+    "reset:           start a new game, auto mode kept",
+    "hard/easy:       pondering on and off",
+    "rating <a> <b>:  the engine's and the opponent's ratings",
+    "ping <n>:        answer pong <n>",
+    "fritz:           new games keep the tables and the book",
+    "help:            this list",
+    "Interface words: protover, accepted, rejected, time, otim, random, ?,",
+    "                 partner, $partner, ptell (bughouse partners)",
     "auto:            computer plays both sides",
 };
 
@@ -120,6 +139,7 @@ void start_normal_game(bool clear_tables) {
     pn_root_side = 0;
     computer_side = 0;
     start_game_record();
+    start_book_game();
     book_learn_count = 0;
     my_rating = opp_rating = 2000;
 }
@@ -174,6 +194,7 @@ void choose_variant(const char* line) {
         load_piece_values(variant);
         count_material();  // in the new values
         load_text_book();
+        start_book_game();
     }
     compute_hash();
     hash_history[game_length] = hash_key;
@@ -237,6 +258,7 @@ void setboard(const char* line) {
     }
     // The old game's moves no longer belong to this board.
     start_game_record();
+    start_book_game();
     const char* blank = std::strpbrk(fen + std::strspn(fen, " \t"), " \t");
     const char* bracket = std::strchr(fen, '[');
     if (bracket && (!blank || bracket < blank)) {
@@ -308,10 +330,86 @@ bool is_edit_line(const char* line) {
 
 // Taking moves back ------------------------------------------------------------------------------
 
-// take_back_one: one half-move back; a game that had ended goes on from there.
+// follow_book_back: after a take-back the opening line is the game's moves again, while the line
+// followed the game (a set-up or a book closed against a repetition leaves it closed), and the
+// binary-book positions that learning remembers are only those still in the game.
+void follow_book_back(bool line_in_step) {
+    if (line_in_step) {
+        book_line_moves = game_length;
+        book_line[0] = '\0';
+        for (int i = 0; i < game_length && i < BOOK_MAX_LINE_MOVES; i++) {
+            char text[16];
+            move_to_coord(game_moves[i], text);
+            std::strncat(book_line, text, sizeof(book_line) - std::strlen(book_line) - 1);
+        }
+    }
+    auto in_game = [](uint32_t key) {
+        if (key == hash_key) return true;
+        for (int i = 0; i < game_length; i++)
+            if (hash_history[i] == key) return true;
+        return false;
+    };
+    while (book_learn_count > 0 && book_learn_count <= BOOK_GAME_MOVES && !in_game(book_hashes[book_learn_count - 1]))
+        book_learn_count--;
+}
+
+// take_back_one: one half-move back; a game that had ended goes on from there, and the books
+// follow the game.
 void take_back_one() {
     game_result = RESULT_NONE;
+    bool line_in_step = book_line_moves == game_length;
     take_back_game_move();
+    follow_book_back(line_in_step);
+}
+
+// move_number: the number of the move that the side to move plays next, counted from the game's
+// start (a game set up with Black to move begins with Black's move 1).
+int move_number() {
+    bool black_began = (game_length % 2 == 0) != (white_to_move != 0);
+    return (game_length + (black_began ? 1 : 0)) / 2 + 1;
+}
+
+// numbered_move: the SAN of game half-move `index`, the next to be played from the current
+// position, with its move number ("1. e4", "1... e5"), the numbers counted from the game's start.
+void numbered_move(int index, char* text, size_t size) {
+    char san[16];
+    move_to_san(game_moves[index], san);
+    std::snprintf(text, size, "%d%s %s", move_number(), white_to_move ? "." : "...", san);
+}
+
+// undo_command: "undo": one half-move back. The console hears which move went and where the game
+// now stands; an interface hears the half-moves played before, as it always has.
+void undo_command() {
+    if (xboard_mode) std::printf("Move number : %d\n", game_length);
+    if (game_length == 0) {
+        if (!xboard_mode) std::printf("Nothing to take back.\n");
+        return;
+    }
+    take_back_one();
+    pn_root_side ^= 1;
+    if (xboard_mode) return;
+    char taken[32];
+    numbered_move(game_length, taken, sizeof(taken));
+    std::printf("Took back %s\nMove number : %d, %s to move\n", taken, move_number(), white_to_move ? "White" : "Black");
+}
+
+// remove_command: "remove": the last two half-moves back, named at the console.
+void remove_command() {
+    if (game_length < 2) {
+        if (!xboard_mode) std::printf("Nothing to take back: remove takes back two half-moves, %s.\n",
+                                      game_length ? "only one was played" : "none was played");
+        return;
+    }
+    take_back_one();
+    char later[32], earlier[32];
+    numbered_move(game_length, later, sizeof(later));
+    take_back_one();
+    numbered_move(game_length, earlier, sizeof(earlier));
+    if (xboard_mode) return;
+    // The later move's number is given only when it is White's.
+    const char* later_san = std::strchr(later, ' ') + 1;
+    std::printf("Took back %s %s\nMove number : %d, %s to move\n", earlier, white_to_move ? later_san : later,
+                move_number(), white_to_move ? "White" : "Black");
 }
 
 // Clocks and limits --------------------------------------------------------------------------------
@@ -402,17 +500,40 @@ void analyze() {
     ply = 0;
 }
 
+// feature_rejected: "rejected NAME": a warning, once a session, when the interface cannot give the
+// engine something it relies on: its clocks come only through "time" and "otim", and a set-up
+// position keeps its castling rights, en-passant square and hands only through "setboard" (edit
+// mode carries none of them). The other features are conveniences, or were announced as 0.
+void feature_rejected(const char* name) {
+    static constexpr const char* NEEDED[] = {"time", "setboard"};
+    static bool warned = false;
+    size_t length = std::strcspn(name, " \t\r");
+    for (const char* needed : NEEDED)
+        if (!warned && length == std::strlen(needed) && std::strncmp(name, needed, length) == 0) {
+            std::printf("Interface does not support a required feature...expect trouble.\n");
+            warned = true;
+        }
+}
+
 // Suicide tables ----------------------------------------------------------------------------------
+
+// switch_to_suicide: the tables are suicide's, so the commands that use them play suicide from
+// then on; the console is told when that changes the game.
+void switch_to_suicide(const char* command) {
+    if (!xboard_mode && (variant != SUICIDE || giveaway_mode))
+        std::printf("%s uses the suicide tables: the game is now suicide.\n", command);
+    choose_variant("suicide");
+}
 
 // build_tables: "buildegtb": every suicide table generated and written under stb/, then used.
 void build_tables() {
-    choose_variant("suicide");
+    switch_to_suicide("buildegtb");
     if (generate_suicide_tables()) tables_loaded = 1;
 }
 
 // lookup: "lookup": the table value of the position for the side to move, and what it means.
 void lookup() {
-    choose_variant("suicide");
+    switch_to_suicide("lookup");
     int v = suicide_table_probe(white_to_move);
     std::printf("Value : %d\n", v);
     if (v == TABLE_UNKNOWN) {
@@ -427,7 +548,8 @@ void lookup() {
     }
     Move list[MOVE_LIST_SIZE];
     int plies = gen_moves(list, ALL_MOVES) ? 128 - std::abs(v) : 0;
-    std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
+    std::printf("The side to move %s; the game ends in %d %s\n", v > 0 ? "wins" : "loses", plies,
+                plies == 1 ? "ply" : "plies");
 }
 
 // Proof search -----------------------------------------------------------------------------------
@@ -520,21 +642,8 @@ const Command COMMANDS[] = {
     {"holding", PREFIX, [](char* line) { apply_holding(line); }},
     {"variant", PREFIX, [](char* line) { choose_variant(line); }},
     {"analyze", PREFIX, [](char*) { analyze(); }},
-    {"undo", PREFIX,
-     [](char*) {
-         std::printf("Move number : %d\n", game_length);
-         if (game_length > 0) {
-             take_back_one();
-             pn_root_side ^= 1;
-         }
-     }},
-    {"remove", PREFIX,
-     [](char*) {
-         if (game_length > 1) {
-             take_back_one();
-             take_back_one();
-         }
-     }},
+    {"undo", PREFIX, [](char*) { undo_command(); }},
+    {"remove", PREFIX, [](char*) { remove_command(); }},
     {"edit", PREFIX, [](char*) { loop.edit_mode = 1, loop.edit_color = 0; }},
     {".", PREFIX,
      [](char*) {
@@ -588,8 +697,7 @@ const Command COMMANDS[] = {
     {"auto", PREFIX, [](char*) { loop.auto_mode = 1, loop.force_mode = 0; }},
     {"protover", PREFIX, [](char*) { protover(); }},
     {"accepted", PREFIX, [](char*) {}},
-    {"rejected", PREFIX,
-     [](char*) { std::printf("Interface does not support a required feature...expect trouble.\n"); }},
+    {"rejected", PREFIX, [](char* line) { feature_rejected(after(line, 10)); }},
     {"warranty", EXACT, [](char*) { std::printf("%s", WARRANTY_TEXT); }},
     {"distribution", EXACT, [](char*) { std::printf("%s", DISTRIBUTION_TEXT); }},
     {"help", EXACT,
@@ -606,15 +714,36 @@ bool matches(const Command& command, const char* line) {
 
 }  // namespace
 
-// apply_holding: the "holding" command: both hands from the two bracket groups.
+// print_hands: both hands as they really are (pieces only assumed in a bughouse hand left out),
+// on one line under the diagram or for "holding" alone.
+void print_hands() {
+    char letters[2][MAX_PIECES + 1];
+    for (int side = 0; side < 2; side++) {
+        int used = 0;
+        for (int code : {W_QUEEN, W_ROOK, W_BISHOP, W_KNIGHT, W_PAWN}) {
+            int count = holdings[side][code + side] - ((assumed_in_hand[side] >> (code + side)) & 1);
+            for (int k = 0; k < count && used < MAX_PIECES; k++) letters[side][used++] = PIECE_LETTERS_UPPER[code];
+        }
+        letters[side][used] = '\0';
+    }
+    std::printf("White's hand: [%s]  Black's hand: [%s]\n", letters[0], letters[1]);
+}
+
+// apply_holding: the "holding" command: both hands from the two bracket groups; at the console
+// the word alone shows them.
 void apply_holding(const char* line) {
+    if (!xboard_mode && !std::strpbrk(line, "[]")) {
+        print_hands();
+        return;
+    }
     set_holdings_text(line, false);
     clear_eval_cache();
     add_virtual_pieces();
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.
-// A line that is no command but is shaped like SAN is a move, read as it was typed.
+// A line that is no command but is shaped like SAN is a move, read as it was typed; at the console
+// any other line is answered as an unknown command.
 void dispatch_command(char* line) {
     char typed[INPUT_LINE_SIZE];
     std::snprintf(typed, sizeof(typed), "%s", line);
@@ -631,5 +760,10 @@ void dispatch_command(char* line) {
         play_user_move(typed);
         return;
     }
-    if (!xboard_mode && line[0]) std::printf("Illegal move: %s\n", line);
+    // Shaped like a move, it is an illegal one; anything else is a word the engine does not know.
+    if (xboard_mode || !line[0]) return;
+    if (looks_like_move(typed) || read_san(typed, move, true) != SAN_NOT_SAN)
+        std::printf("Illegal move: %s\n", line);
+    else
+        std::printf("Error (unknown command): %s\n", typed);
 }

@@ -698,6 +698,44 @@ TEST(BookE2E, TextBookMoveInEveryVariant) {
     EXPECT_TRUE(contains(out, "No .OPN opening book found.\n"));
 }
 
+// Take-backs: the text book follows the game back, so that the next move is answered from the
+// book again; and a missing binary book is reported once a game, not after every move.
+TEST(BookE2E, TakeBacksFollowTheTextBook) {
+    struct Case {
+        const char* lines;
+        const char* reply;  // the engine's last book move
+    };
+    const Case cases[] = {
+        {"e4\nremove\nd4\n", "0 0 0 0 d5 (Book Move)\n"},
+        {"force\ne4\ne5\nundo\nundo\nd4\ngo\n", "0 0 0 0 d5 (Book Move)\n"},
+        {"force\ne4\nundo\nd4\ngo\n", "0 0 0 0 d5 (Book Move)\n"},
+        {"force\ne4\ne5\nNf3\nundo\nNc3\ngo\n", "0 0 0 0 nc6 (Book Move)\n"},
+        {"force\ne4\ne5\nNf3\nundo\nundo\nd6\nd4\ngo\n", "0 0 0 0 nf6 (Book Move)\n"},
+    };
+    std::string dir = e2e::make_work_dir();
+    write_file(dir + "/normal.opn", "e2e4 e7e5 g1f3 b8c6\ne2e4 e7e5 b1c3 b8c6\ne2e4 d7d6 d2d4 g8f6\nd2d4 d7d5\n");
+    for (const Case& c : cases) {
+        e2e::Engine engine(dir);
+        engine.send(std::string("d\nsd 2\n") + c.lines);
+        engine.send("ping 1\n");
+        ASSERT_TRUE(engine.wait_for("pong 1", 60)) << c.lines;
+        engine.send("quit\n");
+        EXPECT_EQ(engine.finish(), 0);
+        EXPECT_TRUE(contains(engine.output, c.reply)) << c.lines << engine.output;
+        EXPECT_FALSE(contains(engine.output, "No BinBook found.")) << c.lines;
+    }
+    // Out of book: one notice a game, again after "new".
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+        return n;
+    };
+    std::string out = e2e::run("d\nsd 1\ngo\nundo\ngo\nundo\ngo\nping 1\nnew\nsd 1\ngo\nping 2\nquit\n");
+    ASSERT_TRUE(contains(out, "pong 2")) << out;
+    EXPECT_EQ(count(out.substr(0, out.find("pong 1")), "No BinBook found.\n"), 1) << out;
+    EXPECT_EQ(count(out.substr(out.find("pong 1")), "No BinBook found.\n"), 1) << out;
+}
+
 TEST(BookE2E, MistypedPgnNameKeepsTheSession) {
     int status = -1;
     std::string out = e2e::run("book\nno-such.pgn\nping 5\nquit\n", &status);
