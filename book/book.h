@@ -111,7 +111,7 @@ inline uint32_t book_key(uint32_t board_key, int black_to_move) { return board_k
 
 // book_store.cpp: the book files (none in a build without gdbm).
 BookStore* open_store(const char* name, StoreMode mode, StoreStatus* status);
-void close_store(BookStore* store);
+bool close_store(BookStore* store);
 const char* store_error_text();
 bool fetch_record(BookStore* store, uint32_t key, BookRecord* record);
 bool replace_record(BookStore* store, uint32_t key, const BookRecord& record);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "book.h"
 
@@ -21,23 +22,31 @@ struct LearnFile {
     const char* name;
     const char* stem;
     int fd;
+    bool failure_told;  // a store failed and the user was told, once a session
 };
 enum { STANDARD_FILE, CRAZYHOUSE_FILE, SUICIDE_FILE, LOSERS_FILE, GIVEAWAY_FILE, LEARN_FILES };
 LearnFile learn_files[LEARN_FILES] = {
-    {"standard.lrn", "standard", -1}, {"bug.lrn", "crazyhouse", -1}, {"suicide.lrn", "suicide", -1},
-    {"losers.lrn", "losers", -1},     {"giveaway.lrn", "giveaway", -1},
+    {"standard.lrn", "standard", -1, false}, {"bug.lrn", "crazyhouse", -1, false},
+    {"suicide.lrn", "suicide", -1, false},   {"losers.lrn", "losers", -1, false},
+    {"giveaway.lrn", "giveaway", -1, false},
 };
 
-// learn_fd: the descriptor of the current game's file (bughouse shares crazyhouse's), or -1.
-int learn_fd() {
+// learn_file: the current game's file (bughouse shares crazyhouse's), or null.
+LearnFile* learn_file() {
     switch (variant) {
-        case NORMAL: return learn_files[STANDARD_FILE].fd;
+        case NORMAL: return &learn_files[STANDARD_FILE];
         case CRAZYHOUSE:
-        case BUGHOUSE: return learn_files[CRAZYHOUSE_FILE].fd;
-        case SUICIDE: return learn_files[giveaway_mode ? GIVEAWAY_FILE : SUICIDE_FILE].fd;
-        case LOSERS: return learn_files[LOSERS_FILE].fd;
-        default: return -1;
+        case BUGHOUSE: return &learn_files[CRAZYHOUSE_FILE];
+        case SUICIDE: return &learn_files[giveaway_mode ? GIVEAWAY_FILE : SUICIDE_FILE];
+        case LOSERS: return &learn_files[LOSERS_FILE];
+        default: return nullptr;
     }
+}
+
+// learn_fd: the descriptor of the current game's file, or -1.
+int learn_fd() {
+    const LearnFile* f = learn_file();
+    return f ? f->fd : -1;
 }
 
 // A record on disk: byte 0 holds the depth in its low 7 bits (two's complement) and Black to move
@@ -89,6 +98,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t size, off_t at) {
     while (size > 0) {
         ssize_t n = pwrite(fd, bytes, size, at);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         bytes += n;
         size -= static_cast<size_t>(n);
@@ -196,8 +206,16 @@ void store_learned_position(int score, int best_index, int depth) {
     put32(header, static_cast<uint32_t>(h.count));
     put32(header + 4, static_cast<uint32_t>(h.last));
     off_t at = LEARN_HEADER_BYTES + static_cast<off_t>(h.last - 1) * LEARN_RECORD_BYTES;
-    if (write_all(fd, record, sizeof record, at)) write_all(fd, header, sizeof header, 0);
+    bool stored = write_all(fd, record, sizeof record, at) && write_all(fd, header, sizeof header, 0);
+    int error = errno;
     if (locked) flock(fd, LOCK_UN);
+    // 5. A full disk loses the record: say so once a session, then go on without a word.
+    LearnFile* f = learn_file();
+    if (!stored && f && !f->failure_told) {
+        std::printf("Could not store learning in %s (%s); the engine plays on without it.\n", f->name,
+                    std::strerror(error));
+        f->failure_told = true;
+    }
 }
 
 // for_each_learned_position: visit(r) for every readable record of the game's file, in file order.

@@ -1,6 +1,8 @@
 // The opening books: text-book marks and matching, the shipped books, the binary book's choice and
 // learning, reading PGN, the book builder, and all of it through the built vekna.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -772,6 +774,76 @@ TEST(BookE2E, BuildThenPlayFromTheBinaryBook) {
     EXPECT_TRUE(contains(engine.output, "0 0 0 0 e5 (Book Move)\n"));
     engine.send("quit\n");
     EXPECT_EQ(engine.finish(), 0);
+}
+
+// The limit that limit_files sets in the engine's process, and which one.
+int limited_resource;
+rlim_t file_limit;
+
+// limit_files: the engine starts with only its standard streams open, and with a limit on the size
+// of a file it writes (a full disk: writes fail with EFBIG, the signal ignored) or on the files
+// it may have open at once.
+void limit_files() {
+    for (int fd = 3; fd < 1024; fd++) close(fd);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(limited_resource, &limit);
+    limit.rlim_cur = file_limit;
+    setrlimit(limited_resource, &limit);
+}
+
+// A build that runs out of room, or of file descriptors, at any point (the new file, its writes,
+// its reorganisation, its last write-out) says that it failed, keeps the old book and leaves no
+// temporary file behind; one that says it was built left a whole book.
+TEST(BookE2E, FullDiskLeavesTheOldBookAndNoTemporaryFile) {
+    std::string games = read_file(DATA_BOOKS + "engine-games.pgn");
+    std::string pgn = games + games + games + games;  // every opening position played four times
+    const std::string old_book = "an old book, kept while a new one cannot be built";
+    struct Sweep {
+        int resource;
+        rlim_t from, to, step;
+    };
+    const Sweep sweeps[] = {{RLIMIT_FSIZE, 0, 256 * 1024, 16 * 1024}, {RLIMIT_NOFILE, 4, 16, 1}};
+    for (const Sweep& sweep : sweeps) {
+        int built = 0, failed = 0, reorganizations_failed = 0;
+        for (rlim_t limit = sweep.from; limit <= sweep.to; limit += sweep.step) {
+            std::string dir = e2e::make_work_dir();
+            write_file(dir + "/games.pgn", pgn);
+            write_file(dir + "/nbook.bin", old_book);
+            limited_resource = sweep.resource;
+            file_limit = limit;
+            e2e::Engine engine(dir, limit_files);
+            engine.send("book\ngames.pgn\n100000\nping 1\n");
+            ASSERT_TRUE(engine.wait_for("pong 1", 60)) << limit << engine.output;
+            engine.send("quit\n");
+            EXPECT_EQ(engine.finish(), 0);
+            const std::string& out = engine.output;
+            std::string what = std::to_string(sweep.resource) + " limited to " + std::to_string(limit) + "\n" + out;
+            bool says_built = contains(out, "Book nbook.bin built in ");
+            bool says_failed = contains(out, "The book was not changed.\n") || contains(out, "Error opening binbook.\n") ||
+                               contains(out, "PGN book not found!\n");
+            EXPECT_NE(says_built, says_failed) << what;
+            built += says_built;
+            failed += says_failed;
+            reorganizations_failed += contains(out, "Could not reorganize the book: ");
+            std::string book = read_file(dir + "/nbook.bin");
+            if (says_built)
+                EXPECT_GT(book.size(), old_book.size()) << what;
+            else
+                EXPECT_EQ(book, old_book) << what;
+            // Nothing but the game file, the book and the learn files.
+            std::string listing = dir + ".listing";
+            ASSERT_EQ(system(("ls -a " + dir + " | grep -v -x -e . -e .. -e games.pgn -e nbook.bin -e '.*\\.lrn' > " +
+                              listing + "; true").c_str()),
+                      0);
+            EXPECT_EQ(read_file(listing), "") << what;
+        }
+        EXPECT_GT(built, 0) << sweep.resource;
+        EXPECT_GT(failed, 0) << sweep.resource;
+        if (sweep.resource == RLIMIT_NOFILE) {
+            EXPECT_GT(reorganizations_failed, 0);
+        }
+    }
 }
 
 // Learning after "result" needs the configuration file's switch.
