@@ -69,8 +69,9 @@ void start_book_game() { missing_book_told = false; }
 Move choose_binary_book_move() {
     // 1. The book.
     const char* name = binary_book_name(variant);
+    char path[DATA_PATH_SIZE];
     StoreStatus status;
-    BookStore* store = open_store(name, STORE_READ, &status);
+    BookStore* store = open_store(data_file(name, path, sizeof(path)), STORE_READ, &status);
     if (!store) {
         if (status != STORE_MISSING || !missing_book_told) report_unopened(name, status, "No BinBook found.\n");
         missing_book_told |= status == STORE_MISSING;

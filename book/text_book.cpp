@@ -35,7 +35,8 @@ int load_text_book() {
     book_line_count = 0;
     // 2. The file.
     const char* name = text_book_name(variant);
-    FILE* file = std::fopen(name, "r");
+    char path[DATA_PATH_SIZE];
+    FILE* file = std::fopen(data_file(name, path, sizeof(path)), "r");
     if (!file) return 0;
     // 3. Moves, marks and comments, character by character.
     int n = 0, c = 0, dropped_lines = 0, long_lines = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -736,6 +737,37 @@ TEST(BookE2E, TakeBacksFollowTheTextBook) {
     ASSERT_TRUE(contains(out, "pong 2")) << out;
     EXPECT_EQ(count(out.substr(0, out.find("pong 1")), "No BinBook found.\n"), 1) << out;
     EXPECT_EQ(count(out.substr(out.find("pong 1")), "No BinBook found.\n"), 1) << out;
+}
+
+// An installed engine reads its books and tables from the working folder first, then from the
+// installed data folder (here given through VEKNA_DATA_DIR in its place).
+TEST(BookE2E, BooksComeFromTheWorkingFolderThenTheDataFolder) {
+    std::string data = e2e::make_work_dir();
+    write_file(data + "/normal.opn", "d2d4 d7d5\n");
+    ASSERT_EQ(mkdir((data + "/stb").c_str(), 0755), 0);
+    write_file(data + "/stb/2pieces.bin", std::string(100, '\x01'));  // damaged: said so when read
+    struct Case {
+        const char* working_book;  // "" for none
+        const char* reply;
+    };
+    const Case cases[] = {{"", "0 0 0 0 d4 (Book Move)\n"}, {"e2e4 e7e5\n", "0 0 0 0 e4 (Book Move)\n"}};
+    ASSERT_EQ(setenv("VEKNA_DATA_DIR", data.c_str(), 1), 0);
+    for (const Case& c : cases) {
+        std::string dir = e2e::make_work_dir();
+        if (c.working_book[0]) write_file(dir + "/normal.opn", c.working_book);
+        e2e::Engine engine(dir);
+        engine.send("d\ngo\n");
+        ASSERT_TRUE(engine.wait_for("(Book Move)", 30)) << engine.output;
+        engine.send("quit\n");
+        EXPECT_EQ(engine.finish(), 0);
+        EXPECT_TRUE(contains(engine.output, c.reply)) << engine.output;
+        EXPECT_FALSE(contains(engine.output, "No .OPN opening book found."));
+        EXPECT_TRUE(contains(engine.output, "Error reading stb/2pieces.bin\n"));
+    }
+    unsetenv("VEKNA_DATA_DIR");
+    // Learn files are written: they stay in the working folder.
+    struct stat st;
+    EXPECT_NE(stat((data + "/standard.lrn").c_str(), &st), 0);
 }
 
 TEST(BookE2E, MistypedPgnNameKeepsTheSession) {
