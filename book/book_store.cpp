@@ -10,6 +10,14 @@
 #if VEKNA_WITH_GDBM
 #include <gdbm.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// __lsan_default_suppressions: gdbm (1.23) keeps the block it allocated for a new file's header
+// when it cannot write that header (a full disk); the leak checker is told that the block is the
+// library's, so that it still reports every leak of the engine's own.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:gdbm_fd_open\n"; }
+#endif
+
 struct BookStore {
     GDBM_FILE file;
 };
