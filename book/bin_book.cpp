@@ -154,6 +154,7 @@ void learn_from_result(int outcome, int my_rating, int opp_rating) {
         return;
     }
     // 2. The last positions, nearest the end of the book first.
+    bool write_failed = false;
     int count = book_learn_count < BOOK_GAME_MOVES ? book_learn_count : BOOK_GAME_MOVES;
     for (int d = 1; d <= LEARN_DEPTH && d <= count; d++) {
         int i = count - d;
@@ -180,9 +181,12 @@ void learn_from_result(int outcome, int my_rating, int opp_rating) {
         record.learned = static_cast<int32_t>(learned);
         if (!replace_record(store, key, record)) {
             std::printf("BinBook %s could not be written (%s).\n", name, store_error_text());
+            write_failed = true;
             break;
         }
     }
-    close_store(store);
+    // 3. What the file kept in memory is written out as it closes, and may fail then (a full disk).
+    if (!close_store(store) && !write_failed)
+        std::printf("BinBook %s could not be written (%s).\n", name, store_error_text());
     book_learn_count = 0;
 }
