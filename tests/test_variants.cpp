@@ -139,6 +139,13 @@ TEST(Bughouse, AssumedPiecesFollowTheEnginesSide) {
         std::string move = out.substr(at + 6, out.find('\n', at + 1) - at - 6);
         EXPECT_EQ(move.find('@'), std::string::npos) << stream << move;
     }
+    // In auto mode the engine plays both sides: no hand is a guess. Two bare kings play to a
+    // repetition, without a drop.
+    std::string out = e2e::run("xboard\nprotover 2\nnew\nvariant bughouse\nsetboard 6k1/8/8/8/8/8/8/6K1[] w - - 0 1\n"
+                               "sd 2\nauto\nquit\n");
+    EXPECT_NE(out.find("\nmove "), std::string::npos);
+    EXPECT_EQ(out.find("@"), std::string::npos) << out;
+    EXPECT_NE(out.find("1/2-1/2 {3 fold repetition}\n"), std::string::npos);
 }
 
 // Assumed pieces leave with bughouse: after a change of variant (or "reset") the hands are the
