@@ -444,13 +444,15 @@ void take_back_one() {
 
 // set_level: "level MOVES MINUTES INCREMENT", or with MINUTES:SECONDS. Each value is capped so that
 // the clocks it gives stay within the clock arithmetic's limits; a line without all three values
-// is refused and the old control stays.
+// is refused and the old control stays. An increment counts in whole seconds.
 void set_level(const char* line) {
     const char* p = after(line, 7);
     bool colon = std::strchr(p, ':') != nullptr;
     int64_t moves = 0, minutes = 0, seconds = 0, increment = 0;
-    if (!next_long(p, &moves) || !next_long(p, &minutes) || (colon && (*p != ':' || !next_long(++p, &seconds))) ||
-        !next_long(p, &increment) || !at_end(p)) {
+    bool read = next_long(p, &moves) && next_long(p, &minutes) && (!colon || (*p == ':' && next_long(++p, &seconds))) &&
+                next_long(p, &increment);
+    if (read && *p == '.') p += 1 + std::strspn(p + 1, "0123456789");  // an increment's fraction is dropped
+    if (!read || !at_end(p)) {
         refuse_value(line, "the time control stays as it was (level MOVES MINUTES[:SECONDS] INCREMENT)");
         return;
     }

@@ -374,6 +374,7 @@ TEST(Front, UnusableLimitsAreRefusedAndTheOldOnesKept) {
          ""},
         {"sd 3\nlevel 0 1 0", "level 40 5", "Not understood: \"level 40 5\"; the time control stays", ""},
         {"sd 3\nlevel 0 1 0", "level 0 2:xx 12", "Not understood: \"level 0 2:xx 12\"; the time control stays", ""},
+        {"sd 3\nlevel 0 1 0", "level 0 1 0 x", "Not understood: \"level 0 1 0 x\"; the time control stays", ""},
     };
     for (const Case& c : cases) {
         std::string setting = std::string("d\n") + c.before + "\n";
