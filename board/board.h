@@ -267,7 +267,8 @@ Stamp get_stamp();
 long elapsed_centis(const Stamp& later, const Stamp& earlier);
 
 // fen.cpp
-bool set_board_fen(const char* text);
+bool set_board_fen(const char* text, const char** why = nullptr, bool reachable_only = false);
+const char* position_problem();
 bool set_holdings_text(const char* text, bool lone_group_by_case);
 void print_board(FILE* stream, int white_at_bottom);
 

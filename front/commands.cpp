@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "../book/book.h"
 #include "../eval/eval.h"
@@ -109,6 +110,27 @@ bool next_long(const char*& p, int64_t* value) {
 // read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
 void read_long(const char* text, int64_t* value) { next_long(text, value); }
 
+// at_end: nothing but blanks (and a carriage return) is left of the text.
+bool at_end(const char* p) { return p[std::strspn(p, " \t\r")] == '\0'; }
+
+// read_whole_number: the text is one whole number (blanks around it allowed); false and *value
+// unchanged otherwise.
+bool read_whole_number(const char* text, int64_t* value) {
+    int64_t v = 0;
+    if (!next_long(text, &v) || !at_end(text)) return false;
+    *value = v;
+    return true;
+}
+
+// refuse_value: a command whose value cannot be used: the old setting stays, and the reply says
+// so (an interface gets the protocol's error form).
+void refuse_value(const char* line, const char* kept) {
+    if (xboard_mode)
+        std::printf("Error (bad value): %s\n", line);
+    else
+        std::printf("Not understood: \"%s\"; %s.\n", line, kept);
+}
+
 void read_int(const char* text, int* value) {
     int64_t v = *value;
     next_long(text, &v);
@@ -122,6 +144,13 @@ void read_clock(const char* text, int64_t* centis) {
 }
 
 // New games and variants ----------------------------------------------------------------------
+
+// virtual_hand_wanted: a relayed bughouse holding asked for the pieces assumed in the opponent's
+// hand (add_virtual_pieces), so that they follow the engine's side when it changes.
+bool virtual_hand_wanted;
+
+void add_virtual_pieces();
+void remove_assumed_pieces();
 
 // start_normal_game: the normal-chess start position and a fresh game record and clock limits.
 void start_normal_game(bool clear_tables) {
@@ -138,6 +167,8 @@ void start_normal_game(bool clear_tables) {
     fixed_time = 0;
     pn_root_side = 0;
     computer_side = 0;
+    virtual_hand_wanted = false;
+    assumed_in_hand[0] = assumed_in_hand[1] = 0;
     start_game_record();
     start_book_game();
     book_learn_count = 0;
@@ -174,28 +205,73 @@ void reset_game() {
     loop.force_mode = 0;
 }
 
+// VariantName: a word of the "variant" command and the rules it chooses.
+struct VariantName {
+    const char* word;
+    int number, giveaway;
+};
+constexpr VariantName VARIANT_NAMES[] = {{"normal", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0},
+                                         {"bughouse", BUGHOUSE, 0}, {"suicide", SUICIDE, 0},
+                                         {"giveaway", SUICIDE, 1}, {"losers", LOSERS, 0}};
+
+// list_variants: the reply to "variant" without a known name: the variant played and the others.
+void list_variants(const char* line) {
+    const char* name = after(line, 9);
+    if (xboard_mode) {
+        std::printf("Error (unknown variant): %s\n", name);
+        return;
+    }
+    const char* current = "normal";
+    for (const VariantName& v : VARIANT_NAMES)
+        if (v.number == variant && v.giveaway == (variant == SUICIDE ? giveaway_mode : 0)) current = v.word;
+    if (*name) std::printf("Unknown variant: %s.\n", name);
+    std::printf("The variant is %s; the variants are", current);
+    for (const VariantName& v : VARIANT_NAMES) std::printf(" %s%s", v.word, &v == std::end(VARIANT_NAMES) - 1 ? ".\n" : ",");
+}
+
+// choose_variant: the first variant name anywhere in the line sets its rules, values and book. A
+// position that cannot stand under the new rules (the kings, a side not to move in check) gives way
+// to the initial position, as in a new game; pieces only assumed in a bughouse hand leave with
+// bughouse, and the hands with the drop variants.
 void choose_variant(const char* line) {
-    struct Name {
-        const char* word;
-        int number, giveaway;
-    };
-    static constexpr Name NAMES[] = {{"normal", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0},
-                                     {"bughouse", BUGHOUSE, 0}, {"suicide", SUICIDE, 0},
-                                     {"giveaway", SUICIDE, 1}, {"losers", LOSERS, 0}};
-    const Name* chosen = nullptr;
+    // 1. The name.
+    const VariantName* chosen = nullptr;
     const char* first = nullptr;
-    for (const Name& name : NAMES) {
+    for (const VariantName& name : VARIANT_NAMES) {
         const char* at = std::strstr(line, name.word);
         if (at && (!first || at < first)) first = at, chosen = &name;
     }
-    if (chosen) {
-        variant = chosen->number;
-        giveaway_mode = chosen->giveaway;
-        load_piece_values(variant);
-        count_material();  // in the new values
-        load_text_book();
-        start_book_game();
+    if (!chosen) {
+        list_variants(line);
+        return;
     }
+    // 2. The rules and values.
+    variant = chosen->number;
+    giveaway_mode = chosen->giveaway;
+    load_piece_values(variant);
+    if (variant != BUGHOUSE) {
+        remove_assumed_pieces();
+        virtual_hand_wanted = false;
+    }
+    if (variant != CRAZYHOUSE && variant != BUGHOUSE) set_holdings_text("", false);  // no hands here
+    // 3. The position under the new rules.
+    if (const char* why = position_problem()) {
+        if (!xboard_mode) std::printf("The position cannot stand in %s (%s): the game starts from the initial position.\n",
+                                      chosen->word, why);
+        remove_assumed_pieces();
+        virtual_hand_wanted = false;
+        init_game();
+        compute_hash();
+        start_game_record();
+        computer_side = 0;  // as in a new game, the engine waits with Black
+    }
+    for (int sq = A1; sq <= H8; sq++) {  // suicide moves kings as plain pieces
+        if (board[sq] == W_KING) white_king_sq = sq;
+        if (board[sq] == B_KING) black_king_sq = sq;
+    }
+    count_material();  // in the new values
+    load_text_book();
+    start_book_game();
     compute_hash();
     hash_history[game_length] = hash_key;
     clear_hash_tables();
@@ -204,8 +280,12 @@ void choose_variant(const char* line) {
 
 // Set-up ----------------------------------------------------------------------------------------
 
-void report_illegal_position() {
-    std::printf(xboard_mode ? "tellusererror Illegal position\n" : "Illegal position\n");
+// report_illegal_position: a refused set-up and why; an interface gets the protocol's one form.
+void report_illegal_position(const char* why) {
+    if (xboard_mode)
+        std::printf("tellusererror Illegal position\n");
+    else
+        std::printf("Illegal position: %s\n", why);
 }
 
 // hands_text: both hands as a "holding" text ("[PPN] [Q]"), so that they can be set again.
@@ -225,14 +305,16 @@ void hands_text(char* text, size_t size) {
 }
 
 // add_virtual_pieces: in a bughouse game relayed by an interface the opponent may be handed
-// anything by his partner; give him one of each kind. At the console the hands are as typed.
+// anything by his partner; give him one of each kind. At the console, and in auto mode where the
+// engine plays both sides, the hands are as given.
 // The pieces are only possible: they add nothing to the hand's value or to material, so dropping
 // one gains no material (make and unmake move its value as for any drop, and stay exact).
 // While pieces are assumed, last_holding_text holds the real hands and assumed_in_hand the others.
 void add_virtual_pieces() {
     assumed_in_hand[0] = assumed_in_hand[1] = 0;
     last_holding_text[0] = '\0';
-    if (variant != BUGHOUSE || no_virtual_hand || !xboard_mode) return;
+    virtual_hand_wanted = variant == BUGHOUSE && !no_virtual_hand && xboard_mode && !loop.auto_mode;
+    if (!virtual_hand_wanted) return;
     char real[sizeof(last_holding_text)];
     hands_text(real, sizeof(real));
     static constexpr int FOR_BLACK[5] = {B_PAWN, B_BISHOP, B_KNIGHT, B_ROOK, B_QUEEN};
@@ -250,15 +332,58 @@ void add_virtual_pieces() {
     if (assumed_in_hand[side]) std::memcpy(last_holding_text, real, sizeof(real));
 }
 
+// remove_assumed_pieces: the hands as they really are: every assumed piece still in hand leaves
+// it (one the opponent dropped was real after all).
+void remove_assumed_pieces() {
+    if (!(assumed_in_hand[0] | assumed_in_hand[1])) return;
+    for (int side = 0; side < 2; side++) {
+        for (int code = W_PAWN; code <= B_BISHOP; code++)
+            if ((assumed_in_hand[side] >> code & 1) && holdings[side][code] > 0) {
+                holdings[side][code]--;
+                hand_count[side]--;
+            }
+        assumed_in_hand[side] = 0;
+    }
+    last_holding_text[0] = '\0';
+    hold_hash = compute_hold_hash();
+    count_material();
+    clear_eval_cache();
+}
+
+// set_engine_side: the side the engine plays (computer_side); the pieces assumed in a bughouse
+// hand go to the engine's new opponent.
+void set_engine_side(int engine_white) {
+    if (computer_side == engine_white) return;
+    computer_side = engine_white;
+    if (!virtual_hand_wanted) return;
+    remove_assumed_pieces();
+    add_virtual_pieces();
+}
+
+// set_side_to_move: "white" and "black". A change of the side to move is a new position: no pawn
+// has just passed a square for the new side to take on, and the game record starts again from it,
+// since its moves would no longer alternate with the side to move when taken back.
+void set_side_to_move(int white) {
+    pn_root_side = !white;
+    if (white_to_move == white) return;
+    white_to_move = white;
+    ep_square = 0;
+    book_line_moves = 50;  // the book line no longer leads here
+    start_game_record();
+}
+
+// setboard: a new position is a new game: the old game's moves and its result no longer belong
+// to the board.
 void setboard(const char* line) {
     const char* fen = after(line, 10);
-    if (!set_board_fen(fen)) {
-        report_illegal_position();
+    const char* why = "";
+    if (!set_board_fen(fen, &why, true)) {
+        report_illegal_position(why);
         return;
     }
-    // The old game's moves no longer belong to this board.
     start_game_record();
     start_book_game();
+    game_result = RESULT_NONE;
     const char* blank = std::strpbrk(fen + std::strspn(fen, " \t"), " \t");
     const char* bracket = std::strchr(fen, '[');
     if (bracket && (!blank || bracket < blank)) {
@@ -316,6 +441,7 @@ void leave_edit() {
     clear_hash_tables();
     sync_edited_board();
     start_game_record();
+    game_result = RESULT_NONE;  // a new position is a new game
     loop.edit_mode = 0;
     assert(board_is_ok());
 }
@@ -415,13 +541,20 @@ void remove_command() {
 // Clocks and limits --------------------------------------------------------------------------------
 
 // set_level: "level MOVES MINUTES INCREMENT", or with MINUTES:SECONDS. Each value is capped so that
-// the clocks it gives stay within the clock arithmetic's limits.
+// the clocks it gives stay within the clock arithmetic's limits; a line without all three values
+// is refused and the old control stays. An increment counts in whole seconds.
 void set_level(const char* line) {
     const char* p = after(line, 7);
     bool colon = std::strchr(p, ':') != nullptr;
-    if (!colon) tc_seconds = 0;
-    if (next_long(p, &moves_per_tc) && next_long(p, &tc_minutes) && (!colon || (*p == ':' && next_long(++p, &tc_seconds))))
-        next_long(p, &tc_increment);
+    int64_t moves = 0, minutes = 0, seconds = 0, increment = 0;
+    bool read = next_long(p, &moves) && next_long(p, &minutes) && (!colon || (*p == ':' && next_long(++p, &seconds))) &&
+                next_long(p, &increment);
+    if (read && *p == '.') p += 1 + std::strspn(p + 1, "0123456789");  // an increment's fraction is dropped
+    if (!read || !at_end(p)) {
+        refuse_value(line, "the time control stays as it was (level MOVES MINUTES[:SECONDS] INCREMENT)");
+        return;
+    }
+    moves_per_tc = moves, tc_minutes = minutes, tc_seconds = seconds, tc_increment = increment;
     auto cap = [](int64_t& value, int64_t most) { value = value < 0 ? 0 : value > most ? most : value; };
     cap(moves_per_tc, MAX_CLOCK);
     cap(tc_minutes, MAX_CLOCK / 6000 / 2);  // minutes and seconds each give at most half the clock
@@ -614,8 +747,21 @@ const Command COMMANDS[] = {
     {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
     {"easy", EXACT, [](char*) { ponder_enabled = 0; }},
     {"?", EXACT, [](char*) {}},
-    {"white", EXACT, [](char*) { white_to_move = 1, pn_root_side = 0, computer_side = 0; }},
-    {"black", EXACT, [](char*) { white_to_move = 0, pn_root_side = 1, computer_side = 1; }},
+    {"white", EXACT,
+     [](char*) {
+         set_side_to_move(1);
+         set_engine_side(0);
+     }},
+    {"black", EXACT,
+     [](char*) {
+         set_side_to_move(0);
+         set_engine_side(1);
+     }},
+    {"playother", EXACT,
+     [](char*) {
+         set_engine_side(!white_to_move);
+         loop.force_mode = 0;
+     }},
     {"force", EXACT, [](char*) { loop.force_mode = 1; }},
     {"eval", EXACT,
      [](char*) {
@@ -628,7 +774,8 @@ const Command COMMANDS[] = {
              std::printf("%s\n", GAME_OVER_TEXT);
              return;
          }
-         computer_side = white_to_move, loop.force_mode = 0;
+         set_engine_side(white_to_move);
+         loop.force_mode = 0;
      }},
     {"time", PREFIX, [](char* line) { read_clock(after(line, 6), &time_left); }},
     {"otim", PREFIX, [](char* line) { read_clock(after(line, 6), &opp_time); }},
@@ -666,7 +813,12 @@ const Command COMMANDS[] = {
     {"st", PREFIX,
      [](char* line) {
          int64_t seconds = fixed_time / 100;
-         read_long(after(line, 4), &seconds);
+         if (!read_whole_number(after(line, 4), &seconds)) {
+             char kept[64];
+             std::snprintf(kept, sizeof(kept), "the time per move stays %ld s (0 is none)", static_cast<long>(seconds));
+             refuse_value(line, kept);
+             return;
+         }
          if (seconds < 0) seconds = 0;
          if (seconds > 1000000) seconds = 1000000;
          fixed_time = seconds * 100;
@@ -689,12 +841,24 @@ const Command COMMANDS[] = {
     {".", PREFIX, [](char*) {}},
     {"sd", PREFIX,
      [](char* line) {
-         read_int(after(line, 4), &max_depth);
-         if (max_depth > MAX_SEARCH_DEPTH) max_depth = MAX_SEARCH_DEPTH;
-         if (max_depth < 1) max_depth = 1;  // the engine always searches one ply
+         int64_t depth = max_depth;
+         if (!read_whole_number(after(line, 4), &depth)) {
+             char kept[48];
+             std::snprintf(kept, sizeof(kept), "the depth limit stays %d", max_depth);
+             refuse_value(line, kept);
+             return;
+         }
+         // The engine always searches one ply.
+         max_depth = static_cast<int>(depth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : depth < 1 ? 1 : depth);
          std::printf("New max depth set to: %d\n", max_depth);
      }},
-    {"auto", PREFIX, [](char*) { loop.auto_mode = 1, loop.force_mode = 0; }},
+    {"auto", PREFIX,
+     [](char*) {
+         loop.auto_mode = 1, loop.force_mode = 0;
+         // Playing both sides, the engine has no opponent whose hand it could only guess.
+         remove_assumed_pieces();
+         virtual_hand_wanted = false;
+     }},
     {"protover", PREFIX, [](char*) { protover(); }},
     {"accepted", PREFIX, [](char*) {}},
     {"rejected", PREFIX, [](char* line) { feature_rejected(after(line, 10)); }},

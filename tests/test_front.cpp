@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "e2e.h"
 
@@ -34,8 +35,8 @@ TEST(Front, ExactAndPrefixMatching) {
         {"timex 500", ""},                       // any line starting "time" sets the clock
         {"sd 7", "New max depth set to: 7"},
         {"SD 9", "New max depth set to: 9"},     // commands fold to lower case
-        {"sd", "New max depth set to: 9"},       // a missing number keeps the old value
-        {"sd x", "New max depth set to: 9"},
+        {"sd", "the depth limit stays 9."},      // a missing number is refused, the old value kept
+        {"sd x", "the depth limit stays 9."},
         {".", ""},
         {"PING 12", "pong 12"},
         {"ping", "pong 0"},
@@ -129,13 +130,40 @@ TEST(Front, FeatureAnnouncement) {
 
 TEST(Front, MalformedFenIsRefusedAndTheBoardStays) {
     std::string out = e2e::run("setboard 99/8 w - - 0 1\nsetboard ppppppppp/8/8/8/8/8/8/8 w - -\nquit\n");
-    EXPECT_TRUE(contains(out, "Illegal position\n"));
+    EXPECT_TRUE(contains(out, "Illegal position: the placement is not eight rows of eight squares"));
     // The diagram after the refusals still shows the start position.
     size_t last = out.rfind("8 | ");
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(out.substr(last, 43), "8 | *R | *N | *B | *Q | *K | *B | *N | *R |");
     out = xboard("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1\nping 1\nquit\n");
     EXPECT_TRUE(contains(out, "tellusererror Illegal position\npong 1\n"));
+}
+
+// setboard says at the console why it refuses a position that no game can reach, and the board
+// stays; an interface gets the protocol's one refusal line.
+TEST(Front, SetboardSaysWhyItRefuses) {
+    struct Case {
+        const char* fen;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2P w - - 0 1", "a pawn stands on the first or last rank"},
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "the side not to move is in check"},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "the side to move must be w or b"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1",
+         "no pawn has just passed over the en-passant square"},
+        {"4kk2/8/8/8/8/8/8/4K3 w - - 0 1", "each side needs exactly one king"},
+    };
+    for (const Case& c : cases) {
+        std::string out = e2e::run(std::string("force\nsetboard ") + c.fen + "\nperft 1\nquit\n");
+        EXPECT_TRUE(contains(out, std::string("Illegal position: ") + c.reason + "\n")) << c.fen;
+        EXPECT_TRUE(contains(out, "Raw nodes for depth 1: 20\n")) << c.fen;  // the start position stays
+        out = xboard(std::string("setboard ") + c.fen + "\nping 1\nquit\n");
+        EXPECT_TRUE(contains(out, "tellusererror Illegal position\npong 1\n")) << c.fen;
+    }
+    // Hands after the placement are taken as before.
+    std::string out = e2e::run("variant crazyhouse\nforce\nsetboard 4k3/8/8/8/8/8/8/4K3[Q] w - - 0 1\nperft 1\nquit\n");
+    EXPECT_TRUE(contains(out, "Raw nodes for depth 1: 67\n"));  // five king moves and 62 drops
 }
 
 TEST(Front, SetboardKeepsCaseAndEditModeBuildsAPosition) {
@@ -465,6 +493,87 @@ TEST(Front, DepthLimitBelowOneIsOne) {
         std::string out = session(std::string("xboard\nprotover 2\neasy\n") + limit + "\ngo\n", "\nmove ");
         EXPECT_TRUE(contains(out, "New max depth set to: 1\n")) << limit;
         EXPECT_TRUE(contains(out, "\nmove ")) << limit;
+    }
+}
+
+// Values that cannot be used are refused with a message, and the old setting stays: the depth
+// limit of the search that follows, its time per move, and the clock it budgets from.
+TEST(Front, UnusableLimitsAreRefusedAndTheOldOnesKept) {
+    struct Case {
+        const char* before;  // the setting in force
+        const char* line;
+        const char* answer;  // at the console
+        const char* kept;    // what the search that follows shows of the old setting
+    };
+    const Case cases[] = {
+        {"sd 3", "sd abc", "Not understood: \"sd abc\"; the depth limit stays 3.", "\n 3 "},
+        {"sd 3", "sd 4x", "Not understood: \"sd 4x\"; the depth limit stays 3.", "\n 3 "},
+        {"sd 3\nst 1", "st abc", "Not understood: \"st abc\"; the time per move stays 1 s (0 is none).",
+         "Time for move : 100\n"},
+        {"sd 3\nst 1", "st 1.5", "Not understood: \"st 1.5\"; the time per move stays 1 s (0 is none).",
+         "Time for move : 100\n"},
+        {"sd 3\nlevel 0 1 0", "level x y z",
+         "Not understood: \"level x y z\"; the time control stays as it was (level MOVES MINUTES[:SECONDS] "
+         "INCREMENT).",
+         ""},
+        {"sd 3\nlevel 0 1 0", "level 40 5", "Not understood: \"level 40 5\"; the time control stays", ""},
+        {"sd 3\nlevel 0 1 0", "level 0 2:xx 12", "Not understood: \"level 0 2:xx 12\"; the time control stays", ""},
+        {"sd 3\nlevel 0 1 0", "level 0 1 0 x", "Not understood: \"level 0 1 0 x\"; the time control stays", ""},
+    };
+    for (const Case& c : cases) {
+        std::string setting = std::string("d\n") + c.before + "\n";
+        std::string out = session(setting + c.line + "\ngo\n");
+        EXPECT_TRUE(contains(out, c.answer)) << c.line << " -> " << out;
+        EXPECT_FALSE(contains(out, "New max depth set to: 40")) << c.line;
+        if (c.kept[0]) {
+            EXPECT_TRUE(contains(out, c.kept)) << c.line;
+        }
+        // The same search as without the refused line.
+        std::string plain = session(setting + "go\n");
+        auto budget = [](const std::string& text) { return text.substr(text.find("Time for move :"), 24); };
+        EXPECT_EQ(budget(out), budget(plain)) << c.line;
+    }
+    // An interface gets the protocol's error form.
+    std::string out = xboard("sd abc\nst abc\nlevel x y z\nping 1\nquit\n");
+    EXPECT_TRUE(contains(out, "Error (bad value): sd abc\nError (bad value): st abc\nError (bad value): level x y z\npong 1\n"));
+}
+
+// "variant" without a known name names the variant played and lists the others, and changes nothing.
+TEST(Front, VariantWithoutAKnownNameListsThem) {
+    const std::string all = "the variants are normal, crazyhouse, bughouse, suicide, giveaway, losers.\n";
+    struct Case {
+        const char* lines;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"variant\n", "The variant is normal; "},
+        {"variant chess960\n", "Unknown variant: chess960.\nThe variant is normal; "},
+        {"variant giveaway\nvariant xyz\n", "Unknown variant: xyz.\nThe variant is giveaway; "},
+        {"variant suicide\nvariant xyz\nvariant\n", "The variant is suicide; "},
+    };
+    for (const Case& c : cases) {
+        std::string out = e2e::run(std::string("d\n") + c.lines + "quit\n");
+        EXPECT_TRUE(contains(out, c.answer + all)) << c.lines << " -> " << out;
+    }
+    EXPECT_TRUE(contains(xboard("variant xyz\nping 1\nquit\n"), "Error (unknown variant): xyz\npong 1\n"));
+}
+
+// A new position is a new game: after a result, setboard and edit mode start one, and the engine
+// plays in it.
+TEST(Front, NewPositionAfterAFinishedGameIsANewGame) {
+    const std::string finished = "d\nforce\nsetboard 7k/8/8/8/8/8/4r3/4K3 w - - 0 1\nsd 2\ngo\n";
+    const char* set_ups[] = {
+        "force\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nsd 4\n",
+        "force\nedit\n#\nkg1\nra1\nc\nkg8\npf7\npg7\nph7\n.\nwhite\nsd 4\n",
+    };
+    for (const char* set_up : set_ups) {
+        std::string out = e2e::run(finished + set_up + "go\nquit\n");
+        EXPECT_TRUE(contains(out, "1/2-1/2 {Insufficient material}\n")) << set_up;  // the first game
+        EXPECT_FALSE(contains(out, "The game is over")) << set_up;
+        std::vector<std::string> moves = e2e::moves_of(out);
+        ASSERT_EQ(moves.size(), 2u) << set_up;
+        EXPECT_EQ(moves[1], "a1a8") << set_up;
+        EXPECT_TRUE(contains(out, "1-0 {White Mates}\n")) << set_up;
     }
 }
 
