@@ -23,6 +23,8 @@ int run_engine();
 void dispatch_command(char* line);
 Decision search_position();
 void play_user_move(const char* line);
+void print_diagram();
+void print_hands();
 void print_search_counters();
 void print_nps();
 void read_config();
