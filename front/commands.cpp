@@ -647,7 +647,7 @@ void feature_rejected(const char* name) {
 // switch_to_suicide: the tables are suicide's, so the commands that use them play suicide from
 // then on; the console is told when that changes the game.
 void switch_to_suicide(const char* command) {
-    if (!xboard_mode && (variant != SUICIDE || giveaway_mode))
+    if (!xboard_mode && !game_rules->suicide_tables)
         std::printf("%s uses the suicide tables: the game is now suicide.\n", command);
     choose_variant("suicide");
 }

@@ -91,7 +91,7 @@ void play_on_record(const Move& move) {
 // forced_capture_note: where capturing is compulsory (suicide, giveaway, losers), why a move that
 // takes nothing was refused while the side to move has a capture; "" otherwise.
 const char* forced_capture_note(const char* text) {
-    if (variant != SUICIDE && variant != LOSERS) return "";
+    if (game_rules->captures == CAPTURES_FREE) return "";
     // 1. A capture the side to move may play.
     Move moves[MOVE_LIST_SIZE];
     int count = gen_moves(moves, CAPTURES_ONLY), check = in_check();
@@ -205,7 +205,7 @@ Decision search_position() {
 void print_diagram() {
     std::printf("\n");
     print_board(stdout, 1 - computer_side);
-    if (variant == CRAZYHOUSE || variant == BUGHOUSE) print_hands();
+    if (game_rules->drops) print_hands();
 }
 
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).
