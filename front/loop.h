@@ -21,6 +21,7 @@ int run_engine();
 void dispatch_command(char* line);
 void search_position(Move* best);
 void play_user_move(const char* line);
+void announce_position_result();
 void print_search_counters();
 void print_nps();
 void read_config();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +211,42 @@ TEST(Xboard, DrawClaimsFollowTheRules) {
             EXPECT_NE(out.find(std::string("\n") + row.claim + "\n"), std::string::npos) << what;
         else
             EXPECT_EQ(out.find("1/2-1/2"), std::string::npos) << what;
+    }
+}
+
+// In losers a side left with its king alone has won, and the game ends with the move, the set-up or
+// the "go" that brings the position about, whoever moved: the result once, and no move after it.
+TEST(Xboard, LosersBareKingEndsTheGameAtOnce) {
+    struct Row {
+        std::string lines;    // after "xboard"
+        const char* move;     // the engine's move before the result, or "" for none
+        const char* result;
+    };
+    const char* black_bare = "setboard 3k4/1K6/8/P7/8/8/8/8 b - - 0 57\n";
+    const char* bishop_left = "setboard 1b1k4/1K6/8/P7/8/8/8/8 w - - 0 57\n";
+    const Row rows[] = {
+        {std::string("variant losers\n") + black_bare + "go\n", "", "0-1 {Black Mates}"},
+        {std::string("variant losers\n") + bishop_left + "go\n", "b7b8", "0-1 {Black Mates}"},
+        {"variant losers\nsetboard 3K4/1k6/8/p7/8/8/8/8 w - - 0 57\ngo\n", "", "1-0 {White Mates}"},
+        // The opponent's capture, and a board built in edit mode.
+        {std::string("variant losers\nforce\n") + bishop_left + "b7b8\ngo\n", "", "0-1 {Black Mates}"},
+        {"variant losers\nforce\nedit\n#\nKb7\nPa5\nc\nKd8\n.\ngo\n", "", "0-1 {Black Mates}"},
+        // The variant changes to losers after the set-up: "go" finds the result.
+        {std::string("variant normal\nforce\n") + black_bare + "variant losers\ngo\n", "", "0-1 {Black Mates}"},
+    };
+    for (const Row& row : rows) {
+        std::string out = e2e::run("xboard\n" + row.lines + "quit\n");
+        size_t result = out.find(std::string("\n") + row.result + "\n");
+        ASSERT_NE(result, std::string::npos) << row.lines << out;
+        EXPECT_EQ(out.find(row.result, result + 2), std::string::npos) << row.lines;  // once
+        size_t move = out.find("\nmove ");
+        if (row.move[0]) {
+            EXPECT_EQ(out.substr(move + 6, std::strlen(row.move) + 1), std::string(row.move) + "\n") << row.lines;
+            EXPECT_LT(move, result) << row.lines;
+            EXPECT_EQ(out.find("\nmove ", move + 1), std::string::npos) << row.lines;
+        } else {
+            EXPECT_EQ(move, std::string::npos) << row.lines << out;
+        }
     }
 }
 
