@@ -351,7 +351,7 @@ TEST(Prove, TimeLineIsChecked) {
 }
 
 // Under an interface with thinking shown, a proven win is kibitzed once per game; a position that
-// is already won for the side to move prints the result; one already lost prints nothing.
+// is already won for the side to move prints the result; one already lost says so.
 TEST(Prove, AnnouncementsAndFinishedGames) {
     std::string mate = "force\nsetboard 6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1\nprove\n5\n";
     std::string out = e2e::run("xboard\nprotover 2\npost\n" + mate + mate + "new\n" + mate + "quit\n");
@@ -365,8 +365,29 @@ TEST(Prove, AnnouncementsAndFinishedGames) {
     // Suicide: White has no pieces left and has won; Black, to move, has lost.
     out = e2e::run("d\nvariant suicide\nforce\nsetboard 4k3/8/8/8/8/8/8/8 w - - 0 1\nprove\n5\nquit\n");
     EXPECT_TRUE(contains(out, "This position is WON.\nPV: \n1-0 {White mates}\n")) << out;
-    out = e2e::run("d\nvariant suicide\nforce\nsetboard 4k3/8/8/8/8/8/8/8 b - - 0 1\nprove\n5\nping 3\nquit\n");
-    EXPECT_TRUE(contains(out, "Max time to search (s):\nVekna:pong 3")) << out;
+}
+
+// A position that the rules have already decided against the side to move is lost, at the console
+// and under an interface alike: no side without pieces in suicide, a bare king of the opponent in losers.
+TEST(Prove, PositionsAlreadyLostSaySo) {
+    struct Case {
+        const char* variant;
+        const char* fen;
+    };
+    const Case cases[] = {
+        {"suicide", "4k3/8/8/8/8/8/8/8 b - - 0 1"},
+        {"giveaway", "8/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"losers", "4k3/p7/8/8/8/8/8/4K3 b - - 0 1"},
+        {"losers", "3K4/1k6/8/p7/8/8/8/8 b - - 0 57"},
+    };
+    for (const Case& c : cases)
+        for (const char* mode : {"d\n", "xboard\nprotover 2\npost\n"}) {
+            std::string out = e2e::run(std::string(mode) + "variant " + c.variant + "\nforce\nsetboard " + c.fen +
+                                       "\nprove\n5\nping 3\nquit\n");
+            EXPECT_TRUE(contains(out, "Max time to search (s):\nThis position is LOST.\n")) << c.variant << " " << c.fen << out;
+            EXPECT_FALSE(contains(out, "This position is WON")) << c.variant << " " << c.fen;
+            EXPECT_TRUE(contains(out, "pong 3")) << c.variant << " " << c.fen;
+        }
 }
 
 // ---------------------------------------------------------------------------
