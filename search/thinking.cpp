@@ -12,12 +12,16 @@ namespace {
 constexpr int TEXT_SIZE = 256;       // the variation text and the table continuation
 constexpr int HASH_LINE_MOVES = 6;   // moves of the continuation read from the table
 constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
+constexpr int PROTOCOL_DECIDED = PROTOCOL_MATE - 1;  // a win or loss at a distance nobody knows
 
 // shown_score: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
-// 100000 + N for a mate in N moves and -100000 - N for mated in N (the table's bound of a mate
-// at an unknown distance, MATE_BOUND, counts as one too); other scores are kept.
+// 100000 + N for a mate in N moves and -100000 - N for mated in N. The bound of a mate at an
+// unknown distance, MATE_BOUND (a move the proof search refuted, a learned loss), is no mate in any
+// number of moves: it is shown as the largest score short of a mate, 99999 or -99999. Other scores
+// are kept.
 long shown_score(int score) {
     if (!protocol_mate_scores || (score < MATE_BOUND && score > -MATE_BOUND)) return score;
+    if (score == MATE_BOUND || score == -MATE_BOUND) return score > 0 ? PROTOCOL_DECIDED : -PROTOCOL_DECIDED;
     // The side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of
     // ours; an odd one ours, after N moves of the opponent.
     int mated_at = MATE - (score > 0 ? score : -score);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -427,6 +428,31 @@ TEST(ProofInPlay, ForcedReply) {
     EXPECT_TRUE(contains(engine.output, "move d1d2\n"));
     engine.send("quit");
     engine.finish();
+}
+
+// Root moves that the proof search refuted lose at a distance nobody knows: an interface reads them
+// as the largest loss short of a mate, -99999, never as mated in some number of moves (the bound
+// of an unknown distance came out as -100250, "mated in 250", which interfaces show as -1002.50).
+// After 1.e3 e5 2.Ba6 Nxa6 3.b4 Nxb4 4.Qf3 both of Black's captures lose; the proof search ends
+// as soon as it has shown that, so the time per move is only a bound that slow builds need.
+TEST(ProofInPlay, RefutedMovesArePostedAsLosses) {
+    e2e::Engine engine;
+    engine.send("xboard\nprotover 2\nvariant suicide\nforce\ne2e3\ne7e5\nf1a6\nb8a6\nb2b4\na6b4\nd1f3\npost\nst 90\nsd 3\ngo");
+    ASSERT_TRUE(engine.wait_for("\nmove ", 120));
+    engine.wait_for("\n", 5);
+    engine.send("quit");
+    engine.finish();
+    ASSERT_TRUE(contains(engine.output, ", 2 losers, ")) << engine.output;
+    bool refuted_line = false;
+    for (const std::string& line : e2e::lines_of(engine.output)) {
+        std::istringstream in(line);
+        int depth = 0;
+        long score = 0, centis = 0, nodes = 0;
+        if (!(in >> depth >> score >> centis >> nodes) || depth < 1) continue;
+        EXPECT_LT(std::labs(score), 100000 + 150) << line;  // no mate deeper than a search can see
+        refuted_line |= score == -99999 && contains(line, " ??");
+    }
+    EXPECT_TRUE(refuted_line) << engine.output;
 }
 
 // A move that the check after the search refutes is excluded and the position searched again. The
