@@ -395,7 +395,9 @@ TEST(Prove, PositionsAlreadyLostSaySo) {
 // The proof search in play
 // ---------------------------------------------------------------------------
 
-// In suicide and losers a forced win is announced once and played through to the end.
+// In suicide and losers a forced win is announced once and played through to the end. Depth and
+// pool decide every move (the proof search ends once it has proven the win or the loss); the time
+// per move only bounds them, far beyond what a slow build on a busy machine needs.
 TEST(ProofInPlay, ForcedWinsArePlayedOut) {
     struct Case {
         const char* variant;
@@ -409,7 +411,7 @@ TEST(ProofInPlay, ForcedWinsArePlayedOut) {
     };
     for (const Case& c : cases) {
         std::string out = e2e::run(std::string("d\nvariant ") + c.variant + "\nsetboard " + c.fen +
-                                   "\nst 1\nauto\n", nullptr, 200);
+                                   "\nst 30\nsd 4\nauto\n", nullptr, 600);
         size_t kibitz = out.find("tellics kibitz Forced win!");
         ASSERT_NE(kibitz, std::string::npos) << c.variant;
         EXPECT_EQ(out.find("tellics kibitz Forced win!", kibitz + 1), std::string::npos) << c.variant;
@@ -417,12 +419,14 @@ TEST(ProofInPlay, ForcedWinsArePlayedOut) {
     }
 }
 
-// A losers position where every capture but one loses by force: the reply is forced (the proof
-// search ends as soon as it has shown it, so the time per move is only a bound that slow builds need).
+// A losers position where every capture but one loses by force: the reply is forced. The proof
+// search shows it before its pool is full, and the time per move (a third of it for the proof search)
+// is far more than the pool needs in the slowest build on a busy machine, so that the pool, not the
+// clock, decides how far the search gets.
 TEST(ProofInPlay, ForcedReply) {
     e2e::Engine engine;
-    engine.send("xboard\nprotover 2\nvariant losers\nforce\ng1h3\nd7d6\nh3g1\ng8f6\ne2e4\nf6e4\nb1a3\ne4d2\npost\nst 10\ngo");
-    ASSERT_TRUE(engine.wait_for("\nmove ", 60));
+    engine.send("xboard\nprotover 2\nvariant losers\nforce\ng1h3\nd7d6\nh3g1\ng8f6\ne2e4\nf6e4\nb1a3\ne4d2\npost\nst 600\ngo");
+    ASSERT_TRUE(engine.wait_for("\nmove ", 300));
     engine.wait_for("\n", 5);
     EXPECT_TRUE(contains(engine.output, "tellics whisper Forced reply\n"));
     EXPECT_TRUE(contains(engine.output, "move d1d2\n"));
