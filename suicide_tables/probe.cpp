@@ -19,6 +19,10 @@ int last_miss_table = -1;           // the table whose file failed
 
 namespace {
 
+// Table values of a game that has just ended, for the side that moved into it, and the plies to the
+// end of the game of a value v: END_PLIES - |v|.
+constexpr int MOVER_HAS_WON = 126, MOVER_HAS_LOST = -127, END_PLIES = 128;
+
 // One slot of the three-piece cache: the table it holds (-1 for none) and when it was last used.
 struct CacheSlot {
     int id;
@@ -63,9 +67,9 @@ int value_for_mover() {
     for (int sq = A1; sq <= H8; sq++)
         if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) pieces[board[sq] % 2 == 0]++;
     int mine = pieces[white_to_move ? 1 : 0], theirs = pieces[white_to_move ? 0 : 1];
-    if (!mine || !theirs) return mine ? -127 : 126;
+    if (!mine || !theirs) return mine ? MOVER_HAS_LOST : MOVER_HAS_WON;
     Move list[MOVE_LIST_SIZE];
-    if (gen_moves(list, ALL_MOVES) == 0) return mine < theirs ? 126 : mine > theirs ? -127 : 0;
+    if (gen_moves(list, ALL_MOVES) == 0) return mine < theirs ? MOVER_HAS_WON : mine > theirs ? MOVER_HAS_LOST : 0;
     int v = suicide_table_probe(white_to_move);
     if (v == TABLE_UNKNOWN || v == 0) return v;
     return v > 0 ? 1 - v : -v - 1;
@@ -90,7 +94,7 @@ Move suicide_table_move(int* plies) {
             best = list[i];
         }
     }
-    *plies = 128 - value;
+    *plies = END_PLIES - value;
     return best;
 }
 

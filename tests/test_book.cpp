@@ -730,16 +730,33 @@ std::vector<BookLine> lines_to_prove(const std::string& file, int which_variant,
     return lines;
 }
 
+// proof_folder: a working folder for the engines of the book check; with a pool size given, its
+// configuration gives the proof search that many nodes (the shipped example with that one value).
+std::string proof_folder(const char* pool) {
+    std::string dir = e2e::make_work_dir();
+    if (!pool) return dir;
+    std::string rc = read_file(std::string(VEKNA_DOCS) + "/vekna.rc.example");
+    size_t at = rc.find("# 3. pn_pool_nodes");
+    EXPECT_NE(at, std::string::npos);
+    at = rc.find('\n', at) + 1;
+    rc.replace(at, rc.find('\n', at) - at, pool);
+    write_file(dir + "/vekna.rc", rc);
+    return dir;
+}
+
 // The shipped suicide and losers books never play a move after which the opponent has a proven win,
 // in each rule set that reads the book; a losing move is marked "?". The check is the proof search
-// of "prove" after every move the book may play, each within BOOK_PROOF_SECONDS; the books were
-// checked once with ten seconds a move (VEKNA_BOOK_PROOF_SECONDS=10 in the environment).
+// of "prove" after every move the book may play, within the default pool of 200000 nodes (which
+// bounds it in the Release build long before its half second is spent). The books were checked once
+// more deeply, with 5000000 nodes and 20 seconds a move:
+// VEKNA_BOOK_PROOF_POOL=5000000 VEKNA_BOOK_PROOF_SECONDS=20 tests/test_book --gtest_filter='*NoProvenLoss'
 TEST(BookE2E, ShippedBooksPlayNoProvenLoss) {
     const char* asked = std::getenv("VEKNA_BOOK_PROOF_SECONDS");
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
     if (!asked) GTEST_SKIP() << "a proof search after each of some 700 book moves; the Release builds run it";
 #endif
     const std::string seconds = asked ? asked : "0.5";
+    const std::string dir = proof_folder(std::getenv("VEKNA_BOOK_PROOF_POOL"));
     struct Book {
         const char* file;
         const char* variant;
@@ -761,12 +778,12 @@ TEST(BookE2E, ShippedBooksPlayNoProvenLoss) {
                 for (size_t k = 0; k < lines[i].moves.size(); k++)
                     input += lines[i].moves[k] + "\n" + (lines[i].proved[k] ? "prove\n" + seconds + "\n" : "") + "ping " +
                              std::to_string(k + 1) + "\n";
-                engines.push_back(std::make_unique<e2e::Engine>());
+                engines.push_back(std::make_unique<e2e::Engine>(dir));
                 engines.back()->send(input + "quit\n");
             }
             for (size_t i = batch; i < end; i++) {
                 e2e::Engine& engine = *engines[i - batch];
-                engine.finish(300);
+                engine.finish(3600);
                 const BookLine& line = lines[i];
                 size_t from = 0;
                 for (size_t k = 0; k < line.moves.size(); k++) {

@@ -63,6 +63,7 @@ TEST(Xboard, IllegalMovesAreRefused) {
 long decision_figure(const e2e::Engine& engine, const char* label) {
     return e2e::last_figure(engine.output, label, engine.output.rfind("\nmove "));
 }
+// used_time: the engine's own clock of the decision before its last move.
 long used_time(const e2e::Engine& engine) { return decision_figure(engine, "Used time : "); }
 
 // "?" ends a search of 30 seconds at once: by the engine's own clock the decision took a fraction of its
