@@ -174,6 +174,7 @@ void choose_variant(const char* line) {
         load_piece_values(variant);
         count_material();  // in the new values
         load_text_book();
+        if (variant == BUGHOUSE) partner_game_starts();
     }
     compute_hash();
     hash_history[game_length] = hash_key;
@@ -611,6 +612,7 @@ void apply_holding(const char* line) {
     set_holdings_text(line, false);
     clear_eval_cache();
     add_virtual_pieces();
+    partner_hands_changed();
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.
