@@ -31,6 +31,12 @@ uint64_t sit_hands;       // real_hands() when it sat down
 int dead_told;            // the partner was told that the engine is mated, and not told otherwise
 int granted_moves;        // decisions left that the partner's "go" lets through although mated
 
+// The partner sitting because it is mated: it waits for "go", which the engine tells it once its
+// sitting can no longer win on time (see partner_should_go).
+int partner_sitting;      // the partner said it is mated and sits
+int go_told;              // ... and was told to go
+Stamp partner_clock_stamp;  // when the partner last told its clock
+
 // The drop-threat check: the five kinds in the order of their warnings.
 constexpr int KINDS = 5;
 constexpr int KIND_CODES[KINDS] = {W_PAWN, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN};  // White's codes
@@ -273,6 +279,23 @@ bool kind_mates(int code) {
     return mates;
 }
 
+// partner_should_go: a mated partner that sits lets its own clock run while its opponent's
+// partner, our opponent, may stall as well: sitting then wins only while the partner's clock
+// outlasts our opponent's. Once it no longer does (or when the partner never told its clock), its
+// sitting gains nothing and it may as well move.
+bool partner_should_go() {
+    if (partner_clock < 0) return true;
+    int64_t left = partner_clock - elapsed_centis(get_stamp(), partner_clock_stamp);
+    return left <= opp_time;
+}
+
+// tell_go_when_due: tells a sitting partner to go, once, when sitting no longer helps it.
+void tell_go_when_due() {
+    if (!partner_sitting || go_told || !partner_should_go()) return;
+    go_told = 1;
+    std::printf("tellics ptell %s\n", TELL_GO);
+}
+
 }  // namespace
 
 // The partner's clocks as it told them ("time N", "otim N"), -1 until told.
@@ -321,7 +344,11 @@ void partner_tell(const char* line) {
                     "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.\n");
         return;
     }
-    if (read_clock(w, "time", partner_clock) || read_clock(w, "otim", partner_opp_clock)) return;
+    if (read_clock(w, "time", partner_clock)) {
+        partner_clock_stamp = get_stamp();
+        return;
+    }
+    if (read_clock(w, "otim", partner_opp_clock)) return;
     for (const char* quiet : QUIET_OPENINGS)
         if (starts(w, quiet)) return;
     // 2. Outside a bughouse game: a partner's words wait for the game; anyone else hears why not.
@@ -369,19 +396,20 @@ void partner_tell(const char* line) {
         hand_values_changed();
         // A partner that was mated plays on: the hurry it called for ends with it.
         if (partner_dead || partner_piece_sit) search_mode.fast = 0;
-        sit_mode = mated_sit = partner_dead = partner_piece_sit = 0;
+        sit_mode = mated_sit = partner_dead = partner_piece_sit = partner_sitting = 0;
     } else if (starts(w, "you can trade freely")) {
         trades_free_again();
     } else if (starts(w, "mate in")) {
         trades_bad_again();  // "..., give him no more pieces."
-    // 5. The partner's own board. A partner mated and sitting is told to go by an engine that can
-    //    move itself (one that is mated too says nothing: it resigns at its next search).
+    // 5. The partner's own board: mated, it sits; the engine plays fast and tells it to go when
+    //    sitting no longer helps (an engine mated too says nothing: it resigns at its next search).
     } else if (starts(w, "i'll have to sit...(dead)") || starts(w, "dead") || starts(w, "i am forcedly mated")) {
         bool mated_too = mated_sit && sit_mode;
         sit_mode = mated_sit = 0;
         search_mode.fast = 1;
-        partner_dead = 1;
-        if (!mated_too) std::printf("tellics ptell %s\n", TELL_GO);
+        partner_dead = partner_sitting = 1;
+        go_told = 0;
+        if (!mated_too) tell_go_when_due();
     } else if (starts(w, "i'll have to sit...(piece)")) {
         sit_mode = mated_sit = 0;
         search_mode.fast = 1;
@@ -449,7 +477,10 @@ bool partner_after_search(const Move& chosen, int score) {
         sit_mode = mated_sit = 1;
         sit_hands = real_hands();
         if (score > -MATE && !dead_told) {
+            // The clocks first, so that the partner can judge how long sitting may help.
             dead_told = 1;
+            std::printf("tellics ptell time %lld\n", static_cast<long long>(time_left));
+            std::printf("tellics ptell otim %lld\n", static_cast<long long>(opp_time));
             std::printf("tellics ptell %s\n", TELL_MATED);
         }
         return false;
@@ -459,6 +490,7 @@ bool partner_after_search(const Move& chosen, int score) {
     //    mate.
     mated_sit = 0;
     if (granted_moves > 0) granted_moves--;
+    tell_go_when_due();
     if (dead_told) {
         dead_told = 0;
         std::printf("tellics ptell %s\n", TELL_NOT_MATED);
@@ -486,7 +518,8 @@ void drop_threat_check(int reset) {
     if (reset) {
         std::memset(drop_threat, 0, sizeof(drop_threat));
         assumed_in_hand[0] = assumed_in_hand[1] = 0;
-        mated_sit = dead_told = granted_moves = 0;
+        mated_sit = dead_told = granted_moves = partner_sitting = go_told = 0;
+        partner_clock = partner_opp_clock = -1;
         return;
     }
     // 1. Which kinds mate now.
