@@ -31,8 +31,9 @@ uint64_t sit_hands;       // real_hands() when it sat down
 int dead_told;            // the partner was told that the engine is mated, and not told otherwise
 int granted_moves;        // decisions left that the partner's "go" lets through although mated
 
-// The partner sitting because it is mated: it waits for "go", which the engine tells it once its
-// sitting can no longer win on time (see partner_should_go).
+// The partner sitting because it is mated: it waits for "go", which the engine tells it once
+// sitting no longer helps (see partner_should_go).
+constexpr int64_t GO_CLOCK = 1000;  // centiseconds on the partner's clock below which it may as well move
 int partner_sitting;      // the partner said it is mated and sits
 int go_told;              // ... and was told to go
 Stamp partner_clock_stamp;  // when the partner last told its clock
@@ -279,14 +280,14 @@ bool kind_mates(int code) {
     return mates;
 }
 
-// partner_should_go: a mated partner that sits lets its own clock run while its opponent's
-// partner, our opponent, may stall as well: sitting then wins only while the partner's clock
-// outlasts our opponent's. Once it no longer does (or when the partner never told its clock), its
-// sitting gains nothing and it may as well move.
+// partner_should_go: a mated partner that sits keeps its board alive while its own clock runs:
+// our board plays on, and a piece we win may save it. Moving into the mate gains nothing over
+// that until its clock is all but gone, unless our opponent, who may stall too, would lose on time
+// first. A partner that told no clock is told at once.
 bool partner_should_go() {
     if (partner_clock < 0) return true;
     int64_t left = partner_clock - elapsed_centis(get_stamp(), partner_clock_stamp);
-    return left <= opp_time;
+    return left <= GO_CLOCK && left <= opp_time;
 }
 
 // tell_go_when_due: tells a sitting partner to go, once, when sitting no longer helps it.

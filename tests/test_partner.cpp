@@ -526,11 +526,13 @@ TEST(PartnerDialogue, MatedAndSittingMovesWhenAPieceArrives) {
 }
 
 TEST(PartnerDialogue, ASittingPartnerIsToldToGoWhenSittingNoLongerPays) {
-    // The partner is mated and sits with 50 seconds; our opponent has 10: it may sit on. Later our
-    // opponent has 90: sitting can no longer win on time, and with our next move it hears "go".
+    // The partner is mated and sits with 50 seconds: it may sit on while our board plays. It
+    // tells again with 8 seconds, but our opponent has 5 and would lose on time first. With 8
+    // against our opponent's 90, sitting gains nothing more, and with our next move it hears "go".
     e2e::Engine engine;
-    engine.send(std::string(BUGHOUSE_START) + "force\notim 1000\nptell time 5000\nptell otim 4000\n"
-                "ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\nping 1");
+    const std::string mated = "ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n";
+    engine.send(std::string(BUGHOUSE_START) + "force\notim 9000\nptell time 5000\nptell otim 4000\n" + mated +
+                "otim 500\nptell time 800\n" + mated + "ping 1");
     ASSERT_TRUE(engine.wait_for("pong 1\n"));
     EXPECT_FALSE(contains(engine.output, "tellics ptell go"));
     engine.send("setboard 4k3/pppp4/8/8/8/8/PPPP4/4K3 b - - 0 1\nholding [] []\n"
@@ -591,9 +593,10 @@ TEST(PartnerDialogue, TwoEnginesUnderstandEachOtherAndFallSilent) {
     ASSERT_TRUE(p.relay(30, [&] { return p.said(0, "Greetings.") && p.said(1, "Greetings."); }));
     // 3. Engine 0 (Black) is mated by White's pawn in hand. It asks for no trades and sits; its
     //    partner takes the first as a wish, and, able to move itself, tells it to go; it moves.
-    //    Its 30 seconds would not outlast the 60 of its partner's opponent, so sitting gains nothing.
+    //    Its 5 seconds are all but gone, against the 60 of its partner's opponent: sitting gains
+    //    nothing more.
     p.send(1, "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\nholding [] []\notim 6000\n");
-    p.send(0, std::string("post\nsetboard ") + DROP_MATED + "\nholding [P] []\ntime 3000\notim 3000\nst 1\nsd 6\ngo\n");
+    p.send(0, std::string("post\nsetboard ") + DROP_MATED + "\nholding [P] []\ntime 500\notim 3000\nst 1\nsd 6\ngo\n");
     ASSERT_TRUE(p.relay(60, [&] { return contains(p.side[0].output.substr(p.side[0].output.find("Ok, I'm moving.") + 1), "\nmove "); }))
         << p.side[0].output;
     // 4. The warnings after its move are taken as wishes about those pieces; then all is quiet.
@@ -605,7 +608,7 @@ TEST(PartnerDialogue, TwoEnginesUnderstandEachOtherAndFallSilent) {
     EXPECT_EQ(p.said(0, "---trades"), 1);
     EXPECT_EQ(p.said(1, "Ok, trading is BAD"), 1);
     EXPECT_EQ(p.said(0, "I am forcedly mated (dead)."), 1);
-    EXPECT_EQ(p.said(0, "time 3000"), 1);
+    EXPECT_EQ(p.said(0, "time 500"), 1);
     EXPECT_EQ(p.said(1, "go"), 1);
     EXPECT_EQ(p.said(0, "Ok, I'm moving."), 1);
     for (const char* kind : {"b", "r", "q"}) {
