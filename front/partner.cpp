@@ -94,7 +94,7 @@ int trade_added[14];
 // that two engines never answer each other's answers. Ours first, then those of other engines.
 constexpr const char* QUIET_OPENINGS[] = {
     "greetings", "for help on some commands", "commands that i understand", "requesting abort",
-    "flagging", "setting formula", "i'm not playing",
+    "flagging", "setting formula",
     "partner ", "i listen to the commands", "tell 'help", "after receiving", "'time' together",
     "'otim' together", "e.g.", "if you specify", "i sit, tell me", "i play fast",
 };
@@ -468,6 +468,7 @@ bool partner_after_search(const Move& chosen, int score) {
             std::printf("tellics kibitz Both players dead...resigning...\n");
             std::printf("tellics resign\n");
             sit_mode = 1;
+            moves_left_counter = 0;  // no move after the resignation
             return false;
         }
         if (granted_moves > 0) {

@@ -597,8 +597,12 @@ TEST(PartnerDialogue, TwoEnginesUnderstandEachOtherAndFallSilent) {
     //    nothing more.
     p.send(1, "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\nholding [] []\notim 6000\n");
     p.send(0, std::string("post\nsetboard ") + DROP_MATED + "\nholding [P] []\ntime 500\notim 3000\nst 1\nsd 6\ngo\n");
-    ASSERT_TRUE(p.relay(60, [&] { return contains(p.side[0].output.substr(p.side[0].output.find("Ok, I'm moving.") + 1), "\nmove "); }))
-        << p.side[0].output;
+    auto moved_on_go = [&] {
+        const std::string& out = p.side[0].output;
+        size_t go = out.find("Ok, I'm moving.");
+        return go != std::string::npos && out.find("\nmove ", go) != std::string::npos;
+    };
+    ASSERT_TRUE(p.relay(60, moved_on_go)) << p.side[0].output;
     // 4. The warnings after its move are taken as wishes about those pieces; then all is quiet.
     p.relay(3, [] { return false; });
     size_t settled[2] = {p.told[0].size(), p.told[1].size()};
