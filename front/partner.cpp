@@ -33,7 +33,6 @@ int granted_moves;        // decisions left that the partner's "go" lets through
 
 // The partner sitting because it is mated: it waits for "go", which the engine tells it once
 // sitting no longer helps (see partner_should_go).
-constexpr int64_t GO_CLOCK = 1000;  // centiseconds on the partner's clock below which it may as well move
 int partner_sitting;      // the partner said it is mated and sits
 int go_told;              // ... and was told to go
 Stamp partner_clock_stamp;  // when the partner last told its clock
@@ -280,14 +279,15 @@ bool kind_mates(int code) {
     return mates;
 }
 
-// partner_should_go: a mated partner that sits keeps its board alive while its own clock runs:
-// our board plays on, and a piece we win may save it. Moving into the mate gains nothing over
-// that until its clock is all but gone, unless our opponent, who may stall too, would lose on time
-// first. A partner that told no clock is told at once.
+// partner_should_go: a mated partner that sits lets its own clock run, and our opponent, whose
+// partner is mating ours, may stall as well: sitting then wins only while the partner's clock
+// outlasts our opponent's, and while it does it may sit on (our board plays, and a piece we win may
+// save it). Once it no longer does, sitting only loses on time, and it may as well move. A partner
+// that told no clock is told at once.
 bool partner_should_go() {
     if (partner_clock < 0) return true;
     int64_t left = partner_clock - elapsed_centis(get_stamp(), partner_clock_stamp);
-    return left <= GO_CLOCK && left <= opp_time;
+    return left <= opp_time;
 }
 
 // tell_go_when_due: tells a sitting partner to go, once, when sitting no longer helps it.
@@ -408,8 +408,8 @@ void partner_tell(const char* line) {
         bool mated_too = mated_sit && sit_mode;
         sit_mode = mated_sit = 0;
         search_mode.fast = 1;
+        if (!partner_sitting) go_told = 0;  // the same news in other words is answered once
         partner_dead = partner_sitting = 1;
-        go_told = 0;
         if (!mated_too) tell_go_when_due();
     } else if (starts(w, "i'll have to sit...(piece)")) {
         sit_mode = mated_sit = 0;
@@ -483,6 +483,7 @@ bool partner_after_search(const Move& chosen, int score) {
             dead_told = 1;
             std::printf("tellics ptell time %lld\n", static_cast<long long>(time_left));
             std::printf("tellics ptell otim %lld\n", static_cast<long long>(opp_time));
+            std::printf("tellics ptell dead\n");  // the word other engines know
             std::printf("tellics ptell %s\n", TELL_MATED);
         }
         return false;

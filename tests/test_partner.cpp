@@ -257,7 +257,7 @@ TEST(PartnerDialogue, EveryRequestGetsItsReply) {
         {"ptell = ", revert},
         {"ptell x (ptell me 'x' to play normal again)", huh},
         {"ptell dead", "tellics ptell go\n"},
-        {"ptell I'll have to sit...(dead)", "tellics ptell go\n"},
+        {"ptell I'll have to sit...(dead)", ""},  // the same news again: answered once
         {"ptell I'll have to sit...(piece)", ""},
         {"ptell sorry", ""},
         {"ptell Ok, Knight is good (ptell me 'x' to play normal again)", ""},
@@ -287,6 +287,7 @@ TEST(PartnerDialogue, EveryRequestGetsItsReply) {
         {"ptell Ok, I'm moving.", ""},
         {"ptell You can trade freely.", ""},
         {"ptell Mate in 2, give him no more pieces.", ""},
+        {"ptell x", revert},  // the partner is no longer mated
         {"ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.", "tellics ptell go\n"},
         {"ptell x", revert},
         // Anything else a person may type.
@@ -526,13 +527,13 @@ TEST(PartnerDialogue, MatedAndSittingMovesWhenAPieceArrives) {
 }
 
 TEST(PartnerDialogue, ASittingPartnerIsToldToGoWhenSittingNoLongerPays) {
-    // The partner is mated and sits with 50 seconds: it may sit on while our board plays. It
-    // tells again with 8 seconds, but our opponent has 5 and would lose on time first. With 8
-    // against our opponent's 90, sitting gains nothing more, and with our next move it hears "go".
+    // The partner is mated and sits with 50 seconds, our opponent has 10: if he stalls, he loses
+    // on time first, so the partner sits on. With our next move our opponent has 90: sitting can
+    // only lose on time now, and the partner hears "go", once.
     e2e::Engine engine;
     const std::string mated = "ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n";
-    engine.send(std::string(BUGHOUSE_START) + "force\notim 9000\nptell time 5000\nptell otim 4000\n" + mated +
-                "otim 500\nptell time 800\n" + mated + "ping 1");
+    engine.send(std::string(BUGHOUSE_START) + "force\notim 1000\nptell time 5000\nptell otim 4000\n" + mated +
+                "ptell dead\nping 1");
     ASSERT_TRUE(engine.wait_for("pong 1\n"));
     EXPECT_FALSE(contains(engine.output, "tellics ptell go"));
     engine.send("setboard 4k3/pppp4/8/8/8/8/PPPP4/4K3 b - - 0 1\nholding [] []\n"
@@ -593,8 +594,7 @@ TEST(PartnerDialogue, TwoEnginesUnderstandEachOtherAndFallSilent) {
     ASSERT_TRUE(p.relay(30, [&] { return p.said(0, "Greetings.") && p.said(1, "Greetings."); }));
     // 3. Engine 0 (Black) is mated by White's pawn in hand. It asks for no trades and sits; its
     //    partner takes the first as a wish, and, able to move itself, tells it to go; it moves.
-    //    Its 5 seconds are all but gone, against the 60 of its partner's opponent: sitting gains
-    //    nothing more.
+    //    Its 5 seconds would not outlast the 60 of its partner's opponent: sitting gains nothing.
     p.send(1, "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\nholding [] []\notim 6000\n");
     p.send(0, std::string("post\nsetboard ") + DROP_MATED + "\nholding [P] []\ntime 500\notim 3000\nst 1\nsd 6\ngo\n");
     auto moved_on_go = [&] {
@@ -613,6 +613,7 @@ TEST(PartnerDialogue, TwoEnginesUnderstandEachOtherAndFallSilent) {
     EXPECT_EQ(p.said(1, "Ok, trading is BAD"), 1);
     EXPECT_EQ(p.said(0, "I am forcedly mated (dead)."), 1);
     EXPECT_EQ(p.said(0, "time 500"), 1);
+    EXPECT_EQ(p.said(0, "dead"), 1);
     EXPECT_EQ(p.said(1, "go"), 1);
     EXPECT_EQ(p.said(0, "Ok, I'm moving."), 1);
     for (const char* kind : {"b", "r", "q"}) {
