@@ -275,7 +275,7 @@ void choose_variant(const char* line) {
     compute_hash();
     hash_history[game_length] = hash_key;
     clear_hash_tables();
-    clear_eval_cache();
+    clear_eval_cache();    if (variant == BUGHOUSE) partner_game_starts();
 }
 
 // Set-up ----------------------------------------------------------------------------------------
@@ -905,6 +905,7 @@ void apply_holding(const char* line) {
     set_holdings_text(line, false);
     clear_eval_cache();
     add_virtual_pieces();
+    partner_hands_changed();
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.

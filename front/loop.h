@@ -35,6 +35,8 @@ void partner_tell(const char* line);
 bool partner_after_search(const Move& chosen, int score);
 void reset_hand_values();
 void drop_threat_check(int reset);
+void partner_game_starts();
+void partner_hands_changed();
 
 // epd.cpp
 int check_epd_solution(const char* line, const Move& move);

@@ -136,8 +136,8 @@ TEST(TextBook, MarksCommentsAndMatching) {
         {NORMAL, "e2e4 e7e5 g1f3\nd2d4 d7d5 c2c4\n", "d2d4 d7d5", {"c2c4"}},
         // Losers: a capture is compulsory, so the quiet book move is not played.
         {LOSERS, "e2e4 d7d5 f1b5\ne2e4 d7d5 e4d5\n", "e2e4 d7d5", {"e4d5"}},
-        // Crazyhouse drops, written in lower case.
-        {CRAZYHOUSE, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4\n", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", {"p@b4"}},
+        // Crazyhouse drops, written in lower case in the book; the engine writes them in upper case.
+        {CRAZYHOUSE, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4\n", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", {"P@b4"}},
     };
     for (const Case& c : cases) {
         InDir here;
