@@ -66,7 +66,7 @@ constexpr const char* HELP_LINES[] = {
     "fritz:           new games keep the tables and the book",
     "help:            this list",
     "Interface words: protover, accepted, rejected, time, otim, random, ?,",
-    "                 partner, $partner, ptell (bughouse partners)",
+    "                 playother, partner, $partner, ptell (bughouse partners)",
     "auto:            computer plays both sides",
 };
 
