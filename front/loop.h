@@ -25,6 +25,7 @@ Decision search_position();
 void play_user_move(const char* line);
 void print_diagram();
 void print_hands();
+void announce_position_result();
 void print_search_counters();
 void print_nps();
 void read_config();
@@ -36,6 +37,8 @@ void partner_tell(const char* line);
 bool partner_after_search(const Decision& decision);
 void reset_hand_values();
 void drop_threat_check(int reset);
+void partner_game_starts();
+void partner_hands_changed();
 
 // epd.cpp
 int check_epd_solution(const char* line, const Move& move);
