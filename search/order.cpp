@@ -11,6 +11,7 @@ constexpr int PV_SCORE = 1000000;        // the previous variation's move and th
 constexpr int GOOD_CAPTURE = 50000;      // added to captures that do not lose material
 constexpr int LOSING_CAPTURE = -50;      // exchange values below it stay below quiet moves
 constexpr int KILLER_BONUS[3] = {10000, 5000, 2500};
+constexpr int COUNTER_BONUS = 3000;      // the quiet move that refuted the move before
 constexpr int ATTACKER_ROOM = 24;        // more than the attackers one side can have on a square
 
 // Attacker lists of see, by side (0 White, 1 Black): the values of the pieces, as only their
@@ -125,15 +126,16 @@ inline uint32_t move_key(const Move& m) {
            static_cast<uint32_t>(m.promoted) << 16;
 }
 
-// QuietScore: history credit shifted by the iteration depth, plus the killer bonus of the ply.
+// QuietScore: the history credit of a quiet move, plus the killer bonus of the ply or the bonus
+// of the counter to the move before.
 struct QuietScore {
-    int shift;
-    uint32_t killers[3];
+    uint32_t killers[3], counter;
     QuietScore()
-        : shift(iteration_depth < 31 ? iteration_depth : 31),
-          killers{move_key(killer1[ply]), move_key(killer2[ply]), move_key(killer3[ply])} {}
+        : killers{move_key(killer1[ply]), move_key(killer2[ply]), move_key(killer3[ply])},
+          counter(move_key(counter_move[history_from(current_path[ply])][current_path[ply].target])) {}
     int operator()(const Move& m) const {
-        int s = history[m.from][m.target] >> shift;
+        if (m.captured != EMPTY) return 0;
+        int s = history[history_from(m)][m.target];
         uint32_t key = move_key(m);
         if (key == killers[0])
             s += KILLER_BONUS[0];
@@ -141,6 +143,8 @@ struct QuietScore {
             s += KILLER_BONUS[1];
         else if (key == killers[2])
             s += KILLER_BONUS[2];
+        else if (key == counter)
+            s += COUNTER_BONUS;
         return s;
     }
 };

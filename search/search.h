@@ -139,7 +139,13 @@ inline void update_pv(int p, const Move& m) {
 }
 extern Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
 extern int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
-extern int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from and target square
+extern int history[BOARD_SIZE][BOARD_SIZE];    // quiet-move credit by from square (the piece code
+                                               // for a drop) and target, within +-HISTORY_MAX
+extern Move counter_move[BOARD_SIZE][BOARD_SIZE];  // the quiet move that refuted a move, by its
+                                                   // from (or dropped piece) and target
+constexpr int HISTORY_MAX = 8192;
+// history_from: the first index of a move in history and counter_move.
+inline int history_from(const Move& m) { return m.from != 0 ? m.from : m.promoted; }
 
 // The three hash tables of hash_entries slots each: the two main tables share their buckets.
 extern TTBucket* tt_buckets;

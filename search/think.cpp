@@ -77,6 +77,7 @@ void reset_statistics() {
 void clear_search_tables() {
     std::memset(pv, 0, sizeof pv);
     std::memset(history, 0, sizeof history);
+    std::memset(counter_move, 0, sizeof counter_move);
     for (int p = 0; p < MAX_PLY + 2; p++) {
         killer1[p] = killer2[p] = killer3[p] = Move{};
         killer1_count[p] = killer2_count[p] = killer3_count[p] = 0;
