@@ -168,7 +168,10 @@ extern int book_line_moves;   // half-moves in book_line; 50 closes it after a s
 
 extern int phase;    // OPENING, MIDDLEGAME or ENDGAME
 extern int variant;  // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
-extern int giveaway_mode;  // 1 when SUICIDE was chosen as "giveaway" (castling allowed)
+extern int giveaway_mode;  // 1 when SUICIDE was chosen as "giveaway" (castling allowed) or "antichess"
+extern int antichess_mode; // 1 when it was "antichess": giveaway without castling
+// suicide_castles: the rules of the suicide family allow castling (giveaway only).
+inline bool suicide_castles() { return giveaway_mode && !antichess_mode; }
 extern int book_learn_count;  // positions counted by book learning this game
 
 // ---------------------------------------------------------------------------

@@ -34,7 +34,7 @@ inline bool key_seen(int from, int low, int times) {
 // castling_rights: bits 1, 2 White short and long, 4, 8 Black short and long, for each king and
 // rook that stand unmoved on their squares.
 int castling_rights() {
-    if (variant == SUICIDE && !giveaway_mode) return 0;
+    if (variant == SUICIDE && !suicide_castles()) return 0;
     int rights = 0;
     auto unmoved = [](int sq, int code) { return board[sq] == code && moved_count[sq] == 0; };
     if (unmoved(E1, W_KING)) rights |= unmoved(H1, W_ROOK) * 1 + unmoved(A1, W_ROOK) * 2;

@@ -54,6 +54,7 @@ int book_line_moves;
 int phase;
 int variant = NORMAL;
 int giveaway_mode;
+int antichess_mode;
 int book_learn_count;
 
 namespace {

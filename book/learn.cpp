@@ -22,10 +22,11 @@ struct LearnFile {
     const char* stem;
     int fd;
 };
-enum { STANDARD_FILE, CRAZYHOUSE_FILE, SUICIDE_FILE, LOSERS_FILE, GIVEAWAY_FILE, LEARN_FILES };
+enum { STANDARD_FILE, CRAZYHOUSE_FILE, SUICIDE_FILE, LOSERS_FILE, GIVEAWAY_FILE, ANTICHESS_FILE, LEARN_FILES };
 LearnFile learn_files[LEARN_FILES] = {
     {"standard.lrn", "standard", -1}, {"bug.lrn", "crazyhouse", -1}, {"suicide.lrn", "suicide", -1},
     {"losers.lrn", "losers", -1},     {"giveaway.lrn", "giveaway", -1},
+    {"antichess.lrn", "antichess", -1},  // a move index counts no castling, so not giveaway's file
 };
 
 // learn_fd: the descriptor of the current game's file (bughouse shares crazyhouse's), or -1.
@@ -34,7 +35,8 @@ int learn_fd() {
         case NORMAL: return learn_files[STANDARD_FILE].fd;
         case CRAZYHOUSE:
         case BUGHOUSE: return learn_files[CRAZYHOUSE_FILE].fd;
-        case SUICIDE: return learn_files[giveaway_mode ? GIVEAWAY_FILE : SUICIDE_FILE].fd;
+        case SUICIDE:
+            return learn_files[antichess_mode ? ANTICHESS_FILE : giveaway_mode ? GIVEAWAY_FILE : SUICIDE_FILE].fd;
         case LOSERS: return learn_files[LOSERS_FILE].fd;
         default: return -1;
     }

@@ -108,7 +108,7 @@ void read_clock(const char* text, int64_t* centis) {
 void start_normal_game(bool clear_tables) {
     load_piece_values(NORMAL);
     variant = NORMAL;
-    giveaway_mode = 0;
+    giveaway_mode = antichess_mode = 0;
     init_game();
     compute_hash();
     if (clear_tables) {
@@ -157,11 +157,12 @@ void reset_game() {
 void choose_variant(const char* line) {
     struct Name {
         const char* word;
-        int number, giveaway;
+        int number, giveaway, antichess;
     };
-    static constexpr Name NAMES[] = {{"normal", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0},
-                                     {"bughouse", BUGHOUSE, 0}, {"suicide", SUICIDE, 0},
-                                     {"giveaway", SUICIDE, 1}, {"losers", LOSERS, 0}};
+    static constexpr Name NAMES[] = {{"normal", NORMAL, 0, 0},   {"crazyhouse", CRAZYHOUSE, 0, 0},
+                                     {"bughouse", BUGHOUSE, 0, 0}, {"suicide", SUICIDE, 0, 0},
+                                     {"giveaway", SUICIDE, 1, 0}, {"antichess", SUICIDE, 1, 1},
+                                     {"losers", LOSERS, 0, 0}};
     const Name* chosen = nullptr;
     const char* first = nullptr;
     for (const Name& name : NAMES) {
@@ -171,6 +172,7 @@ void choose_variant(const char* line) {
     if (chosen) {
         variant = chosen->number;
         giveaway_mode = chosen->giveaway;
+        antichess_mode = chosen->antichess;
         load_piece_values(variant);
         count_material();  // in the new values
         load_text_book();
@@ -237,9 +239,13 @@ void setboard(const char* line) {
     }
     // The old game's moves no longer belong to this board.
     start_game_record();
-    const char* blank = std::strpbrk(fen + std::strspn(fen, " \t"), " \t");
-    const char* bracket = std::strchr(fen, '[');
-    if (bracket && (!blank || bracket < blank)) {
+    // Hands in the placement field: a bracket group, or a ninth row after the eighth "/".
+    const char* field = fen + std::strspn(fen, " \t");
+    size_t length = std::strcspn(field, " \t");
+    const char* bracket = std::strchr(field, '[');
+    int rows = 1;
+    for (size_t i = 0; i < length; i++) rows += field[i] == '/';
+    if ((bracket && bracket < field + length) || rows > 8) {
         clear_eval_cache();
         add_virtual_pieces();
     }

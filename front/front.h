@@ -33,7 +33,13 @@ int read_line(char* line);
 void apply_holding(const char* line);
 void shutdown_engine();
 
+// uci.cpp
+void run_uci();
+
 // report.cpp
 extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces
+// is_mate_score: the score announces a mate (or a win that ends the game) for one side.
+inline bool is_mate_score(int score) { return score >= MATE_BOUND || score <= -MATE_BOUND; }
+int mate_moves(int score);
 Reporter& front_reporter();
 Reporter& console_reporter();

@@ -52,19 +52,6 @@ void print_search_counters() {
     std::printf("Move ordering : %f%%\n", first_move_cutoffs * 100 / (all_cutoffs + 1.0));
 }
 
-namespace {
-
-// print_statistics: the block printed after every move the engine plays.
-void print_statistics() {
-    double qshare = nodes ? 100.0 * qnodes / nodes : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qshare);
-    print_nps();
-    print_search_counters();
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
-                evaluate(), white_hand_value, black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", hash_key, hold_hash);
-}
-
 // append_book_line: extends the game's opening line with one more move text.
 void append_book_line(const char* text) {
     if (book_line_moves < 40) {
@@ -84,6 +71,19 @@ void play_on_record(const Move& move) {
     ply = 0;
     game_undo[game_length] = undo_stack[0];
     game_length++;
+}
+
+namespace {
+
+// print_statistics: the block printed after every move the engine plays.
+void print_statistics() {
+    double qshare = nodes ? 100.0 * qnodes / nodes : 0.0;
+    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qshare);
+    print_nps();
+    print_search_counters();
+    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
+                evaluate(), white_hand_value, black_hand_value);
+    std::printf("Hash : %X  HoldHash : %X\n", hash_key, hold_hash);
 }
 
 // print_result: the line announcing a game result code.
@@ -258,6 +258,7 @@ void start_up() {
 int run_engine() {
     start_up();
     char line[INPUT_LINE_SIZE] = "";
+    bool protocol_chosen = false;  // a first command was read
     for (;;) {
         // 1. Prompt, diagram and reading (or pondering first).
         if (!xboard_mode) {
@@ -268,6 +269,9 @@ int run_engine() {
             if (!loop.auto_mode) {
                 std::printf("Vekna:");
                 if (!read_line(line)) shutdown_engine();
+                // "uci" as the very first command: the engine speaks UCI from now on.
+                if (!protocol_chosen && std::strcmp(line, "uci") == 0) run_uci();
+                protocol_chosen = true;
             }
         } else {
             if (sit_mode || search_mode.analyzing ||

@@ -6,19 +6,26 @@
 
 int protocol_mate_scores;  // mates shown as the protocol's 100000 + N moves
 
+// mate_moves: the moves of the side to move up to the mate that a mate score announces, negative
+// when that side is the one mated (the table's bound of a mate at an unknown distance, MATE_BOUND,
+// counts as a mate too).
+int mate_moves(int score) {
+    // The side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of
+    // ours; an odd one ours, after N moves of the opponent.
+    int mated_at = MATE - (score > 0 ? score : -score);
+    return score > 0 ? (mated_at + 1) / 2 : -(mated_at / 2);
+}
+
 namespace {
 
 constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
 
 // shown_score: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
-// 100000 + N for a mate in N moves and -100000 - N for mated in N (the table's bound of a mate
-// at an unknown distance, MATE_BOUND, counts as one too); other scores are kept.
+// 100000 + N for a mate in N moves and -100000 - N for mated in N; other scores are kept.
 long shown_score(int score) {
-    if (!protocol_mate_scores || (score < MATE_BOUND && score > -MATE_BOUND)) return score;
-    // The side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of
-    // ours; an odd one ours, after N moves of the opponent.
-    int mated_at = MATE - (score > 0 ? score : -score);
-    return score > 0 ? PROTOCOL_MATE + (mated_at + 1) / 2 : -PROTOCOL_MATE - mated_at / 2;
+    if (!protocol_mate_scores || !is_mate_score(score)) return score;
+    int moves = mate_moves(score);
+    return moves > 0 ? PROTOCOL_MATE + moves : -PROTOCOL_MATE + moves;
 }
 
 // print_head: depth, score, elapsed centiseconds and nodes of a thinking or root line.

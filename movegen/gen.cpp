@@ -156,7 +156,7 @@ inline void pawn(Writer& w, int white) {
 // castling: the king's moves to g1/c1 (g8/c8) while king and rook are unmoved and the path is empty.
 inline void castling(Writer& w, int white) {
     int home = white ? E1 : E8;
-    if (w.from != home || moved_count[home] || (variant == SUICIDE && !giveaway_mode)) return;
+    if (w.from != home || moved_count[home] || (variant == SUICIDE && !suicide_castles())) return;
     int rook = white ? W_ROOK : B_ROOK;
     int short_code = white ? 1 : 3;
     if (!moved_count[home + 3] && board[home + 3] == rook && board[home + 1] == EMPTY &&

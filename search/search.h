@@ -70,6 +70,7 @@ struct SearchMode {
     int show_thinking;       // thinking lines ("post")
     int fast;                // the bughouse partner asked for fast moves
     int (*input_waiting)();  // 1 when waiting input must end the search; null: no input is looked at
+    int interface_judges;    // the interface ends the game (UCI): a draw by the rules still gets a move
 };
 
 // Where a decision's move came from.
@@ -128,6 +129,7 @@ extern uint32_t tt_stores, tt_probes, tt_hits;
 extern uint32_t null_tries, null_cuts, threat_extensions;
 extern uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
 extern uint32_t first_move_cutoffs, all_cutoffs;
+extern int deepest_ply;        // the deepest ply that a node of the last search stood at
 
 // Root status for the analysis line.
 extern int iteration_depth, root_moves_left, root_moves_total;
@@ -277,6 +279,7 @@ void set_hash_modulus(int entries);
 bool allocate_hash_tables();
 void clear_hash_tables();
 void clear_depth_table();
+int tt_hashfull();
 void free_hash_tables();
 
 // thinking.cpp

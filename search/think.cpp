@@ -11,7 +11,7 @@
 #include "search.h"
 
 // The modes of the search, filled in by the front end; the console shows the thinking until "nopost".
-SearchMode search_mode = {0, 0, 0, 1, 0, nullptr};
+SearchMode search_mode = {0, 0, 0, 1, 0, nullptr, 0};
 
 // Time control, set by the clock commands (centiseconds unless noted).
 int64_t time_left = 30000, opp_time = 0;   // the engine's and the opponent's clock
@@ -35,6 +35,7 @@ uint32_t tt_stores, tt_probes, tt_hits;
 uint32_t null_tries, null_cuts, threat_extensions;
 uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
 uint32_t first_move_cutoffs, all_cutoffs;
+int deepest_ply;
 
 int completed_depth;                    // depth of the last adopted iteration
 char pv_text[256];                      // principal variation text for the whisper
@@ -67,6 +68,7 @@ void reset_statistics() {
     null_tries = null_cuts = threat_extensions = 0;
     check_extensions = recapture_extensions = razor_drop_count = razor_material_count = 0;
     first_move_cutoffs = all_cutoffs = 0;
+    deepest_ply = 0;
     ecache_probes = ecache_hits = 0;
     egtb_probes = egtb_hits = 0;
 }
@@ -198,7 +200,9 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
         // before the engine moves (the search on the opponent's time decides nothing).
         if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return FROM_NOTHING;
-        if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return FROM_NOTHING;
+        if (!search_mode.pondering && !search_mode.interface_judges && !game_result &&
+            (game_result = draw_by_rule()) != RESULT_NONE)
+            return FROM_NOTHING;
         search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];
