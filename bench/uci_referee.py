@@ -28,7 +28,7 @@ import time
 VARIANTS = ["chess", "crazyhouse", "bughouse", "suicide", "giveaway", "antichess", "losers"]
 MAX_PLIES = 400        # a longer game is adjudicated a draw (and counted apart)
 GRACE = 1.0            # seconds past the clock that a move may take before it counts as lost on time
-OPENING_PLIES = (2, 6) # random legal plies before the engines take over
+OPENING_PLIES = (0, 4) # random legal plies before the engines take over (none: the books are met)
 
 
 class Engine:
@@ -166,9 +166,10 @@ def play_game(args, variant, number):
     opponent = Engine(args.opponent, name="opponent")
     referee = Referee(args.opponent, name="referee")
     outcome = {"variant": variant, "number": number, "vekna_white": vekna_white, "result": None,
-               "reason": "", "fault": None, "moves": []}
+               "reason": "", "fault": None, "moves": [], "ponderhits": 0}
     try:
-        vekna.start(variant, [("Hash", args.hash), ("Move Overhead", args.overhead)])
+        vekna.start(variant, [("Hash", args.hash), ("Move Overhead", args.overhead)] +
+                    ([("Ponder", "true")] if args.ponder else []))
         opponent_options = [("Skill Level", args.skill)] if args.skill is not None else []
         opponent.start(variant, opponent_options)
         referee.start(variant)
@@ -177,6 +178,7 @@ def play_game(args, variant, number):
             e.send("isready")
             e.read_until("readyok", 30)
         moves, seen = [], {}
+        pondered = None  # the move Vekna ponders on
         clock = {True: args.base, False: args.base}  # by "is White"
         # 1. A few random plies, so that the games differ.
         for _ in range(rng.randint(*OPENING_PLIES)):
@@ -198,11 +200,28 @@ def play_game(args, variant, number):
                 break
             white = fen.split()[1] == "w"
             engine = vekna if white == vekna_white else opponent
-            engine.send("position startpos moves " + " ".join(moves) if moves else "position startpos")
-            engine.send("go wtime %d btime %d winc %d binc %d" % (
-                clock[True] * 1000, clock[False] * 1000, args.inc * 1000, args.inc * 1000))
-            start = time.monotonic()
-            lines = engine.read_until("bestmove", clock[white] + GRACE + 5)
+            go = "wtime %d btime %d winc %d binc %d" % (clock[True] * 1000, clock[False] * 1000,
+                                                        args.inc * 1000, args.inc * 1000)
+            lines = None
+            if engine is vekna and pondered:
+                # The ponder search ends: a hit goes on on Vekna's clock, a miss is stopped first.
+                if moves[-1] == pondered:
+                    outcome["ponderhits"] += 1
+                    vekna.send("ponderhit")
+                    start = time.monotonic()
+                    lines = vekna.read_until("bestmove", clock[white] + GRACE + 5)
+                else:
+                    vekna.send("stop")
+                    if vekna.read_until("bestmove", 10) is None:
+                        outcome["result"], outcome["reason"] = "0-1" if white else "1-0", "vekna: no move after stop"
+                        outcome["fault"] = "crash" if not vekna.alive() else "time"
+                        break
+                pondered = None
+            if lines is None:
+                engine.send("position startpos moves " + " ".join(moves) if moves else "position startpos")
+                engine.send("go " + go)
+                start = time.monotonic()
+                lines = engine.read_until("bestmove", clock[white] + GRACE + 5)
             spent = time.monotonic() - start
             loser = "0-1" if white else "1-0"
             if lines is None:
@@ -225,6 +244,13 @@ def play_game(args, variant, number):
                     outcome["fault"] = "false result" if move in ("(none)", "0000") else "illegal"
                 break
             moves.append(move)
+            # Vekna ponders on the move it expects.
+            words = lines[-1].split()
+            if engine is vekna and args.ponder and len(words) == 4 and words[2] == "ponder":
+                pondered = words[3]
+                vekna.send("position startpos moves " + " ".join(moves + [pondered]))
+                vekna.send("go ponder wtime %d btime %d winc %d binc %d" % (
+                    clock[True] * 1000, clock[False] * 1000, args.inc * 1000, args.inc * 1000))
         outcome["moves"] = moves
     except Exception as error:  # a broken pipe is a crash of whoever died
         outcome["result"] = None
@@ -251,6 +277,7 @@ def main():
     parser.add_argument("--overhead", type=int, default=30)
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--ponder", action="store_true", help="Vekna ponders on its expected reply")
     parser.add_argument("--pgn", default=None, help="append every game's moves and result here")
     args = parser.parse_args()
     variants = args.variants.split(",")
@@ -260,8 +287,10 @@ def main():
         for outcome in pool.map(lambda job: play_game(args, *job), jobs):
             results.append(outcome)
             side = "White" if outcome["vekna_white"] else "Black"
-            print("%-10s game %2d  Vekna %s  %-7s %s" % (outcome["variant"], outcome["number"], side,
-                                                         outcome["result"], outcome["reason"]), flush=True)
+            print("%-10s game %2d  Vekna %s  %-7s %s%s" % (outcome["variant"], outcome["number"], side,
+                                                           outcome["result"], outcome["reason"],
+                                                           ", %d ponder hits" % outcome["ponderhits"] if args.ponder else ""),
+                  flush=True)
             if outcome["fault"]:
                 print("    fault: %s; Vekna's last lines:\n      %s" % (outcome["fault"], "\n      ".join(outcome["vekna_log"])))
             if args.pgn:

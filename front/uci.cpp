@@ -467,12 +467,28 @@ const char* fen_problem(const std::vector<std::string>& fields) {
     return nullptr;
 }
 
+// is_start_fen: the FEN is the variant's start position, as interfaces write it for variants (the
+// books then know the game's moves as they do after "startpos").
+bool is_start_fen(const std::vector<std::string>& f) {
+    static const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+    const std::string& placement = f[0];
+    if (placement.compare(0, START.size(), START) != 0) return false;
+    std::string hands = placement.substr(START.size());
+    if (hands != "" && hands != "[]" && hands != "[-]" && hands != "/") return false;
+    bool castles = variant != SUICIDE || suicide_castles();
+    std::string rights = f.size() > 2 ? f[2] : "KQkq";
+    return (f.size() < 2 || f[1] == "w") && (rights == "KQkq" || (!castles && rights == "-")) &&
+           (f.size() < 4 || f[3] == "-") && (f.size() < 5 || f[4] == "0");
+}
+
 // king_can_be_taken: the side that is not to move stands in check (with royal kings).
 bool king_can_be_taken() {
     if (variant == SUICIDE) return false;
     int king = white_to_move ? black_king_sq : white_king_sq;
     return is_attacked(king, white_to_move ? 1 : 0);
 }
+
+bool play_moves(const std::vector<std::string>& w, size_t i, std::string& why);
 
 // set_up: the position that "position" arguments name; false with the reason in `why`.
 bool set_up(const std::vector<std::string>& w, std::string& why) {
@@ -484,6 +500,12 @@ bool set_up(const std::vector<std::string>& w, std::string& why) {
     } else if (i < w.size() && w[i] == "fen") {
         std::vector<std::string> fields;
         for (i++; i < w.size() && w[i] != "moves"; i++) fields.push_back(w[i]);
+        if (!fields.empty() && is_start_fen(fields)) {
+            init_game();
+            compute_hash();
+            start_game_record();
+            return play_moves(w, i, why);
+        }
         std::string fen;
         for (const std::string& f : fields) fen += (fen.empty() ? "" : " ") + f;
         if (const char* problem = fen_problem(fields)) {
@@ -507,7 +529,12 @@ bool set_up(const std::vector<std::string>& w, std::string& why) {
         return false;
     }
     start_game_record();
-    // The moves.
+    return play_moves(w, i, why);
+}
+
+// play_moves: the moves from w[i] on ("moves" and the moves in coordinates) played on the game
+// record; false with the reason in `why`.
+bool play_moves(const std::vector<std::string>& w, size_t i, std::string& why) {
     if (i < w.size() && w[i] != "moves") {
         why = "position: \"" + w[i] + "\" where moves was expected";
         return false;

@@ -333,6 +333,11 @@ TEST(Uci, BookMovesAndProofVerdictsAreInfoStrings) {
     engine.send("go wtime 10000 btime 10000");
     EXPECT_EQ(best_move(engine), "e2e4");
     EXPECT_NE(engine.output.find("info string book move e4\n"), std::string::npos);
+    // The start position as a FEN, as interfaces send it for the variants, meets the book too.
+    engine.send("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4");
+    engine.send("go wtime 10000 btime 10000");
+    EXPECT_EQ(best_move(engine), "e7e5");
+    EXPECT_NE(engine.output.find("info string book move e5\n"), std::string::npos);
     engine.send("setoption name OwnBook value false");
     engine.send("position startpos");
     size_t from = engine.output.size();
