@@ -54,13 +54,12 @@ Move quiet_think() {
 
 // set_position: a fresh game of the position's variant, tables and caches emptied.
 bool set_position(const BenchPosition& p) {
-    variant = p.variant;
-    giveaway_mode = p.giveaway;
+    set_variant(p.variant, p.giveaway);
     load_piece_values(p.variant);
     init_game();
     compute_hash();
-    if (!set_board_fen(p.fen)) return false;
-    if (p.holding[0]) set_holdings_text(p.holding, false);
+    if (!set_board_fen(p.fen, console_reporter())) return false;
+    if (p.holding[0]) set_holdings_text(p.holding, false, console_reporter());
     start_game_record();
     game_result = RESULT_NONE;
     clear_hash_tables();
@@ -93,7 +92,7 @@ bool quiet_start_up() {
     int saved = silence();
     init_zobrist();
     build_tropism_tables();
-    bool ok = allocate_hash_tables() && allocate_eval_cache(200000);
+    bool ok = allocate_hash_tables(console_reporter()) && allocate_eval_cache(200000, console_reporter());
     restore(saved);
     search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
     search_mode.input_waiting = nullptr;

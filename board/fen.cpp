@@ -144,20 +144,20 @@ void clear_hands() {
 // set_holdings_text: empties both hands, then fills them from "[White's pieces] [Black's pieces]".
 // A lone group is White's, or with `lone_group_by_case` both hands, upper case White's (the form
 // that follows a FEN placement). Letters read before a bad one stay; false on a bad one.
-bool set_holdings_text(const char* text, bool lone_group_by_case) {
+bool set_holdings_text(const char* text, bool lone_group_by_case, Reporter& out) {
     clear_hands();
     hands_cut = false;
     bool sound = read_hands(text, lone_group_by_case);
     count_material();
     if (hands_cut)
-        std::printf("Too many pieces: the board and the hands hold at most %d; the rest are left out.\n", MAX_PIECES);
+        out.notef("Too many pieces: the board and the hands hold at most %d; the rest are left out.\n", MAX_PIECES);
     return sound;
 }
 
 // set_board_fen: replaces the position with a FEN one. Refuses (false, position unchanged)
 // a placement that is not eight rows of eight squares, has more pieces than the piece list
 // numbers or, outside suicide, lacks a king.
-bool set_board_fen(const char* text) {
+bool set_board_fen(const char* text, Reporter& out) {
     const char* p = skip_blanks(text);
     Placement placed;
     const char* hands = nullptr;
@@ -168,7 +168,7 @@ bool set_board_fen(const char* text) {
         if (placed.code[sq] == W_KING) white_kings++, white_king = sq;
         if (placed.code[sq] == B_KING) black_kings++, black_king = sq;
     }
-    if (variant != SUICIDE && (white_kings != 1 || black_kings != 1)) return false;
+    if (game_rules->royal_king && (white_kings != 1 || black_kings != 1)) return false;
     if (pieces > MAX_PIECES) return false;
 
     // 1. The board.
@@ -231,9 +231,9 @@ bool set_board_fen(const char* text) {
         std::memcpy(group + 1, hands + 1, n);
         group[n + 1] = ']';
         group[n + 2] = '\0';
-        set_holdings_text(group, true);
+        set_holdings_text(group, true, out);
     } else if (hands) {
-        set_holdings_text(hands, true);
+        set_holdings_text(hands, true, out);
     } else {
         count_material();
     }

@@ -39,7 +39,7 @@ bool same_text(const char* input, const char* text) {
 // candidate_moves: the pseudo-legal moves that input may name; in losers a legal capture makes the
 // captures the only candidates. Returns their number.
 int candidate_moves(Move* moves) {
-    if (variant == LOSERS) {
+    if (game_rules->captures == CAPTURES_LEGAL) {
         int count = gen_moves(moves, CAPTURES_ONLY);
         if (first_legal(moves, count, 1) >= 0) return count;
     }

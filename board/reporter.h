@@ -1,7 +1,10 @@
 // Reporter: every line that the search and the proof search show goes through it; the front end owns its forms.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 // One thinking line: an adopted iteration (or a new root best) with its variation.
 struct ThinkingLine {
@@ -63,4 +66,28 @@ public:
     virtual void proof_check_figures(const ProofFigures& f) = 0;   // the check of a chosen move
     // prove_figures: the "prove" command's figures after `centis`; `post` asks for the server's line.
     virtual void prove_figures(const ProofFigures& f, long centis, bool post) = 0;
+    // The engine's own account: book choices, learning, files, tables and the tools. note takes
+    // text as it stands (a line, or part of one with its end to follow).
+    virtual void note(const char* text) = 0;
+    // notef: note with printf formatting.
+    [[gnu::format(printf, 2, 3)]] void notef(const char* format, ...) {
+        char small[NOTE_BUFFER];
+        va_list args;
+        va_start(args, format);
+        int n = std::vsnprintf(small, sizeof small, format, args);
+        va_end(args);
+        if (n < 0) return;
+        if (n < NOTE_BUFFER) {
+            note(small);
+            return;
+        }
+        std::vector<char> large(static_cast<size_t>(n) + 1);
+        va_start(args, format);
+        std::vsnprintf(large.data(), large.size(), format, args);
+        va_end(args);
+        note(large.data());
+    }
+
+private:
+    static constexpr int NOTE_BUFFER = 512;  // most notes fit; longer ones take the heap
 };

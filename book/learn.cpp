@@ -22,25 +22,17 @@ struct LearnFile {
     const char* stem;
     int fd;
 };
-enum { STANDARD_FILE, CRAZYHOUSE_FILE, SUICIDE_FILE, LOSERS_FILE, GIVEAWAY_FILE, ANTICHESS_FILE, LEARN_FILES };
+// By the rules' learn_file: LEARN_STANDARD, LEARN_CRAZYHOUSE, LEARN_SUICIDE, LEARN_LOSERS, LEARN_GIVEAWAY,
+// LEARN_ANTICHESS.
+constexpr int LEARN_FILES = LEARN_ANTICHESS + 1;
 LearnFile learn_files[LEARN_FILES] = {
     {"standard.lrn", "standard", -1}, {"bug.lrn", "crazyhouse", -1}, {"suicide.lrn", "suicide", -1},
     {"losers.lrn", "losers", -1},     {"giveaway.lrn", "giveaway", -1},
-    {"antichess.lrn", "antichess", -1},  // a move index counts no castling, so not giveaway's file
+    {"antichess.lrn", "antichess", -1},
 };
 
 // learn_fd: the descriptor of the current game's file (bughouse shares crazyhouse's), or -1.
-int learn_fd() {
-    switch (variant) {
-        case NORMAL: return learn_files[STANDARD_FILE].fd;
-        case CRAZYHOUSE:
-        case BUGHOUSE: return learn_files[CRAZYHOUSE_FILE].fd;
-        case SUICIDE:
-            return learn_files[antichess_mode ? ANTICHESS_FILE : giveaway_mode ? GIVEAWAY_FILE : SUICIDE_FILE].fd;
-        case LOSERS: return learn_files[LOSERS_FILE].fd;
-        default: return -1;
-    }
-}
+int learn_fd() { return learn_files[game_rules->learn_file].fd; }
 
 // A record on disk: byte 0 holds the depth in its low 7 bits (two's complement) and Black to move
 // in bit 7, byte 4 the best-move index; bytes 1-3 and 5-7 stay 0; then both keys and the score,
@@ -153,14 +145,14 @@ int open_regular(const char* name, int flags) {
 
 // open_learn_files: every learn file open for update, created empty where missing. A file is
 // never truncated, so that an engine starting beside another keeps what that one writes.
-void open_learn_files() {
+void open_learn_files(Reporter& out) {
     close_learn_files();
     for (LearnFile& f : learn_files) {
         f.fd = open_regular(f.name, 0);
         if (f.fd >= 0) continue;
-        std::printf("No %s learn file.\n", f.stem);
+        out.notef("No %s learn file.\n", f.stem);
         f.fd = open_regular(f.name, O_CREAT);
-        if (f.fd < 0) std::printf("Error creating %s learn file.\n", f.stem);
+        if (f.fd < 0) out.notef("Error creating %s learn file.\n", f.stem);
     }
 }
 
@@ -173,9 +165,9 @@ void close_learn_files() {
 }
 
 // store_learned_position: writes the current position's record into the next slot of the ring.
-void store_learned_position(int score, int best_index, int depth) {
+void store_learned_position(int score, int best_index, int depth, Reporter& out) {
     // 1. Report.
-    std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best_index, depth, hash_key);
+    out.notef("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best_index, depth, hash_key);
     // 2. The game's file.
     int fd = learn_fd();
     if (fd < 0) return;

@@ -107,17 +107,15 @@ void read_clock(const char* text, int64_t* centis) {
 // start_normal_game: the normal-chess start position and a fresh game record and clock limits.
 void start_normal_game(bool clear_tables) {
     load_piece_values(NORMAL);
-    variant = NORMAL;
-    giveaway_mode = antichess_mode = 0;
+    set_variant(NORMAL, 0);
     init_game();
     compute_hash();
     if (clear_tables) {
         clear_hash_tables();
-        load_text_book();
+        load_text_book(front_reporter());
         clear_eval_cache();
     }
     fixed_time = 0;
-    pn_root_side = 0;
     computer_side = 0;
     start_game_record();
     book_learn_count = 0;
@@ -157,12 +155,12 @@ void reset_game() {
 void choose_variant(const char* line) {
     struct Name {
         const char* word;
-        int number, giveaway, antichess;
+        int number, giveaway;
     };
-    static constexpr Name NAMES[] = {{"normal", NORMAL, 0, 0},   {"crazyhouse", CRAZYHOUSE, 0, 0},
-                                     {"bughouse", BUGHOUSE, 0, 0}, {"suicide", SUICIDE, 0, 0},
-                                     {"giveaway", SUICIDE, 1, 0}, {"antichess", SUICIDE, 1, 1},
-                                     {"losers", LOSERS, 0, 0}};
+    static constexpr Name NAMES[] = {{"normal", NORMAL, 0},          {"crazyhouse", CRAZYHOUSE, 0},
+                                     {"bughouse", BUGHOUSE, 0},      {"suicide", SUICIDE, SUICIDE_PROPER},
+                                     {"giveaway", SUICIDE, GIVEAWAY}, {"antichess", SUICIDE, ANTICHESS},
+                                     {"losers", LOSERS, 0}};
     const Name* chosen = nullptr;
     const char* first = nullptr;
     for (const Name& name : NAMES) {
@@ -170,12 +168,10 @@ void choose_variant(const char* line) {
         if (at && (!first || at < first)) first = at, chosen = &name;
     }
     if (chosen) {
-        variant = chosen->number;
-        giveaway_mode = chosen->giveaway;
-        antichess_mode = chosen->antichess;
+        set_variant(chosen->number, chosen->giveaway);
         load_piece_values(variant);
         count_material();  // in the new values
-        load_text_book();
+        load_text_book(front_reporter());
     }
     compute_hash();
     hash_history[game_length] = hash_key;
@@ -233,7 +229,7 @@ void add_virtual_pieces() {
 
 void setboard(const char* line) {
     const char* fen = after(line, 10);
-    if (!set_board_fen(fen)) {
+    if (!set_board_fen(fen, front_reporter())) {
         report_illegal_position();
         return;
     }
@@ -350,10 +346,10 @@ void book_command() {
             free_eval_cache();
         },
         [] {
-            if (!allocate_hash_tables() || !allocate_eval_cache(ecache_size)) std::exit(1);
+            if (!allocate_hash_tables(front_reporter()) || !allocate_eval_cache(ecache_size, front_reporter())) std::exit(1);
         },
     };
-    build_book(HOOKS);
+    build_book(HOOKS, front_reporter());
     start_game_record();
 }
 
@@ -362,11 +358,11 @@ void result_command(const char* line) {
     if (!learning_on) return;
     bool engine_white = computer_side == 1;
     if (std::strstr(line, "1-0"))
-        learn_from_result(engine_white ? OUTCOME_WON : OUTCOME_LOST, my_rating, opp_rating);
+        learn_from_result(engine_white ? OUTCOME_WON : OUTCOME_LOST, my_rating, opp_rating, front_reporter());
     else if (std::strstr(line, "0-1"))
-        learn_from_result(engine_white ? OUTCOME_LOST : OUTCOME_WON, my_rating, opp_rating);
+        learn_from_result(engine_white ? OUTCOME_LOST : OUTCOME_WON, my_rating, opp_rating, front_reporter());
     else if (std::strstr(line, "1/2-1/2"))
-        learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating);
+        learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating, front_reporter());
 }
 
 void print_help() {
@@ -412,7 +408,7 @@ void analyze() {
 // build_tables: "buildegtb": every suicide table generated and written under stb/, then used.
 void build_tables() {
     choose_variant("suicide");
-    if (generate_suicide_tables()) tables_loaded = 1;
+    if (generate_suicide_tables(front_reporter())) tables_loaded = 1;
 }
 
 // lookup: "lookup": the table value of the position for the side to move, and what it means.
@@ -431,7 +427,7 @@ void lookup() {
         return;
     }
     Move list[MOVE_LIST_SIZE];
-    int plies = gen_moves(list, ALL_MOVES) ? 128 - std::abs(v) : 0;
+    int plies = gen_moves(list, ALL_MOVES) ? table_plies_to_end(v) : 0;
     std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
 }
 
@@ -513,7 +509,7 @@ const Command COMMANDS[] = {
      }},
     {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
     {"d", EXACT, [](char*) { loop.diagram_on ^= 1; }},
-    {"perft", PREFIX, [](char* line) { perft_command(line, &loop.perft_depth); }},
+    {"perft", PREFIX, [](char* line) { perft_command(line, &loop.perft_depth, front_reporter()); }},
     {"new", EXACT, [](char*) { new_game(); }},
     {"xboard", EXACT, [](char*) { enter_xboard(); }},
     {"nodes", EXACT,
@@ -528,8 +524,8 @@ const Command COMMANDS[] = {
     {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
     {"easy", EXACT, [](char*) { ponder_enabled = 0; }},
     {"?", EXACT, [](char*) {}},
-    {"white", EXACT, [](char*) { white_to_move = 1, pn_root_side = 0, computer_side = 0; }},
-    {"black", EXACT, [](char*) { white_to_move = 0, pn_root_side = 1, computer_side = 1; }},
+    {"white", EXACT, [](char*) { white_to_move = 1, computer_side = 0; }},
+    {"black", EXACT, [](char*) { white_to_move = 0, computer_side = 1; }},
     {"force", EXACT, [](char*) { loop.force_mode = 1; }},
     {"eval", EXACT,
      [](char*) {
@@ -561,7 +557,6 @@ const Command COMMANDS[] = {
          std::printf("Move number : %d\n", game_length);
          if (game_length > 0) {
              take_back_one();
-             pn_root_side ^= 1;
          }
      }},
     {"remove", PREFIX,
@@ -644,7 +639,7 @@ bool matches(const Command& command, const char* line) {
 
 // apply_holding: the "holding" command: both hands from the two bracket groups.
 void apply_holding(const char* line) {
-    set_holdings_text(line, false);
+    set_holdings_text(line, false, front_reporter());
     clear_eval_cache();
     add_virtual_pieces();
 }

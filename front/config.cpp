@@ -301,9 +301,9 @@ void read_config() {
     // 2. The tropism tables by square pair.
     build_tropism_tables();
     // 3. The tables.
-    if (!allocate_hash_tables()) {
+    if (!allocate_hash_tables(front_reporter())) {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);
     }
-    if (!allocate_eval_cache(ecache_size)) std::exit(1);
+    if (!allocate_eval_cache(ecache_size, front_reporter())) std::exit(1);
 }

@@ -251,7 +251,7 @@ bool sound_position() {
             int code = board[square_of(file, rank)];
             if (code == W_PAWN || code == B_PAWN) return false;
         }
-    if (variant == SUICIDE) return true;
+    if (!game_rules->royal_king) return true;
     return white_to_move ? !is_attacked(black_king_sq, 1) : !is_attacked(white_king_sq, 0);
 }
 
@@ -315,7 +315,6 @@ void print_rate(const char* label, long rounds, long start_millis) {
 void hand_board_to_user() {
     start_game_record();
     game_result = RESULT_NONE;
-    pn_root_side = !white_to_move;
     computer_side = !white_to_move;
 }
 
@@ -386,7 +385,7 @@ void run_epd_suite() {
             why = "it is longer than 2000 characters";
         else if (!split_position(line, position, &why))
             ;
-        else if (!set_board_fen(position.fen))
+        else if (!set_board_fen(position.fen, front_reporter()))
             why = "its placement is not a position of this variant";
         else if (!sound_position())
             why = "its position cannot arise in a game";
@@ -481,7 +480,7 @@ void run_epd_suite() {
 // evaluation, each timed on a fixed position, which stays on the board.
 void run_speed_test() {
     // 1. The fixed position.
-    set_board_fen(SPEED_TEST_FEN);
+    set_board_fen(SPEED_TEST_FEN, front_reporter());
     fifty = 0;
     hand_board_to_user();
     Move moves[MOVE_LIST_SIZE];

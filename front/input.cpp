@@ -76,7 +76,7 @@ int input_pending() {
     }
     std::ungetc(c, stdin);
     if (search_mode.pondering) return 1;
-    return (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 0 : 1;
+    return game_rules->drops ? 0 : 1;
 }
 
 // print_status: the analysis status line for the interface.

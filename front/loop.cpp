@@ -54,7 +54,7 @@ void print_search_counters() {
 
 // append_book_line: extends the game's opening line with one more move text.
 void append_book_line(const char* text) {
-    if (book_line_moves < 40) {
+    if (book_line_moves < BOOK_MAX_LINE_MOVES) {
         if (book_line_moves == 0) book_line[0] = '\0';
         size_t used = std::strlen(book_line);
         std::snprintf(book_line + used, sizeof(book_line) - used, "%s", text);
@@ -139,7 +139,6 @@ void think_step() {
     // 6. Draws by the rules.
     game_draw_check();
     // 7. Bookkeeping.
-    pn_root_side ^= 1;
     rebuild_piece_list();
     append_book_line(text);
     // 8. Statistics.
@@ -198,7 +197,6 @@ void play_user_move(const char* line) {
     }
     play_on_record(move);
     rebuild_piece_list();
-    pn_root_side ^= 1;
     // The books look moves up by their coordinates.
     char text[16];
     if (!coordinates) move_to_coord(move, text);
@@ -227,12 +225,12 @@ void start_up() {
     read_config();
     // 2. Keys and the variant.
     init_zobrist();
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     // 3. Opening book.
-    if (!load_text_book()) std::printf("No .OPN opening book found.\n");
+    if (!load_text_book(front_reporter())) std::printf("No .OPN opening book found.\n");
     // 4. Learn files.
-    open_learn_files();
+    open_learn_files(front_reporter());
     // 5. Banner.
     std::printf("%s\n", ENGINE_NAME);
     std::printf("Copyright (C) 2026 the Vekna developers. MIT license: type \"warranty\" or \"distribution\".\n");
@@ -240,7 +238,7 @@ void start_up() {
     init_game();
     compute_hash();
     clear_hash_tables();
-    tables_loaded = load_two_piece_tables();
+    tables_loaded = load_two_piece_tables(front_reporter());
     // 7. Defaults.
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     ply = 0;

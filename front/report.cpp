@@ -82,6 +82,7 @@ public:
         std::printf(" MaxDepth: %d\n", f.max_ply);
         std::printf("Time : %f\n", centis / 100.0);
     }
+    void note(const char* text) override { std::fputs(text, stdout); }
 };
 
 // XboardReporter: the console's lines, and the chess server's lines ("tellics ...") where the

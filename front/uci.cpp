@@ -144,6 +144,7 @@ public:
         say("info string proof check: proof %d disproof %d, %ld nodes", f.proof, f.disproof, f.expansion_moves);
     }
     void prove_figures(const ProofFigures&, long, bool) override {}
+    void note(const char*) override {}  // the engine's own account is no UCI line
 };
 UciReporter reporter;
 
@@ -282,7 +283,7 @@ void wait_for_stop() {
 
 // report_table: in suicide, what the tables know of the position, before the search.
 void report_table() {
-    if (variant != SUICIDE || giveaway_mode || !tables_loaded || piece_count > 3) return;
+    if (!game_rules->suicide_tables || !tables_loaded || piece_count > 3) return;
     int v = suicide_table_probe(white_to_move);
     if (v == TABLE_UNKNOWN) return;
     if (v == 0) {
@@ -475,7 +476,7 @@ bool is_start_fen(const std::vector<std::string>& f) {
     if (placement.compare(0, START.size(), START) != 0) return false;
     std::string hands = placement.substr(START.size());
     if (hands != "" && hands != "[]" && hands != "[-]" && hands != "/") return false;
-    bool castles = variant != SUICIDE || suicide_castles();
+    bool castles = game_rules->castling;
     std::string rights = f.size() > 2 ? f[2] : "KQkq";
     return (f.size() < 2 || f[1] == "w") && (rights == "KQkq" || (!castles && rights == "-")) &&
            (f.size() < 4 || f[3] == "-") && (f.size() < 5 || f[4] == "0");
@@ -483,7 +484,7 @@ bool is_start_fen(const std::vector<std::string>& f) {
 
 // king_can_be_taken: the side that is not to move stands in check (with royal kings).
 bool king_can_be_taken() {
-    if (variant == SUICIDE) return false;
+    if (!game_rules->royal_king) return false;
     int king = white_to_move ? black_king_sq : white_king_sq;
     return is_attacked(king, white_to_move ? 1 : 0);
 }
@@ -513,8 +514,8 @@ bool set_up(const std::vector<std::string>& w, std::string& why) {
             return false;
         }
         bool hands = fen.find('[') != std::string::npos || std::count(fields[0].begin(), fields[0].end(), '/') >= 8;
-        if (!hands) set_holdings_text("", true);  // a FEN without hands has empty hands
-        if (!set_board_fen(fen.c_str())) {
+        if (!hands) set_holdings_text("", true, reporter);  // a FEN without hands has empty hands
+        if (!set_board_fen(fen.c_str(), reporter)) {
             why = std::string("bad FEN \"") + fen + "\": the placement needs eight ranks of eight squares, at most " +
                   std::to_string(MAX_PIECES) + " pieces and, outside the suicide family, one king a side";
             return false;
@@ -628,9 +629,9 @@ bool resize_hash(int mb) {
     int old = hash_entries;
     free_hash_tables();
     hash_entries = static_cast<int>(static_cast<size_t>(mb) * MB / HASH_SLOT_BYTES);
-    if (allocate_hash_tables()) return true;
+    if (allocate_hash_tables(reporter)) return true;
     hash_entries = old;
-    if (!allocate_hash_tables()) {
+    if (!allocate_hash_tables(reporter)) {
         say("info string the hash tables cannot be had again; the engine ends");
         std::exit(1);
     }

@@ -37,9 +37,6 @@ constexpr int PLY_DIVISOR_STANDARD = 50, PLY_DIVISOR_SUICIDE = 150;
 constexpr int PLY_DIVISOR_LOSERS_ENDGAME = 30, PLY_DIVISOR_LOSERS = 80;
 constexpr int DECIDED_DEPTH = 127;  // the deepest draft a table entry holds: decided nodes use it
 
-// note_position: the key of the position at the current ply, where the repetition test looks.
-inline void note_position() { hash_history[game_length + ply - 1] = hash_key; }
-
 // value_for_mover: the value, seen from the attacker, of a node whose side to move wins or loses.
 inline uint8_t value_for_mover(bool mover_wins) {
     return mover_wins == (pn_is_or_node() != 0) ? PN_TRUE : PN_FALSE;
@@ -53,8 +50,8 @@ inline int count_legal_in(const Move* list, int count) { return count_legal(list
 // legal captures, or the legal moves when there is none; the other variants the legal moves.
 int count_replies() {
     Move list[MOVE_LIST_SIZE];
-    if (variant == SUICIDE) return gen_moves(list, ALL_MOVES);
-    if (variant == LOSERS) {
+    if (game_rules->captures == CAPTURES_GENERATED) return gen_moves(list, ALL_MOVES);
+    if (game_rules->captures == CAPTURES_LEGAL) {
         int captures = count_legal_in(list, gen_moves(list, CAPTURES_ONLY));
         if (captures > 0) return captures;
     }
@@ -76,7 +73,7 @@ uint8_t leaf_value(int* replies) {
     *replies = -1;
     if (variant == SUICIDE) {
         // 1. Suicide: the tables answer small endings (they know the suicide rule, not giveaway's).
-        if (piece_count <= 3 && tables_loaded && !giveaway_mode) {
+        if (piece_count <= 3 && tables_loaded && game_rules->suicide_tables) {
             int r = suicide_table_probe(white_to_move);
             if (r != TABLE_UNKNOWN) return r == 0 ? PN_UNKNOWN : value_for_mover(r > 0);
         }
@@ -111,7 +108,7 @@ inline int ply_divisor() {
 // value_at_horizon: the value of an undecided leaf where the attacker has run out of moves to win
 // in: a loss, unless a side without a move wins here by the rules of suicide or losers.
 uint8_t value_at_horizon(int replies) {
-    if (variant != SUICIDE && variant != LOSERS) return PN_FALSE;
+    if (!game_rules->no_moves_wins()) return PN_FALSE;
     if ((replies >= 0 ? replies : count_replies()) > 0) return PN_FALSE;
     int score = no_move_score();
     return score == 0 ? PN_FALSE : value_for_mover(score > 0);
@@ -134,7 +131,7 @@ void set_leaf_numbers(PNNode& node, int replies) {
     }
     // 3. A repeated position or one beyond the horizon is never decided; when the win must come by
     // a given ply, neither counts as a win.
-    note_position();
+    store_key_history();
     if (pn_win_horizon) {
         if (ply >= pn_win_horizon || is_repetition()) {
             node.value = value_at_horizon(replies);
@@ -181,7 +178,7 @@ inline void init_child(PNNode& node) {
 int add_children(const Move* list, int count) {
     int check = in_check();
     int made = 0;
-    note_position();
+    store_key_history();
     for (int i = 0; i < count; i++) {
         make_move(list, i);
         if (check_legal(list, i, check)) {
@@ -282,7 +279,7 @@ void pn_set_numbers(PNNode& node) {
         store_decided(true);
     else if ((disproof == 0 || proof == PN_INFINITY) && !pn_win_horizon)
         store_decided(false);
-    note_position();
+    store_key_history();
     node.proof = proof;
     node.disproof = disproof;
 }
@@ -296,7 +293,7 @@ void pn_path_start(uint32_t root) {
 // pn_path_enter: plays the move of a child of the path's last node and puts the child on the path.
 void pn_path_enter(uint32_t child) {
     assert(path_length < PN_PATH_SIZE && child < pn_pool_used);
-    note_position();
+    store_key_history();
     int d = path_length - 1;
     path_moves[d] = pn_unpack_move(pn_pool[child].move);
     make_move(path_moves, d);
@@ -330,7 +327,7 @@ int pn_expand(uint32_t leaf) {
     if (node.expanded || ply > PN_MAX_PLY || (node.evaluated && node.value != PN_UNKNOWN)) return 0;
     // 1. The moves: in losers the captures while one of them is legal.
     Move list[MOVE_LIST_SIZE];
-    bool captures = variant == LOSERS;
+    bool captures = game_rules->captures == CAPTURES_LEGAL;
     int count = gen_moves(list, captures ? CAPTURES_ONLY : ALL_MOVES);
     long generated = count;
     if (count > static_cast<int>(pn_pool_capacity - pn_pool_used)) return 0;

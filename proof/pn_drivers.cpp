@@ -208,7 +208,7 @@ RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) 
     // 2. The root of the tree, the engine as the attacker.
     pn_expansion_moves = 1;
     pn_iterations = pn_max_ply = pn_tt_stores = 0;
-    hash_history[game_length + ply - 1] = hash_key;
+    store_key_history();
     pn_root_side = !white_to_move;
     uint32_t r = pn_new_root();
     PNNode& root = pn_pool[r];
@@ -292,7 +292,7 @@ RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) 
                     lost[i] = true;
                     root_refuted[i] = 1;
                     make_move(moves.list, i);
-                    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, PN_MAX_PLY);
+                    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, PN_MAX_PLY, out);
                     unmake_move(moves.list, i);
                 }
             } else {
@@ -336,9 +336,9 @@ bool pn_check_move(const Move& candidate, const ProofIO& io, Reporter& out) {
     pn_expansion_moves = pn_total_moves = 0;
     pn_iterations = pn_max_ply = 0;
     Move played[1] = {candidate};
-    hash_history[game_length + ply - 1] = hash_key;
+    store_key_history();
     make_move(played, 0);
-    hash_history[game_length + ply - 1] = hash_key;
+    store_key_history();
     pn_root_side = !white_to_move;
     Stamp start = get_stamp();
     if (!pn_pool_open(io, out)) {
@@ -375,7 +375,7 @@ ProofVerdict prove_position(const ProofIO& io, Reporter& out) {
     pn_iterations = pn_total_moves = 0;
     ply = 1;
     pn_max_ply = pn_tt_stores = 0;
-    hash_history[game_length + ply - 1] = hash_key;
+    store_key_history();
     pn_root_side = !white_to_move;
     verdict.attacker = pn_root_side;
     Stamp start = get_stamp();

@@ -18,21 +18,20 @@ namespace {
 // thinking_output_on: the root's lines are shown ("post").
 inline bool thinking_output_on() { return search_mode.show_thinking; }
 
-// root_game_over: sets game_result for a root without legal moves.
+// root_game_over: sets game_result for a root without legal moves, as the rules' without_moves says.
 void root_game_over() {
     if (search_mode.pondering) return;
-    if (variant == SUICIDE && !giveaway_mode) {
-        int score = no_move_score();
-        if (score == 0)
-            game_result = RESULT_DRAW;
-        else
-            game_result = win_result((score > 0) == (white_to_move != 0));
-    } else if (variant == SUICIDE || variant == LOSERS) {
-        game_result = win_result(white_to_move);
-    } else if (in_check()) {
-        game_result = win_result(!white_to_move);
-    } else {
-        game_result = RESULT_DRAW;
+    switch (game_rules->without_moves) {
+        case NO_MOVES_FEWER_WIN: {
+            int score = no_move_score();
+            if (score == 0)
+                game_result = RESULT_DRAW;
+            else
+                game_result = win_result((score > 0) == (white_to_move != 0));
+            break;
+        }
+        case NO_MOVES_WIN: game_result = win_result(white_to_move); break;
+        default: game_result = in_check() ? win_result(!white_to_move) : RESULT_DRAW; break;
     }
 }
 
@@ -68,9 +67,9 @@ void search_root(int alpha, int beta, int depth, Move* result) {
     int taken = 0;
     for (int i; (i = pick_move(scores, count)) >= 0;) {
         const Move& m = list[i];
-        if ((variant == SUICIDE || variant == LOSERS) && !all_moves_lose && root_refuted[i]) continue;
+        if (game_rules->proof_search && !all_moves_lose && root_refuted[i]) continue;
         make_move(list, i);
-        hash_history[game_length + ply - 1] = hash_key;
+        store_key_history();
         current_path[ply] = m;
         uint32_t nodes_before = nodes;
         if (!check_legal(list, i, in_check_at[1])) {

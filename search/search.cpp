@@ -115,12 +115,12 @@ namespace {
 }
 
 // table_score: a suicide table value as the score of a game that ends so many plies from this one:
-// 128 - |v|, at least one, for a position with a move (so that no table win looks like a game
-// already over), and the search's own score for a position without one.
+// table_plies_to_end, at least one, for a position with a move (so that no table win looks like a
+// game already over), and the search's own score for a position without one.
 int table_score(int v) {
     if (v == 0) return 0;
-    if ((v >= 126 || v <= -127) && !has_any_move()) return no_move_score();
-    int plies = 128 - std::abs(v);
+    if ((v >= TABLE_ENDED_WIN || v <= TABLE_ENDED_LOSS) && !has_any_move()) return no_move_score();
+    int plies = table_plies_to_end(v);
     return v > 0 ? MATE - ply - plies : ply + plies - MATE;
 }
 
@@ -138,8 +138,8 @@ int search(int alpha, int beta, int depth) {
     // 3. Repetitions score as draws.
     if (is_repeated()) return 0;
     // 4. Suicide tables near the end of the game (not in giveaway, where having no move always wins).
-    if ((current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && variant == SUICIDE &&
-        !giveaway_mode && tables_loaded) {
+    if ((current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && game_rules->suicide_tables &&
+        tables_loaded) {
         egtb_probes++;
         int r = suicide_table_probe(white_to_move);
         if (r != TABLE_UNKNOWN) {
@@ -175,7 +175,7 @@ int search(int alpha, int beta, int depth) {
     }
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
     int null_depth = depth - NULL_REDUCTION;
-    if (variant == CRAZYHOUSE || variant == BUGHOUSE)
+    if (game_rules->drops)
         null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
     if (!node_in_check && !follow_pv && variant != SUICIDE && null_move_in_phase(depth))
         prefetch_child(hash_key ^ NULL_MOVE_KEY, null_depth + 1);
@@ -221,7 +221,7 @@ int search(int alpha, int beta, int depth) {
         hash_key ^= NULL_MOVE_KEY;
         ply++;
         fifty++;
-        hash_history[game_length + ply - 1] = hash_key;
+        store_key_history();
         in_check_at[ply] = 0;
         current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
         int score = -search(-beta, -beta + 1, null_depth);
@@ -274,7 +274,7 @@ int search(int alpha, int beta, int depth) {
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
     order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
     // 13. Move loop.
-    int capture_factor = (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 2 : 1;
+    int capture_factor = game_rules->drops ? 2 : 1;
     int best_index = -1, tried = 0, legal_found = 0, first = 1;
     MovePicker picker(scores, count);
     int loading = -1;  // the move whose child's slots are already on their way
@@ -288,7 +288,7 @@ int search(int alpha, int beta, int depth) {
             if (loading >= 0) prefetch_child(key_after(list[loading]), depth);
         }
         make_move(list, i);
-        hash_history[game_length + ply - 1] = hash_key;
+        store_key_history();
         current_path[ply] = m;
         if (!check_legal(list, i, node_in_check)) {
             unmake_move(list, i);
@@ -304,7 +304,7 @@ int search(int alpha, int beta, int depth) {
         }
         // Drops: pruned into a square the opponent holds, or reduced.
         bool pruned = false;
-        if (m.from == 0 && (variant == CRAZYHOUSE || variant == BUGHOUSE)) {
+        if (m.from == 0 && game_rules->drops) {
             if (depth == 1 && !node_in_check && drop_pruning) {
                 int mover_colour = white_to_move ? 0 : 1;  // the side that dropped
                 if (count_attackers(m.target, white_to_move) > count_attackers(m.target, mover_colour))

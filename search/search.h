@@ -31,7 +31,9 @@ constexpr int DEFAULT_HASH_ENTRIES = 300000;  // slots of each hash table withou
 // ---------------------------------------------------------------------------
 
 // One slot of a main hash table. flags: bit 0 Black to move, bit 1 threat, bits 2-3 bound kind.
-// The fields are ordered so that an entry takes 16 bytes and a bucket half a cache line.
+// The fields are ordered so that an entry takes 16 bytes and a bucket half a cache line. The move
+// is kept as its index in the position's generated list (as in the quiescence table and the learn
+// files): a change of the generation order changes play and makes the learn files wrong.
 struct TTEntry {
     uint32_t key;
     uint32_t hold;
@@ -276,7 +278,7 @@ int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);
 void load_learned_positions();
 void set_hash_modulus(int entries);
-bool allocate_hash_tables();
+bool allocate_hash_tables(Reporter& out);
 void clear_hash_tables();
 void clear_depth_table();
 int tt_hashfull();

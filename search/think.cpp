@@ -97,10 +97,9 @@ int mark_refuted(const Move& m) {
     Move list[MOVE_LIST_SIZE];
     int check = in_check();
     int count = gen_search_moves(list, check), unmarked = 0;
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < count; i++)
         if (same_move(list[i], m)) root_refuted[i] = 1;
-        if (is_legal(list, i, check) && !root_refuted[i]) unmarked++;
-    }
+    for_each_legal(list, count, check, [&](int i) { unmarked += !root_refuted[i]; });
     return unmarked == 0;
 }
 
@@ -209,11 +208,10 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         int check = in_check();
         int count = gen_search_moves(list, check), legal = 0;
         Move last_legal{};
-        for (int i = 0; i < count; i++)
-            if (is_legal(list, i, check)) {
-                legal++;
-                last_legal = list[i];
-            }
+        for_each_legal(list, count, check, [&](int i) {
+            legal++;
+            last_legal = list[i];
+        });
         // 4. A single legal move needs no search.
         if (legal == 1 && !search_mode.pondering && variant != BUGHOUSE) {
             time_bank = clamp_clock(time_bank + tc_increment * 100);
@@ -221,9 +219,9 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
             return FROM_ONLY_MOVE;
         }
         // 5. Books, on the first pass only.
-        if (restarts == 0 && book_line_moves < 40 && !search_mode.analyzing && !search_mode.pondering) {
-            Move book = choose_text_book_move();
-            if (is_empty(book)) book = choose_binary_book_move();
+        if (restarts == 0 && book_line_moves < BOOK_MAX_LINE_MOVES && !search_mode.analyzing && !search_mode.pondering) {
+            Move book = choose_text_book_move(*search_out);
+            if (is_empty(book)) book = choose_binary_book_move(*search_out);
             if (!is_empty(book)) {
                 char san[16];
                 move_to_san(book, san);
@@ -266,7 +264,7 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         if (restarts == 0) {
             clear_depth_table();
             std::memset(root_refuted, 0, sizeof root_refuted);
-            if (!search_mode.pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
+            if (!search_mode.pondering && game_rules->proof_search && (variant != SUICIDE || piece_count > 3)) {
                 pn_time = time_for_move / 3;
                 proof = pn_root_search(proof_io(), *search_out, root_refuted);
                 all_moves_lose = proof.all_lose;
@@ -299,7 +297,7 @@ DecisionSource decide(Move& chosen, int& score, double& speed_seconds, RootVerdi
         }
         speed_seconds = std::chrono::duration<double>(Clock::now() - speed_start).count();
         // 10. Proof check of the choice in suicide and losers.
-        if ((variant == SUICIDE || variant == LOSERS) && !game_result && !all_moves_lose && !search_mode.pondering &&
+        if (game_rules->proof_search && !game_result && !all_moves_lose && !search_mode.pondering &&
             !is_empty(chosen)) {
             bool refuted = pn_check_move(chosen, proof_io(), *search_out);
             if (refuted && restarts < MAX_RESTARTS &&
@@ -343,7 +341,7 @@ void end_of_move(int score, double speed_seconds, const RootVerdict& proof) {
     // 4. Learning.
     if (!game_result && completed_depth >= 3 && proof.move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
         root_best_index >= 0)
-        store_learned_position(score, root_best_index, completed_depth);
+        store_learned_position(score, root_best_index, completed_depth, *search_out);
 }
 
 }  // namespace

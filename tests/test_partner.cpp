@@ -28,18 +28,18 @@ constexpr const char* DROP_MATES = "7k/7p/p6P/8/8/1B6/8/4K3 w - - 0 2";
 
 // in_bughouse: the engine's state for a bughouse game at the console, engine playing Black.
 void in_bughouse(const char* fen, const char* holding) {
-    variant = BUGHOUSE;
+    set_variant(BUGHOUSE, giveaway_mode);
     load_piece_values(BUGHOUSE);
     xboard_mode = 0;
     computer_side = 0;
     no_virtual_hand = 0;
-    ASSERT_TRUE(set_board_fen(fen));
+    ASSERT_TRUE(set_board_fen(fen, console_reporter()));
     apply_holding(holding);
     reset_hand_values();
 }
 
 void back_to_normal() {
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     xboard_mode = 0;
     computer_side = 0;
@@ -162,7 +162,7 @@ TEST(DropThreats, WarningsNameTheKindsThatWouldMate) {
     in_bughouse(DROP_MATES, "holding [] []");
     drop_threat_check(1);
     for (const Step& s : steps) {
-        ASSERT_TRUE(set_board_fen(s.fen));
+        ASSERT_TRUE(set_board_fen(s.fen, console_reporter()));
         xboard_mode = s.relayed;
         apply_holding(s.holding);
         uint32_t key = hold_hash;
@@ -189,7 +189,7 @@ TEST(DropThreats, WarningsNameTheKindsThatWouldMate) {
     drop_threat_check(1);
     xboard_mode = 0;
     computer_side = 1;
-    ASSERT_TRUE(set_board_fen("4k3/8/1b6/8/8/P6p/7P/7K b - - 0 1"));
+    ASSERT_TRUE(set_board_fen("4k3/8/1b6/8/8/P6p/7P/7K b - - 0 1", console_reporter()));
     apply_holding("holding [] []");
     testing::internal::CaptureStdout();
     drop_threat_check(0);

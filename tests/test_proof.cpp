@@ -151,7 +151,7 @@ TEST(ProofCore, NoMoveAtExpansion) {
 // promotions, castling and en passant come back whole.
 TEST(ProofCore, EveryChildOfABigNodeIsKept) {
     PNNode& root = set_up(CRAZYHOUSE, "4k3/8/8/3pP3/8/8/1p6/R3K2R w KQ d6 0 1");
-    set_holdings_text("[QRBNP] [qrbnp]", false);
+    set_holdings_text("[QRBNP] [qrbnp]", false, console_reporter());
     compute_hash();
     int legal = legal_move_count();
     ASSERT_GT(legal, 255);
@@ -176,7 +176,7 @@ TEST(ProofCore, PoolNeverOverflows) {
     for (int records : {0, 1, 30, PN_POOL_MARGIN, PN_POOL_MARGIN + 40, PN_POOL_MARGIN + 5000}) {
         PNNode& root = set_up(CRAZYHOUSE, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
                               0, records);
-        set_holdings_text("[QN] [p]", false);
+        set_holdings_text("[QN] [p]", false, console_reporter());
         grow_tree(root, 1000000);
         EXPECT_LE(pn_pool_used, pn_pool_capacity) << records;
         EXPECT_EQ(pn_alloc(pn_pool_capacity - pn_pool_used + 1), PN_NO_NODE);

@@ -171,7 +171,7 @@ TEST(Search, MoveArrivesInTime) {
 TEST(Search, WholeGameBudgetsLeaveTheClock) {
     search_mode.xboard = 1;
     for (int v : {NORMAL, CRAZYHOUSE, BUGHOUSE, SUICIDE, LOSERS}) {
-        variant = v;
+        set_variant(v, giveaway_mode);
         moves_per_tc = 0;
         tc_minutes = 1;
         tc_seconds = 0;
@@ -189,7 +189,7 @@ TEST(Search, WholeGameBudgetsLeaveTheClock) {
         }
     }
     // The budgets of the conventional and the incremental control.
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     moves_per_tc = 40;
     tc_minutes = 5;
     time_bank = 0;

@@ -38,25 +38,25 @@ std::string best_move(e2e::Engine& engine, std::string* ponder = nullptr, double
 }
 
 // A variant as UCI_Variant names it, and as the engine's rules are set in-process.
-struct Rules {
+struct VariantRules {
     const char* name;
-    int variant, giveaway, antichess;
+    int variant, giveaway;
 };
-constexpr Rules RULES[] = {
-    {"chess", NORMAL, 0, 0},    {"crazyhouse", CRAZYHOUSE, 0, 0}, {"bughouse", BUGHOUSE, 0, 0},
-    {"suicide", SUICIDE, 0, 0}, {"giveaway", SUICIDE, 1, 0},      {"antichess", SUICIDE, 1, 1},
-    {"losers", LOSERS, 0, 0},
+constexpr VariantRules RULES[] = {
+    {"chess", NORMAL, 0},    {"crazyhouse", CRAZYHOUSE, 0}, {"bughouse", BUGHOUSE, 0},
+    {"suicide", SUICIDE, SUICIDE_PROPER}, {"giveaway", SUICIDE, GIVEAWAY}, {"antichess", SUICIDE, ANTICHESS},
+    {"losers", LOSERS, 0},
 };
 
-const Rules& rules_of(const std::string& name) {
-    for (const Rules& r : RULES)
+const VariantRules& rules_of(const std::string& name) {
+    for (const VariantRules& r : RULES)
         if (name == r.name) return r;
     return RULES[0];
 }
 
 // set_up_in_process: the position of a "position" line by the engine's own move generator; false
 // when the FEN or a move is refused.
-bool set_up_in_process(const Rules& r, const std::string& line) {
+bool set_up_in_process(const VariantRules& r, const std::string& line) {
     std::istringstream in(line);
     std::string word, fen;
     in >> word >> word;
@@ -65,7 +65,6 @@ bool set_up_in_process(const Rules& r, const std::string& line) {
     else
         in >> word;  // "moves", if any
     if (!engine_setup::fresh_game(r.variant, fen.empty() ? nullptr : fen.c_str(), r.giveaway)) return false;
-    antichess_mode = r.antichess;
     while (in >> word) {
         Move m{};
         if (!parse_move(word.c_str(), m)) return false;
@@ -79,7 +78,6 @@ bool set_up_in_process(const Rules& r, const std::string& line) {
 bool legal_after(const std::string& variant, const std::string& position, const std::string& move) {
     Move m{};
     bool legal = set_up_in_process(rules_of(variant), position) && parse_move(move.c_str(), m);
-    antichess_mode = 0;
     return legal;
 }
 
@@ -139,7 +137,6 @@ TEST(Uci, BestMovesAreLegalInEveryVariant) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variant) + ": " + c.position + " / " + c.go);
         ASSERT_TRUE(set_up_in_process(rules_of(c.variant), c.position));
-        antichess_mode = 0;
         engine.send(std::string("setoption name UCI_Variant value ") + c.variant);
         engine.send(c.position);
         engine.send(c.go);
@@ -357,7 +354,7 @@ TEST(Uci, BookMovesAndProofVerdictsAreInfoStrings) {
 TEST(Uci, NothingButUciOnStandardOutput) {
     e2e::Engine engine;
     start_uci(engine);
-    for (const Rules& r : RULES) {
+    for (const VariantRules& r : RULES) {
         engine.send("ucinewgame");
         engine.send(std::string("setoption name UCI_Variant value ") + r.name);
         engine.send("position startpos moves e2e3 e7e6");
