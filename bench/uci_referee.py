@@ -180,6 +180,7 @@ def play_game(args, variant, number):
         moves, seen = [], {}
         pondered = None  # the move Vekna ponders on
         clock = {True: args.base, False: args.base}  # by "is White"
+        played = {True: 0, False: 0}                 # moves each side made under the clock
         # 1. A few random plies, so that the games differ.
         for _ in range(rng.randint(*OPENING_PLIES)):
             legal = referee.legal_moves(moves)
@@ -202,6 +203,8 @@ def play_game(args, variant, number):
             engine = vekna if white == vekna_white else opponent
             go = "wtime %d btime %d winc %d binc %d" % (clock[True] * 1000, clock[False] * 1000,
                                                         args.inc * 1000, args.inc * 1000)
+            if args.moves:
+                go += " movestogo %d" % (args.moves - played[white] % args.moves)
             lines = None
             if engine is vekna and pondered:
                 # The ponder search ends: a hit goes on on Vekna's clock, a miss is stopped first.
@@ -237,6 +240,9 @@ def play_game(args, variant, number):
                     outcome["fault"] = "time"
                 break
             clock[white] += args.inc
+            played[white] += 1
+            if args.moves and played[white] % args.moves == 0:
+                clock[white] += args.base  # the next control
             move = lines[-1].split()[1] if len(lines[-1].split()) > 1 else "(none)"
             if move not in legal:
                 outcome["result"], outcome["reason"] = loser, "%s: illegal move %s" % (engine.name, move)
@@ -249,8 +255,11 @@ def play_game(args, variant, number):
             if engine is vekna and args.ponder and len(words) == 4 and words[2] == "ponder":
                 pondered = words[3]
                 vekna.send("position startpos moves " + " ".join(moves + [pondered]))
-                vekna.send("go ponder wtime %d btime %d winc %d binc %d" % (
-                    clock[True] * 1000, clock[False] * 1000, args.inc * 1000, args.inc * 1000))
+                ponder_go = "go ponder wtime %d btime %d winc %d binc %d" % (
+                    clock[True] * 1000, clock[False] * 1000, args.inc * 1000, args.inc * 1000)
+                if args.moves:
+                    ponder_go += " movestogo %d" % (args.moves - played[vekna_white] % args.moves)
+                vekna.send(ponder_go)
         outcome["moves"] = moves
     except Exception as error:  # a broken pipe is a crash of whoever died
         outcome["result"] = None
@@ -272,6 +281,7 @@ def main():
     parser.add_argument("--games", type=int, default=10)
     parser.add_argument("--base", type=float, default=10)
     parser.add_argument("--inc", type=float, default=0.1)
+    parser.add_argument("--moves", type=int, default=0, help="moves per control (movestogo); 0: the whole game")
     parser.add_argument("--skill", type=int, default=0)
     parser.add_argument("--hash", type=int, default=16)
     parser.add_argument("--overhead", type=int, default=30)

@@ -35,6 +35,7 @@ void shutdown_engine();
 
 // uci.cpp
 void run_uci();
+void uci_set_clocks(const char* go_line, int move_overhead_ms);
 
 // report.cpp
 extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces

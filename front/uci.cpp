@@ -42,7 +42,7 @@ constexpr VariantName VARIANTS[] = {
     {"giveaway", "giveaway"}, {"antichess", "antichess"},   {"losers", "losers"},
 };
 
-FILE* out;  // the interface's stream; everything else the engine prints goes to /dev/null
+FILE* out = stdout;  // the interface's stream; in UCI mode everything else goes to /dev/null
 
 // say: one line to the interface.
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
@@ -705,6 +705,14 @@ void command(const std::string& line) {
 }
 
 }  // namespace
+
+// uci_set_clocks: the time control that the first "go" line of a game gives, with the move
+// overhead in milliseconds, for the side to move.
+void uci_set_clocks(const char* go_line, int move_overhead_ms) {
+    session.move_overhead = move_overhead_ms;
+    session.game_base_ms = 0;  // as at a game's first "go"
+    set_clocks(read_go(words_of(go_line)));
+}
 
 // run_uci: the engine as a UCI engine, after "uci" came as the first command; never returns.
 void run_uci() {

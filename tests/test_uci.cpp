@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../front/front.h"
 #include "../front/loop.h"
 #include "../movegen/movegen.h"
 #include "e2e.h"
@@ -117,6 +118,7 @@ TEST(Uci, BestMovesAreLegalInEveryVariant) {
         {"chess", "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", "go depth 5"},
         {"chess", "position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1", "go depth 4"},
         {"chess", "position startpos moves d2d4 d7d5", "go wtime 3000 btime 3000 winc 50 binc 50"},
+        {"chess", "position startpos moves d2d4 d7d5 c2c4", "go wtime 3000 btime 3000 movestogo 3"},
         {"crazyhouse", "position startpos moves e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 P@e4", "go depth 4"},
         {"crazyhouse", "position fen rnbqkbnr/ppp1pppp/8/8/8/8/PPPP1PPP/RNBQKBNR[Pp] w KQkq - 0 3 moves P@d5 P@e4",
          "go movetime 300"},
@@ -376,6 +378,40 @@ TEST(Uci, NothingButUciOnStandardOutput) {
                    l.rfind("info ", 0) == 0 || l.rfind("bestmove ", 0) == 0;
         EXPECT_TRUE(uci) << "line " << i << ": " << l;
     }
+}
+
+// The clocks of a "go" give the budget that xboard's level, time and otim give for the same clocks.
+TEST(Uci, ClocksGiveTheBudgetsOfXboard) {
+    struct Case {
+        const char* fen;  // the side to move
+        const char* go;
+        const char* xboard[3];
+        int budget;       // centiseconds
+    };
+    const Case cases[] = {
+        {nullptr, "go wtime 120000 btime 120000 winc 12000 binc 12000", {"level 0 2 12", "time 12000", "otim 12000"},
+         2400},
+        {nullptr, "go wtime 300000 btime 300000 movestogo 40", {"level 40 5 0", "time 30000", "otim 30000"}, 650},
+        {nullptr, "go wtime 60000 btime 90000", {"level 0 1 0", "time 6000", "otim 9000"}, 142},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "go wtime 5000 btime 7000 winc 1000 binc 1000",
+         {"level 0 0:07 1", "time 700", "otim 500"}, 206},
+    };
+    int xboard = search_mode.xboard;
+    search_mode.xboard = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        ASSERT_TRUE(engine_setup::fresh_game(NORMAL, c.fen));
+        for (const char* line : c.xboard) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%s", line);
+            dispatch_command(text);
+        }
+        time_bank = 0;
+        EXPECT_EQ(allocate_time(), c.budget);
+        uci_set_clocks(c.go, 0);
+        EXPECT_EQ(allocate_time(), c.budget);
+    }
+    search_mode.xboard = xboard;
 }
 
 // xboard's setboard reads the hands of a ninth row too.
