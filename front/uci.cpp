@@ -83,6 +83,7 @@ std::string upper_drops(const char* text) {
     return s;
 }
 
+// uci_move_text: a move as UCI writes it.
 std::string uci_move_text(const Move& m) {
     char text[16];
     move_to_coord(m, text);
@@ -177,6 +178,7 @@ bool input_waits() {
     return poll(&pfd, 1, 0) > 0;
 }
 
+// words_of: the blank-separated words of a line.
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
     size_t i = 0;
@@ -189,6 +191,7 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
+// first_word: the command word of a line, "" for a blank one.
 std::string first_word(const std::string& line) {
     std::vector<std::string> w = words_of(line);
     return w.empty() ? "" : w[0];
@@ -395,6 +398,7 @@ void set_clocks(const GoLimits& g) {
     if (g.time[us] < 0 && g.movetime < 0) fixed_time = UNLIMITED_CENTIS;  // depth, nodes or nothing
 }
 
+// go: searches the position within the limits of a "go" line and gives the move.
 void go(const std::vector<std::string>& words) {
     // 1. Limits and modes.
     GoLimits g = read_go(words);
@@ -452,18 +456,11 @@ void go(const std::vector<std::string>& words) {
 const char* fen_problem(const std::vector<std::string>& fields) {
     if (fields.empty()) return "the FEN is empty";
     if (fields.size() >= 2 && fields[1] != "w" && fields[1] != "b") return "the side to move is neither w nor b";
-    const std::string& placement = fields[0];
-    int row = 0, column = 0;
-    for (size_t i = 0; i < placement.size(); i++) {
-        char c = placement[i];
-        if (c == '[') break;
-        if (c == '/') {
-            if (++row == 8) break;
-            column = 0;
-            continue;
-        }
+    // Rows 0 and 7 are the last and the first rank; what follows an eighth "/" is the hands.
+    int row = 0;
+    for (char c : fields[0]) {
+        if (c == '[' || (c == '/' && ++row == 8)) break;
         if ((c == 'P' || c == 'p') && (row == 0 || row == 7)) return "a pawn stands on the first or last rank";
-        column += (c >= '1' && c <= '8') ? c - '0' : c == '~' ? 0 : 1;
     }
     return nullptr;
 }
@@ -560,6 +557,7 @@ bool play_moves(const std::vector<std::string>& w, size_t i, std::string& why) {
     return true;
 }
 
+// position: sets up the position of a "position" line, or keeps the last good one and says why.
 void position(const std::string& line) {
     std::string why;
     std::vector<std::string> w = words_of(line);
@@ -574,8 +572,10 @@ void position(const std::string& line) {
 
 // Options -----------------------------------------------------------------------------------------
 
+// hash_mb: the megabytes that the three hash tables take.
 int hash_mb() { return static_cast<int>(static_cast<size_t>(hash_entries) * HASH_SLOT_BYTES / MB); }
 
+// print_options: the options, as "uci" lists them.
 void print_options() {
     std::string vars;
     for (const VariantName& v : VARIANTS) vars += std::string(" var ") + v.uci;
@@ -589,6 +589,7 @@ void print_options() {
     // The thread count joins here once the search runs on more than one thread.
 }
 
+// identify: the answer to "uci".
 void identify() {
     say("id name %s", ENGINE_NAME);
     say("id author the Vekna developers");
@@ -638,6 +639,7 @@ bool resize_hash(int mb) {
     return false;
 }
 
+// clear_all_tables: "Clear Hash": the three tables and the evaluation cache emptied.
 void clear_all_tables() {
     clear_hash_tables();
     if (qtt_table) std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
@@ -682,6 +684,7 @@ void setoption(const std::string& line) {
     say("info string unknown option \"%s\"", name.c_str());
 }
 
+// new_game: "ucinewgame": a new game of the chosen variant, with fresh tables.
 void new_game() {
     char line[] = "new";
     dispatch_command(line);
