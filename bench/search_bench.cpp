@@ -43,10 +43,12 @@ const char* const KIND_NAMES[KINDS] = {"crazyhouse", "bughouse", "normal", "suic
 
 inline int kind_of(const BenchPosition& p) { return p.variant == SUICIDE && p.giveaway ? GIVEAWAY_KIND : p.variant; }
 
+SearchState bench_search;  // the bench's own search (large: static storage)
+
 // quiet_think: a search without its thinking output.
 Move quiet_think() {
     int saved = silence();
-    Move best = think(console_reporter()).move;
+    Move best = think(bench_search, console_reporter()).move;
     ply = 0;
     restore(saved);
     return best;
@@ -128,11 +130,11 @@ int search_bench(int argc, char** argv) {
         char text[16];
         move_to_coord(best, text);
         const char* name = KIND_NAMES[kind_of(p)];
-        std::printf("%-3d %-10s %5d %12lu %10.0f %12.0f  %s\n", row, name, max_depth, static_cast<unsigned long>(nodes),
-                    seconds * 1000, seconds > 0 ? nodes / seconds : 0.0, text);
-        total_nodes += nodes;
+        std::printf("%-3d %-10s %5d %12lu %10.0f %12.0f  %s\n", row, name, max_depth, static_cast<unsigned long>(bench_search.nodes),
+                    seconds * 1000, seconds > 0 ? bench_search.nodes / seconds : 0.0, text);
+        total_nodes += bench_search.nodes;
         total_seconds += seconds;
-        kind_nodes[kind_of(p)] += nodes;
+        kind_nodes[kind_of(p)] += bench_search.nodes;
         kind_millis[kind_of(p)] += static_cast<uint64_t>(seconds * 1000);
     }
     // 3. Speed by variant and the signature.

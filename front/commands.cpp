@@ -505,7 +505,7 @@ const Command COMMANDS[] = {
          if (!search_mode.analyzing) shutdown_engine();
          search_mode.analyzing = 0;
          search_mode.pondering = 0;
-         time_for_move = 0;
+         game_search.time_for_move = 0;
      }},
     {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
     {"d", EXACT, [](char*) { loop.diagram_on ^= 1; }},
@@ -514,8 +514,8 @@ const Command COMMANDS[] = {
     {"xboard", EXACT, [](char*) { enter_xboard(); }},
     {"nodes", EXACT,
      [](char*) {
-         std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes),
-                     nodes ? 100.0 * qnodes / nodes : 0.0);
+         std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.nodes),
+                     game_search.nodes ? 100.0 * game_search.qnodes / game_search.nodes : 0.0);
      }},
     {"nps", EXACT, [](char*) { print_nps(); }},
     {"post", EXACT, [](char*) { search_mode.show_thinking = 1; }},

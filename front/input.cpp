@@ -7,6 +7,7 @@
 
 #include "../search/search.h"
 #include "front.h"
+#include "loop.h"
 
 namespace {
 
@@ -81,11 +82,11 @@ int input_pending() {
 
 // print_status: the analysis status line for the interface.
 void print_status() {
-    long elapsed = elapsed_centis(get_stamp(), search_start);
+    long elapsed = elapsed_centis(get_stamp(), game_search.search_start);
     if (xboard_mode == 1)
-        std::printf("stat01: %ld %ld %d %d %d\n", elapsed, static_cast<long>(nodes), iteration_depth,
-                    root_moves_left, root_moves_total);
+        std::printf("stat01: %ld %ld %d %d %d\n", elapsed, static_cast<long>(game_search.nodes), game_search.iteration_depth,
+                    game_search.root_moves_left, game_search.root_moves_total);
     else
-        std::printf("stat01: %ld %ld %d %d %d %s\n", elapsed, static_cast<long>(nodes),
-                    iteration_depth, root_moves_left, root_moves_total, root_move_text);
+        std::printf("stat01: %ld %ld %d %d %d %s\n", elapsed, static_cast<long>(game_search.nodes),
+                    game_search.iteration_depth, game_search.root_moves_left, game_search.root_moves_total, game_search.root_move_text);
 }

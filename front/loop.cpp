@@ -24,13 +24,14 @@ char last_holding_text[320];
 
 // The loop's own state.
 LoopState loop;
+SearchState game_search;  // large: static storage
 Decision last_decision;  // the engine's last decision, for its speed
 
 // print_nps: the speed of the last alpha-beta search (its nodes over its own time, as the whisper
 // shows it), as the statistics and the "nps" command show it.
 void print_nps() {
     if (last_decision.search_seconds > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(nodes / last_decision.search_seconds));
+        std::printf("NPS: %ld\n", static_cast<long>(game_search.nodes / last_decision.search_seconds));
     else
         std::printf("NPS: N/A\n");
 }
@@ -41,15 +42,15 @@ void print_search_counters() {
                 static_cast<long>(ecache_hits), ecache_hits / (ecache_probes + 1.0) * 100);
     std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(tt_stores),
                 static_cast<long>(tt_probes), static_cast<long>(tt_hits), tt_hits / (tt_probes + 1.0) * 100);
-    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", static_cast<int>(null_tries),
-                static_cast<int>(null_cuts), null_cuts * 100 / (null_tries + 1.0),
-                static_cast<int>(threat_extensions));
+    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", static_cast<int>(game_search.null_tries),
+                static_cast<int>(game_search.null_cuts), game_search.null_cuts * 100 / (game_search.null_tries + 1.0),
+                static_cast<int>(game_search.threat_extensions));
     std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
-                static_cast<long>(check_extensions), static_cast<long>(razor_drop_count),
-                static_cast<long>(razor_material_count));
+                static_cast<long>(game_search.check_extensions), static_cast<long>(game_search.razor_drop_count),
+                static_cast<long>(game_search.razor_material_count));
     std::printf("EGTB Hits: %d  EGTB Probes: %d  Efficiency: %3.1f%%\n", static_cast<int>(egtb_hits),
                 static_cast<int>(egtb_probes), egtb_hits * 100 / (egtb_probes + 1.0));
-    std::printf("Move ordering : %f%%\n", first_move_cutoffs * 100 / (all_cutoffs + 1.0));
+    std::printf("Move ordering : %f%%\n", game_search.first_move_cutoffs * 100 / (game_search.all_cutoffs + 1.0));
 }
 
 // append_book_line: extends the game's opening line with one more move text.
@@ -77,8 +78,8 @@ namespace {
 
 // print_statistics: the block printed after every move the engine plays.
 void print_statistics() {
-    double qshare = nodes ? 100.0 * qnodes / nodes : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qshare);
+    double qshare = game_search.nodes ? 100.0 * game_search.qnodes / game_search.nodes : 0.0;
+    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.nodes), qshare);
     print_nps();
     print_search_counters();
     std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
@@ -171,8 +172,8 @@ void ponder_step() {
 // pieces assumed in the opponent's hand would mate is searched again with the real hands.
 Decision search_position() {
     no_virtual_hand = 0;
-    Decision d = think(front_reporter());
-    while (d.searched() && partner_after_search(d)) d = think(front_reporter());
+    Decision d = think(game_search, front_reporter());
+    while (d.searched() && partner_after_search(d)) d = think(game_search, front_reporter());
     last_decision = d;
     return d;
 }

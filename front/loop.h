@@ -15,6 +15,7 @@ struct LoopState {
     int perft_depth;  // last depth given to "perft"
 };
 extern LoopState loop;
+extern SearchState game_search;  // the search of the game, owned here
 
 constexpr const char* GAME_OVER_TEXT = "The game is over; type new for a new game.";
 

@@ -212,9 +212,9 @@ bool same_name(const std::string& a, const std::string& b) {
 // would end those with no move at all).
 void apply_stop() {
     if (search_mode.pondering) {
-        time_for_move = 0;
-        time_margin = 0;
-        time_extended = 1;  // no extension brings the budget back
+        game_search.time_for_move = 0;
+        game_search.time_margin = 0;
+        game_search.time_extended = 1;  // no extension brings the budget back
     }
 }
 
@@ -226,9 +226,9 @@ void ponder_hit() {
     search_mode.pondering = 0;
     search_mode.analyzing = 0;
     int budget = session.ponder_budget ? static_cast<int>(session.ponder_budget) : allocate_time();
-    long spent = elapsed_centis(get_stamp(), search_start);
-    time_for_move = static_cast<int>(spent + budget);
-    time_margin = 0;
+    long spent = elapsed_centis(get_stamp(), game_search.search_start);
+    game_search.time_for_move = static_cast<int>(spent + budget);
+    game_search.time_margin = 0;
     pn_time = budget / 3;  // the proof check of the chosen move, in suicide and losers
 }
 
@@ -263,7 +263,7 @@ int poll_input() {
         search_command(line);
     }
     if (session.input_ended) session.stop = true;
-    if (session.node_limit && nodes >= session.node_limit) session.stop = true;
+    if (session.node_limit && game_search.nodes >= session.node_limit) session.stop = true;
     if (!session.stop) return 0;
     apply_stop();
     return search_mode.pondering ? 0 : 1;
@@ -405,7 +405,6 @@ void go(const std::vector<std::string>& words) {
     if (g.time[white_to_move ? 0 : 1] < 0 && g.movetime < 0 && !g.depth && !g.nodes) g.infinite = true;
     game_result = RESULT_NONE;  // the interface judges the game
     computer_side = white_to_move;
-    pn_root_side = white_to_move ? 0 : 1;
     set_clocks(g);
     int saved_depth = max_depth;
     if (g.depth) max_depth = static_cast<int>(g.depth < MAX_SEARCH_DEPTH ? g.depth : MAX_SEARCH_DEPTH);
@@ -422,7 +421,7 @@ void go(const std::vector<std::string>& words) {
     // 2. The search.
     report_table();
     session.searching = true;
-    Decision d = think(reporter);
+    Decision d = think(game_search, reporter);
     session.searching = false;
     ply = 0;
     search_mode.pondering = search_mode.analyzing = 0;
@@ -553,7 +552,6 @@ bool play_moves(const std::vector<std::string>& w, size_t i, std::string& why) {
         rebuild_piece_list();
         append_book_line(text);
     }
-    pn_root_side = white_to_move ? 0 : 1;
     return true;
 }
 

@@ -127,21 +127,23 @@ inline uint32_t move_key(const Move& m) {
 
 // QuietScore: history credit shifted by the iteration depth, plus the killer bonus of the ply.
 struct QuietScore {
+    const int (&history)[BOARD_SIZE][BOARD_SIZE];
     int shift;
     uint32_t killers[3];
-    QuietScore()
-        : shift(iteration_depth < 31 ? iteration_depth : 31),
-          killers{move_key(killer1[ply]), move_key(killer2[ply]), move_key(killer3[ply])} {}
+    explicit QuietScore(const SearchState& s)
+        : history(s.history),
+          shift(s.iteration_depth < 31 ? s.iteration_depth : 31),
+          killers{move_key(s.killer1[ply]), move_key(s.killer2[ply]), move_key(s.killer3[ply])} {}
     int operator()(const Move& m) const {
-        int s = history[m.from][m.target] >> shift;
+        int v = history[m.from][m.target] >> shift;
         uint32_t key = move_key(m);
         if (key == killers[0])
-            s += KILLER_BONUS[0];
+            v += KILLER_BONUS[0];
         else if (key == killers[1])
-            s += KILLER_BONUS[1];
+            v += KILLER_BONUS[1];
         else if (key == killers[2])
-            s += KILLER_BONUS[2];
-        return s;
+            v += KILLER_BONUS[2];
+        return v;
     }
 };
 
@@ -192,24 +194,24 @@ int see(int side, int target, int from) {
 
 // order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
 // follow_pv kept true only while the list holds the previous variation's move of this ply.
-void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index) {
+void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index) {
     assert(count >= 0 && count <= MOVE_LIST_SIZE && hash_index >= -1 && hash_index < count);
-    const QuietScore quiet_part;
-    if (follow_pv) {
-        follow_pv = 0;
-        const Move& pv_move = pv[1][ply];
-        bool by_subtree = ply == 1 && iteration_depth >= 2;
-        uint32_t divisor = nodes / 100 > 1000000 ? 1000 : 100;
+    const QuietScore quiet_part(s);
+    if (s.follow_pv) {
+        s.follow_pv = 0;
+        const Move& pv_move = s.pv[1][ply];
+        bool by_subtree = ply == 1 && s.iteration_depth >= 2;
+        uint32_t divisor = s.nodes / 100 > 1000000 ? 1000 : 100;
         for (int i = 0; i < count; i++) {
             const Move& m = list[i];
             scores[i] = capture_part(m, ex, i);
             if (same_move(m, pv_move)) {
                 scores[i] = PV_SCORE;
-                follow_pv = 1;
+                s.follow_pv = 1;
             } else if (hash_index == i) {
                 scores[i] = PV_SCORE;
             } else if (by_subtree) {
-                scores[i] = static_cast<int>(root_node_counts[i] / divisor);
+                scores[i] = static_cast<int>(s.root_node_counts[i] / divisor);
             } else {
                 scores[i] += quiet_part(m);
             }

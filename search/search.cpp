@@ -8,14 +8,6 @@
 #include "../suicide_tables/suicide_tables.h"
 #include "search.h"
 
-int follow_pv;                          // the node lies on the previous iteration's variation
-int in_check_at[MAX_PLY + 2];           // the side to move at that ply is in check
-Move current_path[MAX_PLY + 2];         // the move that led to the position at that ply
-Move pv[MAX_PLY][MAX_PLY];              // pv[p][p .. pv_length[p]-1]: the line found at ply p
-int pv_length[MAX_PLY + 1];
-Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
-int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
-int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from square (0 for drops) and target
 
 namespace {
 
@@ -54,55 +46,55 @@ inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
 // poll_clock_and_input: the check that time_is_up makes every POLL_INTERVAL nodes; 1 when the
 // search must stop (abort_search is then set). The budget is extended once while the root fails low.
-int poll_clock_and_input() {
+int poll_clock_and_input(SearchState& s) {
     // 1. Waiting input.
     if (input_is_waiting()) {
-        abort_search = 1;
+        s.abort_search = 1;
         return 1;
     }
     // 2. The clock.
-    long elapsed = elapsed_centis(get_stamp(), search_start);
-    if (elapsed < time_for_move - time_margin || iteration_depth <= 1) return 0;
+    long elapsed = elapsed_centis(get_stamp(), s.search_start);
+    if (elapsed < s.time_for_move - s.time_margin || s.iteration_depth <= 1) return 0;
     // 3. One extension for a failing root, when the clock can afford it.
-    long four_budgets = 4L * time_for_move > 1000 ? 4L * time_for_move : 1000;
-    if (root_fail_low && !time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
+    long four_budgets = 4L * s.time_for_move > 1000 ? 4L * s.time_for_move : 1000;
+    if (s.root_fail_low && !s.time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
         four_budgets < time_left) {
-        time_extended = 1;
-        int old_budget = time_for_move;
-        time_for_move += allocate_time();
-        search_out->budget_extended(old_budget, time_for_move, static_cast<int>(time_left));
+        s.time_extended = 1;
+        int old_budget = s.time_for_move;
+        s.time_for_move += allocate_time();
+        s.out->budget_extended(old_budget, s.time_for_move, static_cast<int>(time_left));
         return 0;
     }
-    abort_search = 1;
+    s.abort_search = 1;
     return 1;
 }
 
 // update_killers: credits a quiet cutoff move in the killer slots of a ply.
-void update_killers(const Move& move, int at_ply) {
-    if (same_move(move, killer1[at_ply])) {
-        killer1_count[at_ply]++;
-    } else if (same_move(move, killer2[at_ply])) {
-        if (++killer2_count[at_ply] > killer1_count[at_ply]) {
-            std::swap(killer1[at_ply], killer2[at_ply]);
-            std::swap(killer1_count[at_ply], killer2_count[at_ply]);
+void update_killers(SearchState& s, const Move& move, int at_ply) {
+    if (same_move(move, s.killer1[at_ply])) {
+        s.killer1_count[at_ply]++;
+    } else if (same_move(move, s.killer2[at_ply])) {
+        if (++s.killer2_count[at_ply] > s.killer1_count[at_ply]) {
+            std::swap(s.killer1[at_ply], s.killer2[at_ply]);
+            std::swap(s.killer1_count[at_ply], s.killer2_count[at_ply]);
         }
-    } else if (same_move(move, killer3[at_ply])) {
-        if (++killer3_count[at_ply] > killer2_count[at_ply]) {
-            std::swap(killer2[at_ply], killer3[at_ply]);
-            std::swap(killer2_count[at_ply], killer3_count[at_ply]);
+    } else if (same_move(move, s.killer3[at_ply])) {
+        if (++s.killer3_count[at_ply] > s.killer2_count[at_ply]) {
+            std::swap(s.killer2[at_ply], s.killer3[at_ply]);
+            std::swap(s.killer2_count[at_ply], s.killer3_count[at_ply]);
         }
     } else {
-        killer3[at_ply] = move;
-        killer3_count[at_ply] = 1;
+        s.killer3[at_ply] = move;
+        s.killer3_count[at_ply] = 1;
     }
 }
 
 // add_history: credits a cutoff by depth squared; the whole table halves before it could overflow.
-void add_history(const Move& move, int depth) {
-    int& h = history[move.from][move.target];
+void add_history(SearchState& s, const Move& move, int depth) {
+    int& h = s.history[move.from][move.target];
     h += depth * depth;
     if (h > HISTORY_LIMIT)
-        for (auto& row : history)
+        for (auto& row : s.history)
             for (int& cell : row) cell /= 2;
 }
 
@@ -127,18 +119,18 @@ int table_score(int v) {
 }  // namespace
 
 // search: the fail-soft score of the current position within (alpha, beta) at `depth` plies.
-int search(int alpha, int beta, int depth) {
+int search(SearchState& s, int alpha, int beta, int depth) {
     assert(ply >= 1 && ply < MAX_PLY && game_length + ply < HASH_HISTORY_SIZE);
-    if (ply > deepest_ply) deepest_ply = ply;
+    if (ply > s.deepest_ply) s.deepest_ply = ply;
     // 1. Time check.
-    if (time_is_up()) return 0;
+    if (time_is_up(s)) return 0;
     // 2. Entry state.
     int orig_alpha = alpha;
-    pv_length[ply] = ply;
+    s.pv_length[ply] = ply;
     // 3. Repetitions score as draws.
     if (is_repeated()) return 0;
     // 4. Suicide tables near the end of the game (not in giveaway, where having no move always wins).
-    if ((current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && game_rules->suicide_tables &&
+    if ((s.current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && game_rules->suicide_tables &&
         tables_loaded) {
         egtb_probes++;
         int r = suicide_table_probe(white_to_move);
@@ -149,18 +141,18 @@ int search(int alpha, int beta, int depth) {
     }
     // 5. Extensions: check, else recapture.
     int ply_cap = search_ply_cap();
-    int node_in_check = in_check_at[ply];
+    int node_in_check = s.in_check_at[ply];
     int extended = 0;
     if (ply <= ply_cap) {
-        if (node_in_check && (ply <= 2 * iteration_depth || depth == 0)) {
+        if (node_in_check && (ply <= 2 * s.iteration_depth || depth == 0)) {
             depth++;
-            check_extensions++;
+            s.check_extensions++;
             extended = 1;
-        } else if (ply > 2 && ply < 2 * iteration_depth && depth <= 2 && recapture_extension &&
-                   current_path[ply].captured != EMPTY &&
-                   capture_kind(current_path[ply].captured) == capture_kind(current_path[ply - 1].captured)) {
+        } else if (ply > 2 && ply < 2 * s.iteration_depth && depth <= 2 && recapture_extension &&
+                   s.current_path[ply].captured != EMPTY &&
+                   capture_kind(s.current_path[ply].captured) == capture_kind(s.current_path[ply - 1].captured)) {
             depth++;
-            recapture_extensions++;
+            s.recapture_extensions++;
             extended = 1;
         }
     }
@@ -171,13 +163,13 @@ int search(int alpha, int beta, int depth) {
             int v = evaluate();
             return std::abs(v) == MATE ? losers_result(v) : v;
         }
-        return qsearch(alpha, beta, ply_cap);
+        return qsearch(s, alpha, beta, ply_cap);
     }
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
     int null_depth = depth - NULL_REDUCTION;
     if (game_rules->drops)
         null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
-    if (!node_in_check && !follow_pv && variant != SUICIDE && null_move_in_phase(depth))
+    if (!node_in_check && !s.follow_pv && variant != SUICIDE && null_move_in_phase(depth))
         prefetch_child(hash_key ^ NULL_MOVE_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
@@ -213,7 +205,7 @@ int search(int alpha, int beta, int depth) {
         count = gen_search_moves(list, node_in_check);
     }
     // 9. Null move, where a pass could still hold beta.
-    if (null_move_in_phase(depth) && !node_in_check && null_ok && !follow_pv && !threat &&
+    if (null_move_in_phase(depth) && !node_in_check && null_ok && !s.follow_pv && !threat &&
         variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
         (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
@@ -222,18 +214,18 @@ int search(int alpha, int beta, int depth) {
         ply++;
         fifty++;
         store_key_history();
-        in_check_at[ply] = 0;
-        current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
-        int score = -search(-beta, -beta + 1, null_depth);
+        s.in_check_at[ply] = 0;
+        s.current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
+        int score = -search(s, -beta, -beta + 1, null_depth);
         fifty--;
         hash_key ^= NULL_MOVE_KEY;
         white_to_move ^= 1;
         ply--;
         ep_square = saved_ep;
-        if (abort_search) return 0;
-        null_tries++;
+        if (s.abort_search) return 0;
+        s.null_tries++;
         if (score >= beta) {
-            null_cuts++;
+            s.null_cuts++;
             tt_store(score, alpha, beta, NO_MOVE, 0, depth);
             return score;
         }
@@ -242,7 +234,7 @@ int search(int alpha, int beta, int depth) {
     // A mate threat, found now or remembered by the table, searches the node one ply deeper.
     if (threat) {
         depth++;
-        threat_extensions++;
+        s.threat_extensions++;
         extended = 1;
     }
     // 10. Razoring and futility near the horizon.
@@ -272,7 +264,7 @@ int search(int alpha, int beta, int depth) {
     }
     // 12. Ordering.
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
-    order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
+    order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1);
     // 13. Move loop.
     int capture_factor = game_rules->drops ? 2 : 1;
     int best_index = -1, tried = 0, legal_found = 0, first = 1;
@@ -289,13 +281,13 @@ int search(int alpha, int beta, int depth) {
         }
         make_move(list, i);
         store_key_history();
-        current_path[ply] = m;
+        s.current_path[ply] = m;
         if (!check_legal(list, i, node_in_check)) {
             unmake_move(list, i);
             continue;
         }
         int checks = gives_check(list, i);
-        in_check_at[ply] = checks;
+        s.in_check_at[ply] = checks;
         // Pawn pushes to the last ranks go one ply deeper near the horizon.
         int e = 0;
         if (!checks && (variant == NORMAL || variant == SUICIDE || variant == LOSERS) && depth < 3) {
@@ -309,8 +301,8 @@ int search(int alpha, int beta, int depth) {
                 int mover_colour = white_to_move ? 0 : 1;  // the side that dropped
                 if (count_attackers(m.target, white_to_move) > count_attackers(m.target, mover_colour))
                     pruned = true;
-            } else if (depth >= 2 && !checks && !node_in_check && !follow_pv && razor_drops) {
-                razor_drop_count++;
+            } else if (depth >= 2 && !checks && !node_in_check && !s.follow_pv && razor_drops) {
+                s.razor_drop_count++;
                 e = -1;
             }
         }
@@ -321,23 +313,23 @@ int search(int alpha, int beta, int depth) {
             if (!(alpha < gain)) pruned = true;
         }
         if (pruned) {
-            razor_material_count++;
+            s.razor_material_count++;
             tried++;
             legal_found = 1;
             unmake_move(list, i);
             continue;
         }
         // Principal variation search.
-        nodes++;
+        s.nodes++;
         int cd = depth + e - 1, score;
         if (first) {
-            score = -search(-beta, -alpha, cd);
+            score = -search(s, -beta, -alpha, cd);
             if (score > best) best = score;
         } else {
-            score = -search(-alpha - 1, -alpha, cd);
+            score = -search(s, -alpha - 1, -alpha, cd);
             if (score > best) {
-                if (!abort_search && score != -ILLEGAL_SCORE && alpha < score && score < beta) {
-                    score = -search(-beta, -score, cd);
+                if (!s.abort_search && score != -ILLEGAL_SCORE && alpha < score && score < beta) {
+                    score = -search(s, -beta, -score, cd);
                     if (score > best) best = score;
                 } else {
                     best = score;
@@ -347,19 +339,19 @@ int search(int alpha, int beta, int depth) {
         tried++;
         legal_found = 1;
         unmake_move(list, i);
-        if (abort_search) return 0;
+        if (s.abort_search) return 0;
         if (score > alpha) {
             if (score >= beta) {
-                add_history(m, depth);
-                if (m.captured == EMPTY) update_killers(m, ply);
-                all_cutoffs++;
-                if (first) first_move_cutoffs++;
+                add_history(s, m, depth);
+                if (m.captured == EMPTY) update_killers(s, m, ply);
+                s.all_cutoffs++;
+                if (first) s.first_move_cutoffs++;
                 tt_store(score, orig_alpha, beta, i, threat, depth);
                 return score;
             }
             alpha = score;
             best_index = i;
-            update_pv(ply, m);
+            update_pv(s, ply, m);
         }
         first = 0;
     }

@@ -21,12 +21,12 @@ void append(char* text, const char* piece, size_t size = TEXT_SIZE) {
 }
 
 // elapsed: centiseconds since the decision began, as the thinking lines show them.
-long elapsed() { return elapsed_centis(get_stamp(), search_start); }
+long elapsed(const SearchState& s) { return elapsed_centis(get_stamp(), s.search_start); }
 
 // root_move_is_made: the first variation move stands on the board (its from square is empty, or
 // for a drop its target is occupied).
-bool root_move_is_made() {
-    const Move& m = pv[1][1];
+bool root_move_is_made(const SearchState& s) {
+    const Move& m = s.pv[1][1];
     if (m.from == 0 && m.target == 0) return false;
     return m.from != 0 ? board[m.from] == EMPTY : board[m.target] != EMPTY;
 }
@@ -54,36 +54,36 @@ void table_step(int count, char* text) {
 // variation_text: makes the variation's moves, appending their text, then the table continuation,
 // and takes the moves back. When `shown` is given the moves go there too, all of them (it holds
 // SHOWN_SIZE characters), and into `coordinates` in coordinate text (SHOWN_SIZE too).
-void variation_text(char* text, char* continuation, char* shown, char* coordinates) {
+void variation_text(SearchState& s, char* text, char* continuation, char* shown, char* coordinates) {
     int made = 0;
-    for (int j = 1; j < pv_length[1]; j++) {
+    for (int j = 1; j < s.pv_length[1]; j++) {
         char san[SAN_SIZE];
-        move_to_san(pv[1][j], san);
+        move_to_san(s.pv[1][j], san);
         if (shown) {
             append(shown, san, SHOWN_SIZE);
             append(shown, " ", SHOWN_SIZE);
             char coord[SAN_SIZE];
-            move_to_coord(pv[1][j], coord);
+            move_to_coord(s.pv[1][j], coord);
             if (j > 1) append(coordinates, " ", SHOWN_SIZE);
             append(coordinates, coord, SHOWN_SIZE);
         }
         append(text, san);
         append(text, " ");
-        make_move(&pv[1][j], 0);
+        make_move(&s.pv[1][j], 0);
         made++;
     }
     table_step(HASH_LINE_MOVES, continuation);
-    while (made > 0) unmake_move(&pv[1][made--], 0);
+    while (made > 0) unmake_move(&s.pv[1][made--], 0);
 }
 
 // print_one_move: a root line naming one move, which is made on the board when called.
-void print_one_move(int score, const Move* move, RootMark mark) {
-    long centis = elapsed();
+void print_one_move(SearchState& s, int score, const Move* move, RootMark mark) {
+    long centis = elapsed(s);
     char san[SAN_SIZE];
     unmake_move(move, 0);
     move_to_san(*move, san);
     make_move(move, 0);
-    search_out->root_move(iteration_depth, score, centis, nodes, san, mark);
+    s.out->root_move(s.iteration_depth, score, centis, s.nodes, san, mark);
 }
 
 }  // namespace
@@ -95,26 +95,26 @@ void append_hash_line(int count, char* text) {
 }
 
 // print_thinking: the line of an adopted iteration or a new root best, with the variation.
-void print_thinking(int score) {
-    long centis = elapsed();
-    bool was_made = root_move_is_made();
-    if (was_made) unmake_move(&pv[1][1], 0);
+void print_thinking(SearchState& s, int score) {
+    long centis = elapsed(s);
+    bool was_made = root_move_is_made(s);
+    if (was_made) unmake_move(&s.pv[1][1], 0);
     char text[TEXT_SIZE] = "", continuation[TEXT_SIZE] = "";
     char shown[SHOWN_SIZE] = "", coordinates[SHOWN_SIZE] = "";
-    variation_text(text, continuation, shown, coordinates);
-    if (was_made) make_move(&pv[1][1], 0);
-    search_out->thinking(ThinkingLine{iteration_depth, score, centis, nodes, shown, continuation, coordinates,
-                                      deepest_ply > 1 ? deepest_ply - 1 : 1});
+    variation_text(s, text, continuation, shown, coordinates);
+    if (was_made) make_move(&s.pv[1][1], 0);
+    s.out->thinking(ThinkingLine{s.iteration_depth, score, centis, s.nodes, shown, continuation, coordinates,
+                                 s.deepest_ply > 1 ? s.deepest_ply - 1 : 1});
 }
 
 // build_pv_text: the variation and its continuation as text, nothing printed.
-void build_pv_text(char* text) {
+void build_pv_text(SearchState& s, char* text) {
     text[0] = '\0';
     char continuation[TEXT_SIZE] = "";
-    variation_text(text, continuation, nullptr, nullptr);
+    variation_text(s, text, continuation, nullptr, nullptr);
     append(text, continuation);
 }
 
-void print_new_best(int score, const Move* move) { print_one_move(score, move, ROOT_NEW_BEST); }
-void print_fail_low(int score, const Move* move) { print_one_move(score, move, ROOT_FAIL_LOW); }
-void print_fail_high(int score, const Move* move) { print_one_move(score, move, ROOT_FAIL_HIGH); }
+void print_new_best(SearchState& s, int score, const Move* move) { print_one_move(s, score, move, ROOT_NEW_BEST); }
+void print_fail_low(SearchState& s, int score, const Move* move) { print_one_move(s, score, move, ROOT_FAIL_LOW); }
+void print_fail_high(SearchState& s, int score, const Move* move) { print_one_move(s, score, move, ROOT_FAIL_HIGH); }

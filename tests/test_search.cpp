@@ -22,6 +22,9 @@
 
 namespace {
 
+SearchState search_state;  // the tests' own search (large: static storage)
+
+
 // ---------------------------------------------------------------------------
 // In-process helpers
 // ---------------------------------------------------------------------------
@@ -49,7 +52,7 @@ Move think_fixed(int depth) {
     max_depth = depth;
     fixed_time = 1000;
     search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
-    Move best = think(console_reporter()).move;
+    Move best = think(search_state, console_reporter()).move;
     ply = 0;
     return best;
 }
@@ -381,7 +384,7 @@ TEST(Search, DeepLimitsStayInBounds) {
     set_up(CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 0 1");
     max_depth = 1000;
     fixed_time = 30;
-    Move best = think(console_reporter()).move;
+    Move best = think(search_state, console_reporter()).move;
     ply = 0;
     EXPECT_NE(best.target, 0);
     max_depth = 40;
