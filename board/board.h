@@ -339,11 +339,16 @@ uint32_t compute_hold_hash();
 // board_is_ok: the whole position agrees with a recomputation (see position.cpp). Asserted after
 // every set-up and, in builds with assertions, after every make and unmake.
 bool board_is_ok();
+// data_file: the path to read a data file from, the working folder first (see position.cpp); path
+// holds size bytes (DATA_PATH_SIZE will do) for a path into the installed data folder.
+constexpr int DATA_PATH_SIZE = 1024;
+const char* data_file(const char* name, char* path, size_t size);
 Stamp get_stamp();
 long elapsed_centis(const Stamp& later, const Stamp& earlier);
 
 // fen.cpp
-bool set_board_fen(const char* text, Reporter& out);
+bool set_board_fen(const char* text, Reporter& out, const char** why = nullptr, bool reachable_only = false);
+const char* position_problem();
 bool set_holdings_text(const char* text, bool lone_group_by_case, Reporter& out);
 void print_board(FILE* stream, int white_at_bottom);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "../movegen/movegen.h"
 #include "board.h"
 
 namespace {
@@ -154,29 +155,165 @@ bool set_holdings_text(const char* text, bool lone_group_by_case, Reporter& out)
     return sound;
 }
 
-// set_board_fen: replaces the position with a FEN one. Refuses (false, position unchanged)
-// a placement that is not eight rows of eight squares, has more pieces than the piece list
-// numbers or, outside suicide, lacks a king.
-bool set_board_fen(const char* text, Reporter& out) {
+namespace {
+
+// Why a FEN text was refused.
+constexpr const char* FEN_BAD_PLACEMENT = "the placement is not eight rows of eight squares of known letters";
+constexpr const char* FEN_BAD_SIDE = "the side to move must be w or b";
+constexpr const char* FEN_BAD_EP = "no pawn has just passed over the en-passant square";
+constexpr const char* FEN_BAD_KINGS = "each side needs exactly one king";
+constexpr const char* FEN_TOO_MANY = "more than 61 pieces on the board";
+static_assert(MAX_PIECES == 61, "the refusal names the capacity");
+constexpr const char* FEN_BAD_PAWN = "a pawn stands on the first or last rank";
+constexpr const char* FEN_BAD_CHECK = "the side not to move is in check";
+
+// FenFields: the fields after the placement, read before anything on the board changes.
+struct FenFields {
+    int white;             // side to move: 1 White, 0 Black
+    const char* castling;  // the castling field, or nullptr when it is missing
+    int ep;                // the en-passant square, 0 for none
+    int fifty;             // the half-move clock
+};
+
+// pawn_on_edge_rank: a pawn of either colour stands on the first or the last rank.
+bool pawn_on_edge_rank(const Placement& placed) {
+    for (int file = 0; file < 8; file++)
+        for (int rank : {0, 7}) {
+            int code = placed.code[square_of(file, rank)];
+            if (code == W_PAWN || code == B_PAWN) return true;
+        }
+    return false;
+}
+
+// ep_square_possible: a pawn of the side not to move has just passed over sq with a double step:
+// it stands in front of sq, and sq and the square it came from are empty.
+bool ep_square_possible(const Placement& placed, int sq, int white) {
+    if (white) return RANK_OF.v[sq] == 6 && placed.code[sq] == EMPTY && placed.code[sq + 12] == EMPTY &&
+                      placed.code[sq - 12] == B_PAWN;
+    return RANK_OF.v[sq] == 3 && placed.code[sq] == EMPTY && placed.code[sq - 12] == EMPTY &&
+           placed.code[sq + 12] == W_PAWN;
+}
+
+// read_fields: the fields after the placement into *out; a reason when one of them names what
+// cannot be (nullptr when they are sound). A field that is missing keeps the side to move and
+// gives no castling rights field, no en-passant square and a clock of 0.
+const char* read_fields(const char* p, const Placement& placed, FenFields* out) {
+    *out = FenFields{white_to_move, nullptr, 0, 0};
+    // 1. Side to move.
+    p = skip_blanks(p);
+    if (*p) {
+        if ((*p != 'w' && *p != 'b') || (p[1] && p[1] != ' ' && p[1] != '\t')) return FEN_BAD_SIDE;
+        out->white = *p == 'w';
+        p++;
+    }
+    // 2. Castling, read when the board is set.
+    p = skip_blanks(p);
+    if (*p) out->castling = p;
+    while (*p && *p != ' ' && *p != '\t') p++;
+    // 3. En passant: "-", or a square over which a pawn of the side not to move has just passed.
+    p = skip_blanks(p);
+    if (*p && !(p[0] == '-' && (!p[1] || p[1] == ' ' || p[1] == '\t'))) {
+        bool square = p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8' && (!p[2] || p[2] == ' ' || p[2] == '\t');
+        if (!square || !ep_square_possible(placed, text_square(p[0], p[1]), out->white)) return FEN_BAD_EP;
+        out->ep = text_square(p[0], p[1]);
+    }
+    // 4. The half-move clock: the fifty-move rule counts on from it.
+    while (*p && *p != ' ' && *p != '\t') p++;
+    p = skip_blanks(p);
+    for (int digits = 0; *p >= '0' && *p <= '9' && digits < 4; p++, digits++) out->fifty = out->fifty * 10 + (*p - '0');
+    return nullptr;
+}
+
+// BoardLists: the board with its piece lists, as an attack test reads them.
+struct BoardLists {
+    int board[BOARD_SIZE], piece_list[PIECE_SLOTS], piece_number[BOARD_SIZE], was_promoted[PIECE_SLOTS];
+    int piece_count;
+    uint64_t side_pieces[2], slider_pieces;
+};
+
+void save_lists(BoardLists& s) {
+    std::memcpy(s.board, board, sizeof(board));
+    std::memcpy(s.piece_list, piece_list, sizeof(piece_list));
+    std::memcpy(s.piece_number, piece_number, sizeof(piece_number));
+    std::memcpy(s.was_promoted, was_promoted, sizeof(was_promoted));
+    std::memcpy(s.side_pieces, side_pieces, sizeof(side_pieces));
+    s.piece_count = piece_count;
+    s.slider_pieces = slider_pieces;
+}
+
+void restore_lists(const BoardLists& s) {
+    std::memcpy(board, s.board, sizeof(board));
+    std::memcpy(piece_list, s.piece_list, sizeof(piece_list));
+    std::memcpy(piece_number, s.piece_number, sizeof(piece_number));
+    std::memcpy(was_promoted, s.was_promoted, sizeof(was_promoted));
+    std::memcpy(side_pieces, s.side_pieces, sizeof(side_pieces));
+    piece_count = s.piece_count;
+    slider_pieces = s.slider_pieces;
+}
+
+// placement_problem: why the engine cannot take the placement with `white` to move, or nullptr:
+// the kings outside suicide and the piece list's capacity; with `reachable_only` also what no game
+// can reach: pawns on the edge ranks, and the side not to move in check (outside suicide, where
+// kings are plain pieces).
+const char* placement_problem(const Placement& placed, int white, bool reachable_only) {
+    int kings[2] = {0, 0}, king_square[2] = {0, 0}, pieces = 0;
+    for (int sq = A1; sq <= H8; sq++) {
+        int code = placed.code[sq];
+        if (code >= W_PAWN && code <= B_BISHOP) pieces++;
+        if (code == W_KING || code == B_KING) kings[code == B_KING]++, king_square[code == B_KING] = sq;
+    }
+    if (game_rules->royal_king && (kings[0] != 1 || kings[1] != 1)) return FEN_BAD_KINGS;
+    if (pieces > MAX_PIECES) return FEN_TOO_MANY;
+    if (!reachable_only) return nullptr;
+    if (pawn_on_edge_rank(placed)) return FEN_BAD_PAWN;
+    if (!game_rules->royal_king) return nullptr;
+    // The attack test reads the board and its piece lists: the placement stands there for the moment.
+    BoardLists saved;
+    save_lists(saved);
+    std::memcpy(board, placed.code, sizeof(board));
+    rebuild_piece_list();
+    bool checked = is_attacked(king_square[white], white ? 1 : 0);  // by the side to move's pieces
+    restore_lists(saved);
+    return checked ? FEN_BAD_CHECK : nullptr;
+}
+
+}  // namespace
+
+// position_problem: why no game of the current variant can reach the position on the board (as
+// set_board_fen would refuse it), or nullptr.
+const char* position_problem() {
+    Placement placed;
+    std::memcpy(placed.code, board, sizeof(board));
+    if (const char* why = placement_problem(placed, white_to_move, true)) return why;
+    return ep_square && !ep_square_possible(placed, ep_square, white_to_move) ? FEN_BAD_EP : nullptr;
+}
+
+// set_board_fen: replaces the position with a FEN one. Refuses (false, position unchanged) a
+// placement that is not eight rows of eight squares, fields that name what cannot be (see
+// read_fields), and the placements that placement_problem names; *why then names the fault, when
+// why is given. Tests and the search's own set-ups may set odd placements; a position typed or
+// sent by an interface is taken with `reachable_only`.
+bool set_board_fen(const char* text, Reporter& out, const char** why, bool reachable_only) {
     const char* p = skip_blanks(text);
     Placement placed;
     const char* hands = nullptr;
-    if (!read_placement(p, placed, hands)) return false;
-    int white_kings = 0, black_kings = 0, white_king = 0, black_king = 0, pieces = 0;
-    for (int sq = A1; sq <= H8; sq++) {
-        if (placed.code[sq] >= W_PAWN && placed.code[sq] <= B_BISHOP) pieces++;
-        if (placed.code[sq] == W_KING) white_kings++, white_king = sq;
-        if (placed.code[sq] == B_KING) black_kings++, black_king = sq;
+    FenFields fields;
+    const char* problem = !read_placement(p, placed, hands) ? FEN_BAD_PLACEMENT : read_fields(p, placed, &fields);
+    if (!problem) problem = placement_problem(placed, fields.white, reachable_only);
+    if (problem) {
+        if (why) *why = problem;
+        return false;
     }
-    if (game_rules->royal_king && (white_kings != 1 || black_kings != 1)) return false;
-    if (pieces > MAX_PIECES) return false;
 
     // 1. The board.
     std::memcpy(board, placed.code, sizeof(board));
     book_line_moves = 50;
     white_castled = black_castled = 0;
-    white_king_sq = white_king;
-    black_king_sq = black_king;
+    white_king_sq = black_king_sq = 0;
+    for (int sq = A1; sq <= H8; sq++) {
+        if (board[sq] == W_KING) white_king_sq = sq;
+        if (board[sq] == B_KING) black_king_sq = sq;
+    }
     // Promoted marks ride on the piece list into the rebuild.
     std::memset(piece_list, 0, sizeof(piece_list));
     std::memset(was_promoted, 0, sizeof(was_promoted));
@@ -185,42 +322,21 @@ bool set_board_fen(const char* text, Reporter& out) {
             piece_list[n] = sq, was_promoted[n++] = 1;
     piece_count = MAX_PIECES;
 
-    // 2. Side to move.
-    p = skip_blanks(p);
-    if (*p) {
-        white_to_move = (*p == 'w');
-        while (*p && *p != ' ' && *p != '\t') p++;
-    }
+    // 2. Side to move, en passant and the clock.
+    white_to_move = fields.white;
+    ep_square = fields.ep;
+    fifty = fields.fifty;
     // 3. Castling rights: none, then those the field grants.
-    p = skip_blanks(p);
-    if (*p) {
+    if (fields.castling) {
         for (int sq : {E1, H1, A1, E8, H8, A8}) moved_count[sq] = 1;
-        for (; *p && *p != ' ' && *p != '\t'; p++) {
-            if (*p == 'K') moved_count[H1] = moved_count[E1] = 0;
-            if (*p == 'Q') moved_count[A1] = moved_count[E1] = 0;
-            if (*p == 'k') moved_count[H8] = moved_count[E8] = 0;
-            if (*p == 'q') moved_count[A8] = moved_count[E8] = 0;
+        for (const char* c = fields.castling; *c && *c != ' ' && *c != '\t'; c++) {
+            if (*c == 'K') moved_count[H1] = moved_count[E1] = 0;
+            if (*c == 'Q') moved_count[A1] = moved_count[E1] = 0;
+            if (*c == 'k') moved_count[H8] = moved_count[E8] = 0;
+            if (*c == 'q') moved_count[A8] = moved_count[E8] = 0;
         }
     }
-    // 4. En passant: kept only when a pawn really just passed over that square (none when the field
-    //    is missing: an old square could let a pawn take one that is not there).
-    p = skip_blanks(p);
-    ep_square = 0;
-    if (*p) {
-        if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
-            int sq = text_square(p[0], p[1]);
-            if (white_to_move && RANK_OF.v[sq] == 6 && board[sq] == EMPTY && board[sq - 12] == B_PAWN)
-                ep_square = sq;
-            if (!white_to_move && RANK_OF.v[sq] == 3 && board[sq] == EMPTY && board[sq + 12] == W_PAWN)
-                ep_square = sq;
-        }
-    }
-    // 5. The half-move clock: the fifty-move rule counts on from it (from 0 when it is missing).
-    while (*p && *p != ' ' && *p != '\t') p++;
-    p = skip_blanks(p);
-    fifty = 0;
-    for (int digits = 0; *p >= '0' && *p <= '9' && digits < 4; p++, digits++) fifty = fifty * 10 + (*p - '0');
-    // 6. Numbers, keys, and the hands of a bracket group (or those held before) with their values.
+    // 4. Numbers, keys, and the hands of a bracket group (or those held before) with their values.
     rebuild_piece_list();
     compute_hash();
     if (hands && *hands == '/') {

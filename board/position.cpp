@@ -1,10 +1,17 @@
 // The position and the game state: their storage, the Zobrist keys, new-game set-up and the rebuilds.
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board.h"
+
+#ifndef VEKNA_DATA_DIR
+#define VEKNA_DATA_DIR "/usr/local/share/vekna"  // the default install folder, when the build gives none
+#endif
 
 // The board and its piece lists.
 int board[BOARD_SIZE];         // piece code per square
@@ -311,6 +318,18 @@ bool board_is_ok() {
             board_material += (holdings[0][code] + holdings[1][code]) * piece_value[code];
     if (!(game_rules->drops && !game_rules->captures_to_hand) && board_material != material) return false;
     return true;
+}
+
+// data_file: where to read a data file (a book, a table): the working folder's file when there is
+// one, else the installed data folder's (the environment's VEKNA_DATA_DIR in its place, when set),
+// else the plain name, so that the caller's message names the file it looked for first.
+const char* data_file(const char* name, char* path, size_t size) {
+    if (access(name, F_OK) == 0) return name;
+    const char* folder = std::getenv("VEKNA_DATA_DIR");
+    if (!folder || !*folder) folder = VEKNA_DATA_DIR;
+    int length = std::snprintf(path, size, "%s/%s", folder, name);
+    if (length < 0 || static_cast<size_t>(length) >= size || access(path, F_OK) != 0) return name;
+    return path;
 }
 
 // get_stamp: the wall clock in whole seconds and milliseconds.

@@ -15,6 +15,8 @@ int book_sides[BOOK_GAME_MOVES];
 
 namespace {
 
+bool missing_book_told;  // "No BinBook found." was printed in this game
+
 constexpr int MAX_WEIGHT_RATIO = 15;     // a move 15 times less played than the best is never chosen
 constexpr double RANDOM_SPREAD = 1.35;   // how far the random bonus reaches, in units of the best weight
 constexpr int RANDOM_RANGE = 32768;      // the random bonus comes in this many steps
@@ -49,15 +51,20 @@ void report_unopened(Reporter& out, const char* name, StoreStatus status, const 
 
 }  // namespace
 
+// start_book_game: a new game, which hears once more that there is no binary book.
+void start_book_game() { missing_book_told = false; }
+
 // choose_binary_book_move: the book's move for the current position, or the empty move. Every
 // legal move whose position weighs enough is a candidate; the choice favours the most played.
 Move choose_binary_book_move(Reporter& out) {
     // 1. The book.
     const char* name = game_rules->binary_book;
+    char path[DATA_PATH_SIZE];
     StoreStatus status;
-    BookStore* store = open_store(name, STORE_READ, &status);
+    BookStore* store = open_store(data_file(name, path, sizeof(path)), STORE_READ, &status);
     if (!store) {
-        report_unopened(out, name, status, "No BinBook found.\n");
+        if (status != STORE_MISSING || !missing_book_told) report_unopened(out, name, status, "No BinBook found.\n");
+        missing_book_told |= status == STORE_MISSING;
         return Move{};
     }
     // 2. The position after every legal move; the search's ply numbering, for the repetition test.
@@ -137,6 +144,7 @@ void learn_from_result(int outcome, int my_rating, int opp_rating, Reporter& out
         return;
     }
     // 2. The last positions, nearest the end of the book first.
+    bool write_failed = false;
     int count = book_learn_count < BOOK_GAME_MOVES ? book_learn_count : BOOK_GAME_MOVES;
     for (int d = 1; d <= LEARN_DEPTH && d <= count; d++) {
         int i = count - d;
@@ -163,9 +171,12 @@ void learn_from_result(int outcome, int my_rating, int opp_rating, Reporter& out
         record.learned = static_cast<int32_t>(learned);
         if (!replace_record(store, key, record)) {
             out.notef("BinBook %s could not be written (%s).\n", name, store_error_text());
+            write_failed = true;
             break;
         }
     }
-    close_store(store);
+    // 3. What the file kept in memory is written out as it closes, and may fail then (a full disk).
+    if (!close_store(store) && !write_failed)
+        out.notef("BinBook %s could not be written (%s).\n", name, store_error_text());
     book_learn_count = 0;
 }

@@ -112,7 +112,7 @@ inline uint32_t book_key(uint32_t board_key, int black_to_move) { return board_k
 
 // book_store.cpp: the book files (none in a build without gdbm).
 BookStore* open_store(const char* name, StoreMode mode, StoreStatus* status);
-void close_store(BookStore* store);
+bool close_store(BookStore* store);
 const char* store_error_text();
 bool fetch_record(BookStore* store, uint32_t key, BookRecord* record);
 bool replace_record(BookStore* store, uint32_t key, const BookRecord& record);
@@ -136,6 +136,9 @@ uint32_t book_random(uint32_t bound);
 // binary_book_name: the file of a variant's binary book.
 inline const char* binary_book_name(int which_variant) { return rules_for(which_variant, 0).binary_book; }
 Move choose_binary_book_move(Reporter& out);
+// start_book_game: a new game (or a new position or variant): a missing binary book is reported
+// at its first look-up, and not again until the next game.
+void start_book_game();
 void learn_from_result(int outcome, int my_rating, int opp_rating, Reporter& out);
 
 // book_builder.cpp

@@ -1,5 +1,6 @@
 // The book builder: reading the games of a PGN file and counting the positions of their openings
 // into the variant's binary book.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,8 +412,8 @@ void report_progress(const PgnCounts& counts, void* context) {
 }
 
 // weed_book: deletes the positions played fewer than three times, walking the keys again until a
-// walk deletes nothing; then the file is reorganised to give back the room.
-void weed_book(BookStore* store, long weeded_before) {
+// walk deletes nothing; then the file is reorganised to give back the room. False when that failed.
+bool weed_book(BookStore* store, long weeded_before) {
     for (;;) {
         long weeded = weeded_before;
         int visited = 0;
@@ -434,8 +435,24 @@ void weed_book(BookStore* store, long weeded_before) {
         }
     }
     build_out->notef("Reorganizing BinBook.\n");
-    reorganize_store(store);
+    if (!reorganize_store(store)) {
+        build_out->notef("Could not reorganize the book: %s.\n", store_error_text());
+        return false;
+    }
     build_out->notef("Done.\n");
+    return true;
+}
+
+// remove_build_files: removes the book under construction and whatever its reorganisation left
+// beside it (a copy named after it, with a suffix of its own).
+void remove_build_files(const char* temporary) {
+    std::remove(temporary);
+    DIR* folder = opendir(".");
+    if (!folder) return;
+    size_t length = std::strlen(temporary);
+    while (const dirent* entry = readdir(folder))
+        if (std::strncmp(entry->d_name, temporary, length) == 0 && entry->d_name[length] == '.') unlink(entry->d_name);
+    closedir(folder);
 }
 
 // read_key_cache_size: the user's KeyCache size in bytes; the default for an empty answer, 0 for
@@ -478,6 +495,7 @@ void build_book(const BookBuilderHooks& hooks, Reporter& out) {
         build_out->notef("This engine was built without gdbm: it has no binary books.\n");
 #endif
         std::fclose(pgn);
+        remove_build_files(temporary);  // a full disk leaves a file that could not be set up
         return;
     }
     // 3. The KeyCache size.
@@ -486,8 +504,8 @@ void build_book(const BookBuilderHooks& hooks, Reporter& out) {
     size_t key_cache_size = answered ? read_key_cache_size(answer) : 0;
     auto give_up = [&] {
         close_store(store);
-        std::remove(temporary);
         std::fclose(pgn);
+        remove_build_files(temporary);
     };
     if (!answered) {
         give_up();
@@ -526,17 +544,20 @@ void build_book(const BookBuilderHooks& hooks, Reporter& out) {
     bool ok = !build.failed;
     if (ok) {
         build_out->notef("\nWeeding book moves.\n");
-        weed_book(store, build.weeded);
+        ok = weed_book(store, build.weeded);
     }
-    // 7. The new book takes the book's name; the tables come back.
-    close_store(store);
+    // 7. The new book, written out whole, takes the book's name; the tables come back.
+    if (!close_store(store) && ok) {
+        build_out->notef("Could not write the book: %s.\n", store_error_text());
+        ok = false;
+    }
     std::fclose(pgn);
     if (ok && std::rename(temporary, name) != 0) {
         build_out->notef("Could not rename %s to %s.\n", temporary, name);
         ok = false;
     }
     if (!ok) {
-        std::remove(temporary);
+        remove_build_files(temporary);
         build_out->notef("The book was not changed.\n");
     } else {
         build_out->notef("Book %s built in %.2f s.\n", name, seconds_since(build.start));

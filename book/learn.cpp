@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "book.h"
 
@@ -21,18 +22,25 @@ struct LearnFile {
     const char* name;
     const char* stem;
     int fd;
+    bool failure_told;  // a store failed and the user was told, once a session
 };
 // By the rules' learn_file: LEARN_STANDARD, LEARN_CRAZYHOUSE, LEARN_SUICIDE, LEARN_LOSERS, LEARN_GIVEAWAY,
 // LEARN_ANTICHESS.
 constexpr int LEARN_FILES = LEARN_ANTICHESS + 1;
 LearnFile learn_files[LEARN_FILES] = {
-    {"standard.lrn", "standard", -1}, {"bug.lrn", "crazyhouse", -1}, {"suicide.lrn", "suicide", -1},
-    {"losers.lrn", "losers", -1},     {"giveaway.lrn", "giveaway", -1},
-    {"antichess.lrn", "antichess", -1},
+    {"standard.lrn", "standard", -1, false}, {"bug.lrn", "crazyhouse", -1, false},
+    {"suicide.lrn", "suicide", -1, false},   {"losers.lrn", "losers", -1, false},
+    {"giveaway.lrn", "giveaway", -1, false}, {"antichess.lrn", "antichess", -1, false},
 };
 
-// learn_fd: the descriptor of the current game's file (bughouse shares crazyhouse's), or -1.
-int learn_fd() { return learn_files[game_rules->learn_file].fd; }
+// learn_file: the current game's file (bughouse shares crazyhouse's), or null.
+LearnFile* learn_file() { return &learn_files[game_rules->learn_file]; }
+
+// learn_fd: the descriptor of the current game's file, or -1.
+int learn_fd() {
+    const LearnFile* f = learn_file();
+    return f ? f->fd : -1;
+}
 
 // A record on disk: byte 0 holds the depth in its low 7 bits (two's complement) and Black to move
 // in bit 7, byte 4 the best-move index; bytes 1-3 and 5-7 stay 0; then both keys and the score,
@@ -83,6 +91,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t size, off_t at) {
     while (size > 0) {
         ssize_t n = pwrite(fd, bytes, size, at);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         bytes += n;
         size -= static_cast<size_t>(n);
@@ -190,8 +199,16 @@ void store_learned_position(int score, int best_index, int depth, Reporter& out)
     put32(header, static_cast<uint32_t>(h.count));
     put32(header + 4, static_cast<uint32_t>(h.last));
     off_t at = LEARN_HEADER_BYTES + static_cast<off_t>(h.last - 1) * LEARN_RECORD_BYTES;
-    if (write_all(fd, record, sizeof record, at)) write_all(fd, header, sizeof header, 0);
+    bool stored = write_all(fd, record, sizeof record, at) && write_all(fd, header, sizeof header, 0);
+    int error = errno;
     if (locked) flock(fd, LOCK_UN);
+    // 5. A full disk loses the record: say so once a session, then go on without a word.
+    LearnFile* f = learn_file();
+    if (!stored && f && !f->failure_told) {
+        out.notef("Could not store learning in %s (%s); the engine plays on without it.\n", f->name,
+                    std::strerror(error));
+        f->failure_told = true;
+    }
 }
 
 // for_each_learned_position: visit(r) for every readable record of the game's file, in file order.

@@ -20,7 +20,8 @@ int load_text_book(Reporter& out) {
     book_line_count = 0;
     // 2. The file.
     const char* name = game_rules->text_book;
-    FILE* file = std::fopen(name, "r");
+    char path[DATA_PATH_SIZE];
+    FILE* file = std::fopen(data_file(name, path, sizeof(path)), "r");
     if (!file) return 0;
     // 3. Moves, marks and comments, character by character.
     int n = 0, c = 0, dropped_lines = 0, long_lines = 0;
@@ -67,8 +68,12 @@ int load_text_book(Reporter& out) {
     std::fclose(file);
     book_line_count = n < BOOK_LINES ? n : BOOK_LINES;
     if (n < BOOK_LINES) book_lines[n][0] = '\0';
-    if (long_lines) out.notef("%s: %d lines longer than %d move characters were cut.\n", name, long_lines, BOOK_LINE_CHARS);
-    if (dropped_lines) out.notef("%s: %d lines beyond the first %d were ignored.\n", name, dropped_lines, BOOK_LINES);
+    if (long_lines)
+        out.notef("%s: %d %s longer than %d move characters %s cut.\n", name, long_lines,
+                    long_lines == 1 ? "line" : "lines", BOOK_LINE_CHARS, long_lines == 1 ? "was" : "were");
+    if (dropped_lines)
+        out.notef("%s: %d %s beyond the first %d %s ignored.\n", name, dropped_lines,
+                    dropped_lines == 1 ? "line" : "lines", BOOK_LINES, dropped_lines == 1 ? "was" : "were");
     return 1;
 }
 

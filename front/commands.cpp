@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "../book/book.h"
 #include "../eval/eval.h"
@@ -47,6 +48,25 @@ constexpr const char* HELP_LINES[] = {
     "                 the engine is to move again and plays at once",
     "remove:          take back your last move and the engine's reply",
     "force:           disable computer moving",
+    "white/black:     White or Black to move; the engine plays the other side",
+    "variant <name>:  normal, crazyhouse, bughouse, suicide, giveaway or losers",
+    "holding [..] [..]: set both hands (crazyhouse, bughouse); alone, show them",
+    "eval:            the static evaluation of the position",
+    "book:            build the variant's binary book from a PGN file",
+    "result <score>:  the game's result (1-0, 0-1, 1/2-1/2), for learning",
+    "buildegtb:       generate the suicide tables (switches the game to suicide)",
+    "lookup:          the suicide table value (switches the game to suicide)",
+    "edit:            edit the board: a piece and a square (pa4, xe5 clears),",
+    "                 c other colour, # empty board, . leave edit mode",
+    "analyze:         analyse the position until exit",
+    "reset:           start a new game, auto mode kept",
+    "hard/easy:       pondering on and off",
+    "rating <a> <b>:  the engine's and the opponent's ratings",
+    "ping <n>:        answer pong <n>",
+    "fritz:           new games keep the tables and the book",
+    "help:            this list",
+    "Interface words: protover, accepted, rejected, time, otim, random, ?,",
+    "                 partner, $partner, ptell (bughouse partners)",
     "auto:            computer plays both sides",
 };
 
@@ -90,6 +110,27 @@ bool next_long(const char*& p, int64_t* value) {
 // read_long: the number at the start of text (blanks skipped) into *value; unchanged when none.
 void read_long(const char* text, int64_t* value) { next_long(text, value); }
 
+// at_end: nothing but blanks (and a carriage return) is left of the text.
+bool at_end(const char* p) { return p[std::strspn(p, " \t\r")] == '\0'; }
+
+// read_whole_number: the text is one whole number (blanks around it allowed); false and *value
+// unchanged otherwise.
+bool read_whole_number(const char* text, int64_t* value) {
+    int64_t v = 0;
+    if (!next_long(text, &v) || !at_end(text)) return false;
+    *value = v;
+    return true;
+}
+
+// refuse_value: a command whose value cannot be used: the old setting stays, and the reply says
+// so (an interface gets the protocol's error form).
+void refuse_value(const char* line, const char* kept) {
+    if (xboard_mode)
+        std::printf("Error (bad value): %s\n", line);
+    else
+        std::printf("Not understood: \"%s\"; %s.\n", line, kept);
+}
+
 void read_int(const char* text, int* value) {
     int64_t v = *value;
     next_long(text, &v);
@@ -104,6 +145,13 @@ void read_clock(const char* text, int64_t* centis) {
 
 // New games and variants ----------------------------------------------------------------------
 
+// virtual_hand_wanted: a relayed bughouse holding asked for the pieces assumed in the opponent's
+// hand (add_virtual_pieces), so that they follow the engine's side when it changes.
+bool virtual_hand_wanted;
+
+void add_virtual_pieces();
+void remove_assumed_pieces();
+
 // start_normal_game: the normal-chess start position and a fresh game record and clock limits.
 void start_normal_game(bool clear_tables) {
     load_piece_values(NORMAL);
@@ -117,7 +165,10 @@ void start_normal_game(bool clear_tables) {
     }
     fixed_time = 0;
     computer_side = 0;
+    virtual_hand_wanted = false;
+    assumed_in_hand[0] = assumed_in_hand[1] = 0;
     start_game_record();
+    start_book_game();
     book_learn_count = 0;
     my_rating = opp_rating = 2000;
 }
@@ -152,27 +203,72 @@ void reset_game() {
     loop.force_mode = 0;
 }
 
+// VariantName: a word of the "variant" command and the rules it chooses.
+struct VariantName {
+    const char* word;
+    int number, giveaway;
+};
+constexpr VariantName VARIANT_NAMES[] = {{"normal", NORMAL, 0},   {"crazyhouse", CRAZYHOUSE, 0},
+                                         {"bughouse", BUGHOUSE, 0}, {"suicide", SUICIDE, 0},
+                                         {"giveaway", SUICIDE, 1}, {"losers", LOSERS, 0}};
+
+// list_variants: the reply to "variant" without a known name: the variant played and the others.
+void list_variants(const char* line) {
+    const char* name = after(line, 9);
+    if (xboard_mode) {
+        std::printf("Error (unknown variant): %s\n", name);
+        return;
+    }
+    const char* current = "normal";
+    for (const VariantName& v : VARIANT_NAMES)
+        if (v.number == variant && v.giveaway == (variant == SUICIDE ? giveaway_mode : 0)) current = v.word;
+    if (*name) std::printf("Unknown variant: %s.\n", name);
+    std::printf("The variant is %s; the variants are", current);
+    for (const VariantName& v : VARIANT_NAMES) std::printf(" %s%s", v.word, &v == std::end(VARIANT_NAMES) - 1 ? ".\n" : ",");
+}
+
+// choose_variant: the first variant name anywhere in the line sets its rules, values and book. A
+// position that cannot stand under the new rules (the kings, a side not to move in check) gives way
+// to the initial position, as in a new game; pieces only assumed in a bughouse hand leave with
+// bughouse, and the hands with the drop variants.
 void choose_variant(const char* line) {
-    struct Name {
-        const char* word;
-        int number, giveaway;
-    };
-    static constexpr Name NAMES[] = {{"normal", NORMAL, 0},          {"crazyhouse", CRAZYHOUSE, 0},
-                                     {"bughouse", BUGHOUSE, 0},      {"suicide", SUICIDE, SUICIDE_PROPER},
-                                     {"giveaway", SUICIDE, GIVEAWAY}, {"antichess", SUICIDE, ANTICHESS},
-                                     {"losers", LOSERS, 0}};
-    const Name* chosen = nullptr;
+    // 1. The name.
+    const VariantName* chosen = nullptr;
     const char* first = nullptr;
-    for (const Name& name : NAMES) {
+    for (const VariantName& name : VARIANT_NAMES) {
         const char* at = std::strstr(line, name.word);
         if (at && (!first || at < first)) first = at, chosen = &name;
     }
-    if (chosen) {
-        set_variant(chosen->number, chosen->giveaway);
-        load_piece_values(variant);
-        count_material();  // in the new values
-        load_text_book(front_reporter());
+    if (!chosen) {
+        list_variants(line);
+        return;
     }
+    // 2. The rules and values.
+    set_variant(chosen->number, chosen->giveaway);
+    load_piece_values(variant);
+    if (variant != BUGHOUSE) {
+        remove_assumed_pieces();
+        virtual_hand_wanted = false;
+    }
+    if (!game_rules->drops) set_holdings_text("", false, front_reporter());  // no hands here
+    // 3. The position under the new rules.
+    if (const char* why = position_problem()) {
+        if (!xboard_mode) std::printf("The position cannot stand in %s (%s): the game starts from the initial position.\n",
+                                      chosen->word, why);
+        remove_assumed_pieces();
+        virtual_hand_wanted = false;
+        init_game();
+        compute_hash();
+        start_game_record();
+        computer_side = 0;  // as in a new game, the engine waits with Black
+    }
+    for (int sq = A1; sq <= H8; sq++) {  // suicide moves kings as plain pieces
+        if (board[sq] == W_KING) white_king_sq = sq;
+        if (board[sq] == B_KING) black_king_sq = sq;
+    }
+    count_material();  // in the new values
+    load_text_book(front_reporter());
+    start_book_game();
     compute_hash();
     hash_history[game_length] = hash_key;
     clear_hash_tables();
@@ -181,8 +277,12 @@ void choose_variant(const char* line) {
 
 // Set-up ----------------------------------------------------------------------------------------
 
-void report_illegal_position() {
-    std::printf(xboard_mode ? "tellusererror Illegal position\n" : "Illegal position\n");
+// report_illegal_position: a refused set-up and why; an interface gets the protocol's one form.
+void report_illegal_position(const char* why) {
+    if (xboard_mode)
+        std::printf("tellusererror Illegal position\n");
+    else
+        std::printf("Illegal position: %s\n", why);
 }
 
 // hands_text: both hands as a "holding" text ("[PPN] [Q]"), so that they can be set again.
@@ -202,14 +302,16 @@ void hands_text(char* text, size_t size) {
 }
 
 // add_virtual_pieces: in a bughouse game relayed by an interface the opponent may be handed
-// anything by his partner; give him one of each kind. At the console the hands are as typed.
+// anything by his partner; give him one of each kind. At the console, and in auto mode where the
+// engine plays both sides, the hands are as given.
 // The pieces are only possible: they add nothing to the hand's value or to material, so dropping
 // one gains no material (make and unmake move its value as for any drop, and stay exact).
 // While pieces are assumed, last_holding_text holds the real hands and assumed_in_hand the others.
 void add_virtual_pieces() {
     assumed_in_hand[0] = assumed_in_hand[1] = 0;
     last_holding_text[0] = '\0';
-    if (variant != BUGHOUSE || no_virtual_hand || !xboard_mode) return;
+    virtual_hand_wanted = variant == BUGHOUSE && !no_virtual_hand && xboard_mode && !loop.auto_mode;
+    if (!virtual_hand_wanted) return;
     char real[sizeof(last_holding_text)];
     hands_text(real, sizeof(real));
     static constexpr int FOR_BLACK[5] = {B_PAWN, B_BISHOP, B_KNIGHT, B_ROOK, B_QUEEN};
@@ -227,14 +329,57 @@ void add_virtual_pieces() {
     if (assumed_in_hand[side]) std::memcpy(last_holding_text, real, sizeof(real));
 }
 
+// remove_assumed_pieces: the hands as they really are: every assumed piece still in hand leaves
+// it (one the opponent dropped was real after all).
+void remove_assumed_pieces() {
+    if (!(assumed_in_hand[0] | assumed_in_hand[1])) return;
+    for (int side = 0; side < 2; side++) {
+        for (int code = W_PAWN; code <= B_BISHOP; code++)
+            if ((assumed_in_hand[side] >> code & 1) && holdings[side][code] > 0) {
+                holdings[side][code]--;
+                hand_count[side]--;
+            }
+        assumed_in_hand[side] = 0;
+    }
+    last_holding_text[0] = '\0';
+    hold_hash = compute_hold_hash();
+    count_material();
+    clear_eval_cache();
+}
+
+// set_engine_side: the side the engine plays (computer_side); the pieces assumed in a bughouse
+// hand go to the engine's new opponent.
+void set_engine_side(int engine_white) {
+    if (computer_side == engine_white) return;
+    computer_side = engine_white;
+    if (!virtual_hand_wanted) return;
+    remove_assumed_pieces();
+    add_virtual_pieces();
+}
+
+// set_side_to_move: "white" and "black". A change of the side to move is a new position: no pawn
+// has just passed a square for the new side to take on, and the game record starts again from it,
+// since its moves would no longer alternate with the side to move when taken back.
+void set_side_to_move(int white) {
+    if (white_to_move == white) return;
+    white_to_move = white;
+    ep_square = 0;
+    book_line_moves = 50;  // the book line no longer leads here
+    start_game_record();
+}
+
+// setboard: a new position is a new game: the old game's moves and its result no longer belong
+// to the board.
 void setboard(const char* line) {
     const char* fen = after(line, 10);
-    if (!set_board_fen(fen, front_reporter())) {
-        report_illegal_position();
+    const char* why = "";
+    if (!set_board_fen(fen, front_reporter(), &why, true)) {
+        report_illegal_position(why);
         return;
     }
-    // The old game's moves no longer belong to this board.
     start_game_record();
+    start_book_game();
+    game_result = RESULT_NONE;
     // Hands in the placement field: a bracket group, or a ninth row after the eighth "/".
     const char* field = fen + std::strspn(fen, " \t");
     size_t length = std::strcspn(field, " \t");
@@ -296,6 +441,7 @@ void leave_edit() {
     clear_hash_tables();
     sync_edited_board();
     start_game_record();
+    game_result = RESULT_NONE;  // a new position is a new game
     loop.edit_mode = 0;
     assert(board_is_ok());
 }
@@ -310,22 +456,104 @@ bool is_edit_line(const char* line) {
 
 // Taking moves back ------------------------------------------------------------------------------
 
-// take_back_one: one half-move back; a game that had ended goes on from there.
+// follow_book_back: after a take-back the opening line is the game's moves again, while the line
+// followed the game (a set-up or a book closed against a repetition leaves it closed), and the
+// binary-book positions that learning remembers are only those still in the game.
+void follow_book_back(bool line_in_step) {
+    if (line_in_step) {
+        book_line_moves = game_length;
+        book_line[0] = '\0';
+        for (int i = 0; i < game_length && i < BOOK_MAX_LINE_MOVES; i++) {
+            char text[16];
+            move_to_coord(game_moves[i], text);
+            std::strncat(book_line, text, sizeof(book_line) - std::strlen(book_line) - 1);
+        }
+    }
+    auto in_game = [](uint32_t key) {
+        if (key == hash_key) return true;
+        for (int i = 0; i < game_length; i++)
+            if (hash_history[i] == key) return true;
+        return false;
+    };
+    while (book_learn_count > 0 && book_learn_count <= BOOK_GAME_MOVES && !in_game(book_hashes[book_learn_count - 1]))
+        book_learn_count--;
+}
+
+// take_back_one: one half-move back; a game that had ended goes on from there, and the books
+// follow the game.
 void take_back_one() {
     game_result = RESULT_NONE;
+    bool line_in_step = book_line_moves == game_length;
     take_back_game_move();
+    follow_book_back(line_in_step);
+}
+
+// move_number: the number of the move that the side to move plays next, counted from the game's
+// start (a game set up with Black to move begins with Black's move 1).
+int move_number() {
+    bool black_began = (game_length % 2 == 0) != (white_to_move != 0);
+    return (game_length + (black_began ? 1 : 0)) / 2 + 1;
+}
+
+// numbered_move: the SAN of game half-move `index`, the next to be played from the current
+// position, with its move number ("1. e4", "1... e5"), the numbers counted from the game's start.
+void numbered_move(int index, char* text, size_t size) {
+    char san[16];
+    move_to_san(game_moves[index], san);
+    std::snprintf(text, size, "%d%s %s", move_number(), white_to_move ? "." : "...", san);
+}
+
+// undo_command: "undo": one half-move back. The console hears which move went and where the game
+// now stands; an interface hears the half-moves played before, as it always has.
+void undo_command() {
+    if (xboard_mode) std::printf("Move number : %d\n", game_length);
+    if (game_length == 0) {
+        if (!xboard_mode) std::printf("Nothing to take back.\n");
+        return;
+    }
+    take_back_one();
+    if (xboard_mode) return;
+    char taken[32];
+    numbered_move(game_length, taken, sizeof(taken));
+    std::printf("Took back %s\nMove number : %d, %s to move\n", taken, move_number(), white_to_move ? "White" : "Black");
+}
+
+// remove_command: "remove": the last two half-moves back, named at the console.
+void remove_command() {
+    if (game_length < 2) {
+        if (!xboard_mode) std::printf("Nothing to take back: remove takes back two half-moves, %s.\n",
+                                      game_length ? "only one was played" : "none was played");
+        return;
+    }
+    take_back_one();
+    char later[32], earlier[32];
+    numbered_move(game_length, later, sizeof(later));
+    take_back_one();
+    numbered_move(game_length, earlier, sizeof(earlier));
+    if (xboard_mode) return;
+    // The later move's number is given only when it is White's.
+    const char* later_san = std::strchr(later, ' ') + 1;
+    std::printf("Took back %s %s\nMove number : %d, %s to move\n", earlier, white_to_move ? later_san : later,
+                move_number(), white_to_move ? "White" : "Black");
 }
 
 // Clocks and limits --------------------------------------------------------------------------------
 
 // set_level: "level MOVES MINUTES INCREMENT", or with MINUTES:SECONDS. Each value is capped so that
-// the clocks it gives stay within the clock arithmetic's limits.
+// the clocks it gives stay within the clock arithmetic's limits; a line without all three values
+// is refused and the old control stays. An increment counts in whole seconds.
 void set_level(const char* line) {
     const char* p = after(line, 7);
     bool colon = std::strchr(p, ':') != nullptr;
-    if (!colon) tc_seconds = 0;
-    if (next_long(p, &moves_per_tc) && next_long(p, &tc_minutes) && (!colon || (*p == ':' && next_long(++p, &tc_seconds))))
-        next_long(p, &tc_increment);
+    int64_t moves = 0, minutes = 0, seconds = 0, increment = 0;
+    bool read = next_long(p, &moves) && next_long(p, &minutes) && (!colon || (*p == ':' && next_long(++p, &seconds))) &&
+                next_long(p, &increment);
+    if (read && *p == '.') p += 1 + std::strspn(p + 1, "0123456789");  // an increment's fraction is dropped
+    if (!read || !at_end(p)) {
+        refuse_value(line, "the time control stays as it was (level MOVES MINUTES[:SECONDS] INCREMENT)");
+        return;
+    }
+    moves_per_tc = moves, tc_minutes = minutes, tc_seconds = seconds, tc_increment = increment;
     auto cap = [](int64_t& value, int64_t most) { value = value < 0 ? 0 : value > most ? most : value; };
     cap(moves_per_tc, MAX_CLOCK);
     cap(tc_minutes, MAX_CLOCK / 6000 / 2);  // minutes and seconds each give at most half the clock
@@ -403,17 +631,40 @@ void analyze() {
     ply = 0;
 }
 
+// feature_rejected: "rejected NAME": a warning, once a session, when the interface cannot give the
+// engine something it relies on: its clocks come only through "time" and "otim", and a set-up
+// position keeps its castling rights, en-passant square and hands only through "setboard" (edit
+// mode carries none of them). The other features are conveniences, or were announced as 0.
+void feature_rejected(const char* name) {
+    static constexpr const char* NEEDED[] = {"time", "setboard"};
+    static bool warned = false;
+    size_t length = std::strcspn(name, " \t\r");
+    for (const char* needed : NEEDED)
+        if (!warned && length == std::strlen(needed) && std::strncmp(name, needed, length) == 0) {
+            std::printf("Interface does not support a required feature...expect trouble.\n");
+            warned = true;
+        }
+}
+
 // Suicide tables ----------------------------------------------------------------------------------
+
+// switch_to_suicide: the tables are suicide's, so the commands that use them play suicide from
+// then on; the console is told when that changes the game.
+void switch_to_suicide(const char* command) {
+    if (!xboard_mode && !game_rules->suicide_tables)
+        std::printf("%s uses the suicide tables: the game is now suicide.\n", command);
+    choose_variant("suicide");
+}
 
 // build_tables: "buildegtb": every suicide table generated and written under stb/, then used.
 void build_tables() {
-    choose_variant("suicide");
+    switch_to_suicide("buildegtb");
     if (generate_suicide_tables(front_reporter())) tables_loaded = 1;
 }
 
 // lookup: "lookup": the table value of the position for the side to move, and what it means.
 void lookup() {
-    choose_variant("suicide");
+    switch_to_suicide("lookup");
     int v = suicide_table_probe(white_to_move);
     std::printf("Value : %d\n", v);
     if (v == TABLE_UNKNOWN) {
@@ -428,7 +679,8 @@ void lookup() {
     }
     Move list[MOVE_LIST_SIZE];
     int plies = gen_moves(list, ALL_MOVES) ? table_plies_to_end(v) : 0;
-    std::printf("The side to move %s; the game ends in %d plies\n", v > 0 ? "wins" : "loses", plies);
+    std::printf("The side to move %s; the game ends in %d %s\n", v > 0 ? "wins" : "loses", plies,
+                plies == 1 ? "ply" : "plies");
 }
 
 // Proof search -----------------------------------------------------------------------------------
@@ -524,8 +776,21 @@ const Command COMMANDS[] = {
     {"hard", EXACT, [](char*) { ponder_enabled = 1; }},
     {"easy", EXACT, [](char*) { ponder_enabled = 0; }},
     {"?", EXACT, [](char*) {}},
-    {"white", EXACT, [](char*) { white_to_move = 1, computer_side = 0; }},
-    {"black", EXACT, [](char*) { white_to_move = 0, computer_side = 1; }},
+    {"white", EXACT,
+     [](char*) {
+         set_side_to_move(1);
+         set_engine_side(0);
+     }},
+    {"black", EXACT,
+     [](char*) {
+         set_side_to_move(0);
+         set_engine_side(1);
+     }},
+    {"playother", EXACT,
+     [](char*) {
+         set_engine_side(!white_to_move);
+         loop.force_mode = 0;
+     }},
     {"force", EXACT, [](char*) { loop.force_mode = 1; }},
     {"eval", EXACT,
      [](char*) {
@@ -538,7 +803,8 @@ const Command COMMANDS[] = {
              std::printf("%s\n", GAME_OVER_TEXT);
              return;
          }
-         computer_side = white_to_move, loop.force_mode = 0;
+         set_engine_side(white_to_move);
+         loop.force_mode = 0;
      }},
     {"time", PREFIX, [](char* line) { read_clock(after(line, 6), &time_left); }},
     {"otim", PREFIX, [](char* line) { read_clock(after(line, 6), &opp_time); }},
@@ -552,20 +818,8 @@ const Command COMMANDS[] = {
     {"holding", PREFIX, [](char* line) { apply_holding(line); }},
     {"variant", PREFIX, [](char* line) { choose_variant(line); }},
     {"analyze", PREFIX, [](char*) { analyze(); }},
-    {"undo", PREFIX,
-     [](char*) {
-         std::printf("Move number : %d\n", game_length);
-         if (game_length > 0) {
-             take_back_one();
-         }
-     }},
-    {"remove", PREFIX,
-     [](char*) {
-         if (game_length > 1) {
-             take_back_one();
-             take_back_one();
-         }
-     }},
+    {"undo", PREFIX, [](char*) { undo_command(); }},
+    {"remove", PREFIX, [](char*) { remove_command(); }},
     {"edit", PREFIX, [](char*) { loop.edit_mode = 1, loop.edit_color = 0; }},
     {".", PREFIX,
      [](char*) {
@@ -588,7 +842,12 @@ const Command COMMANDS[] = {
     {"st", PREFIX,
      [](char* line) {
          int64_t seconds = fixed_time / 100;
-         read_long(after(line, 4), &seconds);
+         if (!read_whole_number(after(line, 4), &seconds)) {
+             char kept[64];
+             std::snprintf(kept, sizeof(kept), "the time per move stays %ld s (0 is none)", static_cast<long>(seconds));
+             refuse_value(line, kept);
+             return;
+         }
          if (seconds < 0) seconds = 0;
          if (seconds > 1000000) seconds = 1000000;
          fixed_time = seconds * 100;
@@ -611,16 +870,27 @@ const Command COMMANDS[] = {
     {".", PREFIX, [](char*) {}},
     {"sd", PREFIX,
      [](char* line) {
-         read_int(after(line, 4), &max_depth);
-         if (max_depth > MAX_SEARCH_DEPTH) max_depth = MAX_SEARCH_DEPTH;
-         if (max_depth < 1) max_depth = 1;  // the engine always searches one ply
+         int64_t depth = max_depth;
+         if (!read_whole_number(after(line, 4), &depth)) {
+             char kept[48];
+             std::snprintf(kept, sizeof(kept), "the depth limit stays %d", max_depth);
+             refuse_value(line, kept);
+             return;
+         }
+         // The engine always searches one ply.
+         max_depth = static_cast<int>(depth > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : depth < 1 ? 1 : depth);
          std::printf("New max depth set to: %d\n", max_depth);
      }},
-    {"auto", PREFIX, [](char*) { loop.auto_mode = 1, loop.force_mode = 0; }},
+    {"auto", PREFIX,
+     [](char*) {
+         loop.auto_mode = 1, loop.force_mode = 0;
+         // Playing both sides, the engine has no opponent whose hand it could only guess.
+         remove_assumed_pieces();
+         virtual_hand_wanted = false;
+     }},
     {"protover", PREFIX, [](char*) { protover(); }},
     {"accepted", PREFIX, [](char*) {}},
-    {"rejected", PREFIX,
-     [](char*) { std::printf("Interface does not support a required feature...expect trouble.\n"); }},
+    {"rejected", PREFIX, [](char* line) { feature_rejected(after(line, 10)); }},
     {"warranty", EXACT, [](char*) { std::printf("%s", WARRANTY_TEXT); }},
     {"distribution", EXACT, [](char*) { std::printf("%s", DISTRIBUTION_TEXT); }},
     {"help", EXACT,
@@ -637,15 +907,36 @@ bool matches(const Command& command, const char* line) {
 
 }  // namespace
 
-// apply_holding: the "holding" command: both hands from the two bracket groups.
+// print_hands: both hands as they really are (pieces only assumed in a bughouse hand left out),
+// on one line under the diagram or for "holding" alone.
+void print_hands() {
+    char letters[2][MAX_PIECES + 1];
+    for (int side = 0; side < 2; side++) {
+        int used = 0;
+        for (int code : {W_QUEEN, W_ROOK, W_BISHOP, W_KNIGHT, W_PAWN}) {
+            int count = holdings[side][code + side] - ((assumed_in_hand[side] >> (code + side)) & 1);
+            for (int k = 0; k < count && used < MAX_PIECES; k++) letters[side][used++] = PIECE_LETTERS_UPPER[code];
+        }
+        letters[side][used] = '\0';
+    }
+    std::printf("White's hand: [%s]  Black's hand: [%s]\n", letters[0], letters[1]);
+}
+
+// apply_holding: the "holding" command: both hands from the two bracket groups; at the console
+// the word alone shows them.
 void apply_holding(const char* line) {
+    if (!xboard_mode && !std::strpbrk(line, "[]")) {
+        print_hands();
+        return;
+    }
     set_holdings_text(line, false, front_reporter());
     clear_eval_cache();
     add_virtual_pieces();
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.
-// A line that is no command but is shaped like SAN is a move, read as it was typed.
+// A line that is no command but is shaped like SAN is a move, read as it was typed; at the console
+// any other line is answered as an unknown command.
 void dispatch_command(char* line) {
     char typed[INPUT_LINE_SIZE];
     std::snprintf(typed, sizeof(typed), "%s", line);
@@ -662,5 +953,10 @@ void dispatch_command(char* line) {
         play_user_move(typed);
         return;
     }
-    if (!xboard_mode && line[0]) std::printf("Illegal move: %s\n", line);
+    // Shaped like a move, it is an illegal one; anything else is a word the engine does not know.
+    if (xboard_mode || !line[0]) return;
+    if (looks_like_move(typed) || read_san(typed, move, true) != SAN_NOT_SAN)
+        std::printf("Illegal move: %s\n", line);
+    else
+        std::printf("Error (unknown command): %s\n", typed);
 }

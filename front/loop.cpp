@@ -1,4 +1,5 @@
 // Start-up, the command loop, the engine's move step with its statistics, and shutdown.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,28 @@ void print_statistics() {
     std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
                 evaluate(), white_hand_value, black_hand_value);
     std::printf("Hash : %X  HoldHash : %X\n", hash_key, hold_hash);
+}
+
+// forced_capture_note: where capturing is compulsory (suicide, giveaway, losers), why a move that
+// takes nothing was refused while the side to move has a capture; "" otherwise.
+const char* forced_capture_note(const char* text) {
+    if (game_rules->captures == CAPTURES_FREE) return "";
+    // 1. A capture the side to move may play.
+    Move moves[MOVE_LIST_SIZE];
+    int count = gen_moves(moves, CAPTURES_ONLY), check = in_check();
+    bool can_capture = false;
+    for (int i = 0; i < count && !can_capture; i++)
+        can_capture = (moves[i].captured != EMPTY || moves[i].ep) && is_legal(moves, i, check);
+    if (!can_capture) return "";
+    // 2. The text's target square (the last one it names) and whether it takes there.
+    if (std::strpbrk(text, "xX:")) return "";
+    int target = 0;
+    for (const char* p = text; p[0] && p[1]; p++) {
+        char file = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
+        if (file >= 'a' && file <= 'h' && p[1] >= '1' && p[1] <= '8') target = text_square(file, p[1]);
+    }
+    if (target && (board[target] != EMPTY || (ep_square && target == ep_square))) return "";
+    return " (a capture is compulsory)";
 }
 
 // print_result: the line announcing a game result code.
@@ -178,6 +201,13 @@ Decision search_position() {
     return d;
 }
 
+// print_diagram: the board as the console shows it, with both hands where pieces are dropped.
+void print_diagram() {
+    std::printf("\n");
+    print_board(stdout, 1 - computer_side);
+    if (game_rules->drops) print_hands();
+}
+
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).
 // At the console a finished game takes no more moves (an interface keeps its own board and is
 // followed silently).
@@ -189,7 +219,7 @@ void play_user_move(const char* line) {
     Move move{};
     bool coordinates = parse_move(line, move);
     if (!coordinates && read_san(line, move, true) != SAN_ONE) {
-        std::printf("Illegal move: %s\n", line);
+        std::printf("Illegal move: %s%s\n", line, forced_capture_note(line));
         return;
     }
     if (game_length >= MAX_GAME_LENGTH - 1) {
@@ -202,10 +232,7 @@ void play_user_move(const char* line) {
     char text[16];
     if (!coordinates) move_to_coord(move, text);
     append_book_line(coordinates ? line : text);
-    if (!xboard_mode && loop.diagram_on) {
-        std::printf("\n");
-        print_board(stdout, 1 - computer_side);
-    }
+    if (!xboard_mode && loop.diagram_on) print_diagram();
 }
 
 // shutdown_engine: closes the learn files, frees the tables and ends the program with status 0.
@@ -261,10 +288,7 @@ int run_engine() {
     for (;;) {
         // 1. Prompt, diagram and reading (or pondering first).
         if (!xboard_mode) {
-            if (loop.diagram_on) {
-                std::printf("\n");
-                print_board(stdout, 1 - computer_side);
-            }
+            if (loop.diagram_on) print_diagram();
             if (!loop.auto_mode) {
                 std::printf("Vekna:");
                 if (!read_line(line)) shutdown_engine();

@@ -25,6 +25,8 @@ Decision search_position();
 void play_user_move(const char* line);
 void append_book_line(const char* text);
 void play_on_record(const Move& move);
+void print_diagram();
+void print_hands();
 void print_search_counters();
 void print_nps();
 void read_config();

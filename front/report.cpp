@@ -6,31 +6,39 @@
 
 int protocol_mate_scores;  // mates shown as the protocol's 100000 + N moves
 
-// mate_moves: the moves of the side to move up to the mate that a mate score announces, negative
-// when that side is the one mated (the table's bound of a mate at an unknown distance, MATE_BOUND,
-// counts as a mate too).
+// mate_moves: the moves to a mate that a mate score means, counted for the side that mates (the
+// side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of ours;
+// an odd one ours, after N moves of the opponent).
 int mate_moves(int score) {
-    // The side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of
-    // ours; an odd one ours, after N moves of the opponent.
     int mated_at = MATE - (score > 0 ? score : -score);
-    return score > 0 ? (mated_at + 1) / 2 : -(mated_at / 2);
+    return score > 0 ? (mated_at + 1) / 2 : mated_at / 2;
 }
 
 namespace {
 
 constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
 
-// shown_score: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
-// 100000 + N for a mate in N moves and -100000 - N for mated in N; other scores are kept.
-long shown_score(int score) {
-    if (!protocol_mate_scores || !is_mate_score(score)) return score;
-    int moves = mate_moves(score);
-    return moves > 0 ? PROTOCOL_MATE + moves : -PROTOCOL_MATE + moves;
+// score_text: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
+// 100000 + N for a mate in N moves and -100000 - N for mated in N (the table's bound of a mate
+// at an unknown distance, MATE_BOUND, counts as one too). At the console a mate reads "#N" or
+// "-#N"; a bound at MATE_BOUND gives no distance, so it stays a plain number there.
+void score_text(int score, char* text, size_t size) {
+    int size_of_score = score > 0 ? score : -score;
+    if (protocol_mate_scores && size_of_score >= MATE_BOUND) {
+        long n = mate_moves(score);
+        std::snprintf(text, size, "%ld", score > 0 ? PROTOCOL_MATE + n : -PROTOCOL_MATE - n);
+    } else if (!protocol_mate_scores && size_of_score > MATE_BOUND && size_of_score <= MATE) {
+        std::snprintf(text, size, "%s#%d", score > 0 ? "" : "-", mate_moves(score));
+    } else {
+        std::snprintf(text, size, "%d", score);
+    }
 }
 
 // print_head: depth, score, elapsed centiseconds and nodes of a thinking or root line.
 void print_head(int depth, int score, long centis, uint32_t nodes) {
-    std::printf("%2d %7ld %5ld %8ld  ", depth, shown_score(score), centis, static_cast<long>(nodes));
+    char shown[24];
+    score_text(score, shown, sizeof(shown));
+    std::printf("%2d %7s %5ld %8ld  ", depth, shown, centis, static_cast<long>(nodes));
 }
 
 // print_proof_figures: the figures line of a proof search, without its end.

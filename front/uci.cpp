@@ -32,14 +32,17 @@ constexpr size_t HASH_SLOT_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one 
 constexpr int64_t UNLIMITED_CENTIS = 100000000;  // a "go" with a depth or node limit only
 constexpr int MB = 1 << 20;
 
-// The variants that UCI_Variant offers, and the engine's "variant" word for each.
+// The variants that UCI_Variant offers, the engine's "variant" word for each, and the form of
+// suicide (antichess, which the "variant" command does not offer, is giveaway without castling).
 struct VariantName {
     const char* uci;
     const char* engine;
+    int giveaway;
 };
 constexpr VariantName VARIANTS[] = {
-    {"chess", "normal"},       {"crazyhouse", "crazyhouse"}, {"bughouse", "bughouse"}, {"suicide", "suicide"},
-    {"giveaway", "giveaway"}, {"antichess", "antichess"},   {"losers", "losers"},
+    {"chess", "normal", 0},         {"crazyhouse", "crazyhouse", 0},        {"bughouse", "bughouse", 0},
+    {"suicide", "suicide", SUICIDE_PROPER}, {"giveaway", "giveaway", GIVEAWAY}, {"antichess", "giveaway", ANTICHESS},
+    {"losers", "losers", 0},
 };
 
 FILE* out = stdout;  // the interface's stream; in UCI mode everything else goes to /dev/null
@@ -95,8 +98,10 @@ std::string uci_move_text(const Move& m) {
 // the opponent's reply, one move fewer than mate_moves counts.
 std::string score_text(int score) {
     char text[32];
-    if (is_mate_score(score))
-        std::snprintf(text, sizeof text, "mate %d", mate_moves(score) - (score > 0 && (MATE - score) % 2 == 1));
+    if (score > 0 && is_mate_score(score))
+        std::snprintf(text, sizeof text, "mate %d", mate_moves(score) - ((MATE - score) % 2 == 1));
+    else if (is_mate_score(score))
+        std::snprintf(text, sizeof text, "mate -%d", mate_moves(score));
     else
         std::snprintf(text, sizeof text, "cp %d", score);
     return text;
@@ -450,20 +455,6 @@ void go(const std::vector<std::string>& words) {
 
 // Positions ---------------------------------------------------------------------------------------
 
-// fen_problem: what makes a FEN placement unfit for the engine, or nullptr. The parts the FEN reader
-// refuses itself are said by set_up's message.
-const char* fen_problem(const std::vector<std::string>& fields) {
-    if (fields.empty()) return "the FEN is empty";
-    if (fields.size() >= 2 && fields[1] != "w" && fields[1] != "b") return "the side to move is neither w nor b";
-    // Rows 0 and 7 are the last and the first rank; what follows an eighth "/" is the hands.
-    int row = 0;
-    for (char c : fields[0]) {
-        if (c == '[' || (c == '/' && ++row == 8)) break;
-        if ((c == 'P' || c == 'p') && (row == 0 || row == 7)) return "a pawn stands on the first or last rank";
-    }
-    return nullptr;
-}
-
 // is_start_fen: the FEN is the variant's start position, as interfaces write it for variants (the
 // books then know the game's moves as they do after "startpos").
 bool is_start_fen(const std::vector<std::string>& f) {
@@ -476,13 +467,6 @@ bool is_start_fen(const std::vector<std::string>& f) {
     std::string rights = f.size() > 2 ? f[2] : "KQkq";
     return (f.size() < 2 || f[1] == "w") && (rights == "KQkq" || (!castles && rights == "-")) &&
            (f.size() < 4 || f[3] == "-") && (f.size() < 5 || f[4] == "0");
-}
-
-// king_can_be_taken: the side that is not to move stands in check (with royal kings).
-bool king_can_be_taken() {
-    if (!game_rules->royal_king) return false;
-    int king = white_to_move ? black_king_sq : white_king_sq;
-    return is_attacked(king, white_to_move ? 1 : 0);
 }
 
 bool play_moves(const std::vector<std::string>& w, size_t i, std::string& why);
@@ -505,22 +489,18 @@ bool set_up(const std::vector<std::string>& w, std::string& why) {
         }
         std::string fen;
         for (const std::string& f : fields) fen += (fen.empty() ? "" : " ") + f;
-        if (const char* problem = fen_problem(fields)) {
-            why = std::string("bad FEN \"") + fen + "\": " + problem;
+        if (fields.empty()) {
+            why = "position fen: the FEN is missing";
             return false;
         }
         bool hands = fen.find('[') != std::string::npos || std::count(fields[0].begin(), fields[0].end(), '/') >= 8;
         if (!hands) set_holdings_text("", true, reporter);  // a FEN without hands has empty hands
-        if (!set_board_fen(fen.c_str(), reporter)) {
-            why = std::string("bad FEN \"") + fen + "\": the placement needs eight ranks of eight squares, at most " +
-                  std::to_string(MAX_PIECES) + " pieces and, outside the suicide family, one king a side";
+        const char* problem = nullptr;
+        if (!set_board_fen(fen.c_str(), reporter, &problem, true)) {
+            why = std::string("bad FEN \"") + fen + "\": " + (problem ? problem : "it cannot be read");
             return false;
         }
         game_result = RESULT_NONE;
-        if (king_can_be_taken()) {
-            why = std::string("bad FEN \"") + fen + "\": the side that is not to move is in check";
-            return false;
-        }
     } else {
         why = "position needs startpos or fen";
         return false;
@@ -601,6 +581,7 @@ void choose_uci_variant(const VariantName& v) {
     char line[64];
     std::snprintf(line, sizeof line, "variant %s", v.engine);
     dispatch_command(line);
+    if (v.giveaway == ANTICHESS) set_variant(SUICIDE, ANTICHESS);
     session.position = "position startpos";
     std::string ignored;
     set_up(words_of(session.position), ignored);

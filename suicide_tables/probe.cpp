@@ -35,11 +35,12 @@ inline int miss(int why) {
     return TABLE_UNKNOWN;
 }
 
-// read_table_file: reads a file that must hold exactly `size` bytes of finished values. 1 when it
-// did, 0 when the file cannot be opened, -1 when it is short, long, unreadable or holds an
-// unresolved byte (a finished table never does).
+// read_table_file: reads a file (the working folder's, else the data folder's) that must hold
+// exactly `size` bytes of finished values. 1 when it did, 0 when the file cannot be opened, -1
+// when it is short, long, unreadable or holds an unresolved byte (a finished table never does).
 int read_table_file(const char* name, int8_t* buffer, int size) {
-    FILE* file = std::fopen(name, "rb");
+    char path[DATA_PATH_SIZE];
+    FILE* file = std::fopen(data_file(name, path, sizeof(path)), "rb");
     if (!file) return 0;
     size_t got = std::fread(buffer, 1, static_cast<size_t>(size), file);
     bool whole = got == static_cast<size_t>(size) && std::fgetc(file) == EOF;

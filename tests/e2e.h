@@ -29,7 +29,8 @@ struct Engine {
     std::string output;  // everything read so far
     size_t consumed = 0; // how far wait_for has looked
 
-    explicit Engine(const std::string& work_dir = make_work_dir()) {
+    // prepare, when given, runs in the child just before the engine starts (to set limits).
+    explicit Engine(const std::string& work_dir = make_work_dir(), void (*prepare)() = nullptr) {
         int in_pipe[2], out_pipe[2];
         if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return;
         pid = fork();
@@ -40,6 +41,7 @@ struct Engine {
             close(in_pipe[1]);
             close(out_pipe[0]);
             if (chdir(work_dir.c_str()) != 0) _exit(126);
+            if (prepare) prepare();
             execl(VEKNA_BINARY, VEKNA_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -1,6 +1,9 @@
 // The opening books: text-book marks and matching, the shipped books, the binary book's choice and
 // learning, reading PGN, the book builder, and all of it through the built vekna.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -698,6 +701,75 @@ TEST(BookE2E, TextBookMoveInEveryVariant) {
     EXPECT_TRUE(contains(out, "No .OPN opening book found.\n"));
 }
 
+// Take-backs: the text book follows the game back, so that the next move is answered from the
+// book again; and a missing binary book is reported once a game, not after every move.
+TEST(BookE2E, TakeBacksFollowTheTextBook) {
+    struct Case {
+        const char* lines;
+        const char* reply;  // the engine's last book move
+    };
+    const Case cases[] = {
+        {"e4\nremove\nd4\n", "0 0 0 0 d5 (Book Move)\n"},
+        {"force\ne4\ne5\nundo\nundo\nd4\ngo\n", "0 0 0 0 d5 (Book Move)\n"},
+        {"force\ne4\nundo\nd4\ngo\n", "0 0 0 0 d5 (Book Move)\n"},
+        {"force\ne4\ne5\nNf3\nundo\nNc3\ngo\n", "0 0 0 0 nc6 (Book Move)\n"},
+        {"force\ne4\ne5\nNf3\nundo\nundo\nd6\nd4\ngo\n", "0 0 0 0 nf6 (Book Move)\n"},
+    };
+    std::string dir = e2e::make_work_dir();
+    write_file(dir + "/normal.opn", "e2e4 e7e5 g1f3 b8c6\ne2e4 e7e5 b1c3 b8c6\ne2e4 d7d6 d2d4 g8f6\nd2d4 d7d5\n");
+    for (const Case& c : cases) {
+        e2e::Engine engine(dir);
+        engine.send(std::string("d\nsd 2\n") + c.lines);
+        engine.send("ping 1\n");
+        ASSERT_TRUE(engine.wait_for("pong 1", 60)) << c.lines;
+        engine.send("quit\n");
+        EXPECT_EQ(engine.finish(), 0);
+        EXPECT_TRUE(contains(engine.output, c.reply)) << c.lines << engine.output;
+        EXPECT_FALSE(contains(engine.output, "No BinBook found.")) << c.lines;
+    }
+    // Out of book: one notice a game, again after "new".
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+        return n;
+    };
+    std::string out = e2e::run("d\nsd 1\ngo\nundo\ngo\nundo\ngo\nping 1\nnew\nsd 1\ngo\nping 2\nquit\n");
+    ASSERT_TRUE(contains(out, "pong 2")) << out;
+    EXPECT_EQ(count(out.substr(0, out.find("pong 1")), "No BinBook found.\n"), 1) << out;
+    EXPECT_EQ(count(out.substr(out.find("pong 1")), "No BinBook found.\n"), 1) << out;
+}
+
+// An installed engine reads its books and tables from the working folder first, then from the
+// installed data folder (here given through VEKNA_DATA_DIR in its place).
+TEST(BookE2E, BooksComeFromTheWorkingFolderThenTheDataFolder) {
+    std::string data = e2e::make_work_dir();
+    write_file(data + "/normal.opn", "d2d4 d7d5\n");
+    ASSERT_EQ(mkdir((data + "/stb").c_str(), 0755), 0);
+    write_file(data + "/stb/2pieces.bin", std::string(100, '\x01'));  // damaged: said so when read
+    struct Case {
+        const char* working_book;  // "" for none
+        const char* reply;
+    };
+    const Case cases[] = {{"", "0 0 0 0 d4 (Book Move)\n"}, {"e2e4 e7e5\n", "0 0 0 0 e4 (Book Move)\n"}};
+    ASSERT_EQ(setenv("VEKNA_DATA_DIR", data.c_str(), 1), 0);
+    for (const Case& c : cases) {
+        std::string dir = e2e::make_work_dir();
+        if (c.working_book[0]) write_file(dir + "/normal.opn", c.working_book);
+        e2e::Engine engine(dir);
+        engine.send("d\ngo\n");
+        ASSERT_TRUE(engine.wait_for("(Book Move)", 30)) << engine.output;
+        engine.send("quit\n");
+        EXPECT_EQ(engine.finish(), 0);
+        EXPECT_TRUE(contains(engine.output, c.reply)) << engine.output;
+        EXPECT_FALSE(contains(engine.output, "No .OPN opening book found."));
+        EXPECT_TRUE(contains(engine.output, "Error reading stb/2pieces.bin\n"));
+    }
+    unsetenv("VEKNA_DATA_DIR");
+    // Learn files are written: they stay in the working folder.
+    struct stat st;
+    EXPECT_NE(stat((data + "/standard.lrn").c_str(), &st), 0);
+}
+
 TEST(BookE2E, MistypedPgnNameKeepsTheSession) {
     int status = -1;
     std::string out = e2e::run("book\nno-such.pgn\nping 5\nquit\n", &status);
@@ -734,6 +806,76 @@ TEST(BookE2E, BuildThenPlayFromTheBinaryBook) {
     EXPECT_TRUE(contains(engine.output, "0 0 0 0 e5 (Book Move)\n"));
     engine.send("quit\n");
     EXPECT_EQ(engine.finish(), 0);
+}
+
+// The limit that limit_files sets in the engine's process, and which one.
+int limited_resource;
+rlim_t file_limit;
+
+// limit_files: the engine starts with only its standard streams open, and with a limit on the size
+// of a file it writes (a full disk: writes fail with EFBIG, the signal ignored) or on the files
+// it may have open at once.
+void limit_files() {
+    for (int fd = 3; fd < 1024; fd++) close(fd);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(limited_resource, &limit);
+    limit.rlim_cur = file_limit;
+    setrlimit(limited_resource, &limit);
+}
+
+// A build that runs out of room, or of file descriptors, at any point (the new file, its writes,
+// its reorganisation, its last write-out) says that it failed, keeps the old book and leaves no
+// temporary file behind; one that says it was built left a whole book.
+TEST(BookE2E, FullDiskLeavesTheOldBookAndNoTemporaryFile) {
+    std::string games = read_file(DATA_BOOKS + "engine-games.pgn");
+    std::string pgn = games + games + games + games;  // every opening position played four times
+    const std::string old_book = "an old book, kept while a new one cannot be built";
+    struct Sweep {
+        int resource;
+        rlim_t from, to, step;
+    };
+    const Sweep sweeps[] = {{RLIMIT_FSIZE, 0, 256 * 1024, 16 * 1024}, {RLIMIT_NOFILE, 4, 16, 1}};
+    for (const Sweep& sweep : sweeps) {
+        int built = 0, failed = 0, reorganizations_failed = 0;
+        for (rlim_t limit = sweep.from; limit <= sweep.to; limit += sweep.step) {
+            std::string dir = e2e::make_work_dir();
+            write_file(dir + "/games.pgn", pgn);
+            write_file(dir + "/nbook.bin", old_book);
+            limited_resource = sweep.resource;
+            file_limit = limit;
+            e2e::Engine engine(dir, limit_files);
+            engine.send("book\ngames.pgn\n100000\nping 1\n");
+            ASSERT_TRUE(engine.wait_for("pong 1", 60)) << limit << engine.output;
+            engine.send("quit\n");
+            EXPECT_EQ(engine.finish(), 0);
+            const std::string& out = engine.output;
+            std::string what = std::to_string(sweep.resource) + " limited to " + std::to_string(limit) + "\n" + out;
+            bool says_built = contains(out, "Book nbook.bin built in ");
+            bool says_failed = contains(out, "The book was not changed.\n") || contains(out, "Error opening binbook.\n") ||
+                               contains(out, "PGN book not found!\n");
+            EXPECT_NE(says_built, says_failed) << what;
+            built += says_built;
+            failed += says_failed;
+            reorganizations_failed += contains(out, "Could not reorganize the book: ");
+            std::string book = read_file(dir + "/nbook.bin");
+            if (says_built)
+                EXPECT_GT(book.size(), old_book.size()) << what;
+            else
+                EXPECT_EQ(book, old_book) << what;
+            // Nothing but the game file, the book and the learn files.
+            std::string listing = dir + ".listing";
+            ASSERT_EQ(system(("ls -a " + dir + " | grep -v -x -e . -e .. -e games.pgn -e nbook.bin -e '.*\\.lrn' > " +
+                              listing + "; true").c_str()),
+                      0);
+            EXPECT_EQ(read_file(listing), "") << what;
+        }
+        EXPECT_GT(built, 0) << sweep.resource;
+        EXPECT_GT(failed, 0) << sweep.resource;
+        if (sweep.resource == RLIMIT_NOFILE) {
+            EXPECT_GT(reorganizations_failed, 0);
+        }
+    }
 }
 
 // Learning after "result" needs the configuration file's switch.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -445,6 +447,44 @@ TEST(LearnEndToEnd, LearnFilesThatCannotBeMadeAreReported) {
                               "file.\nNo crazyhouse learn file.\n"))
         << out;
     EXPECT_TRUE(contains(out, "Learning score: "));
+}
+
+// no_room_for_files: in the engine's process, every write that would make a file grow fails
+// (EFBIG, the signal ignored), as on a full disk; it needs neither privileges nor a file system.
+void no_room_for_files() {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A full disk loses the learn records; the engine says so once per file and plays on.
+TEST(LearnEndToEnd, AFullDiskIsToldOncePerFile) {
+    std::string dir = e2e::make_work_dir();
+    e2e::Engine engine(dir, no_room_for_files);
+    const std::string told = "Could not store learning in standard.lrn (File too large); the engine plays on without it.\n";
+    // Each search waits for no input, so that it reaches its depth.
+    engine.send("xboard\neasy\n");
+    for (const char* game : {"variant normal\nsetboard 4k3/8/8/8/8/8/3R4/4K3 w - - 0 1\n",
+                             "variant normal\nsetboard 4k3/8/8/8/8/8/3R4/4K3 b - - 0 1\n",
+                             "variant suicide\nsetboard 8/8/4p3/8/8/8/3PP3/8 w - - 0 1\n"}) {
+        engine.send(std::string("force\nsd 4\n") + game + "go\n");
+        ASSERT_TRUE(engine.wait_for("\nmove ", 120)) << game << engine.output;
+    }
+    engine.send("quit\n");
+    EXPECT_EQ(engine.finish(), 0);
+    const std::string& out = engine.output;
+    size_t at = out.find(told);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(told, at + 1), std::string::npos);
+    EXPECT_TRUE(contains(out, "Could not store learning in suicide.lrn (File too large)")) << out;
+    int moves = 0;
+    for (size_t m = out.find("\nmove "); m != std::string::npos; m = out.find("\nmove ", m + 1)) moves++;
+    EXPECT_EQ(moves, 3);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/standard.lrn").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
 }
 
 TEST(LearnEndToEnd, TwoEnginesShareOneFolder) {

@@ -19,6 +19,13 @@ void start_position() {
     compute_hash();
 }
 
+// start_position_of: the start position under the rules of another variant.
+void start_position_of(int which) {
+    start_position();
+    set_variant(which, giveaway_mode);
+    load_piece_values(which);
+}
+
 std::string diagram(int white_at_bottom) {
     char buffer[4096] = {};
     FILE* stream = fmemopen(buffer, sizeof(buffer) - 1, "w");
@@ -96,12 +103,9 @@ TEST(Fen, CastlingAndEnPassantFields) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", {0, 0, 0, 0, 0, 0}, 1, 0},
         {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", {1, 1, 0, 1, 0, 1}, 1, 0},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", {1, 1, 1, 1, 1, 1}, 0, 54},
-        // An en-passant square with no pawn that just passed over it is dropped.
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1", {1, 1, 1, 1, 1, 1}, 0, 0},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {0, 0, 0, 0, 0, 0}, 1, text_square('d', '6')},
         // A FEN that stops before the field gives no en-passant square, whatever stood before.
         {"4k3/8/8/3pP3/8/8/8/4K3 w -", {0, 0, 0, 0, 0, 0}, 1, 0},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - z9 0 1", {0, 0, 0, 0, 0, 0}, 1, 0},
     };
     const int squares[6] = {E1, H1, A1, E8, H8, A8};
     for (const Case& c : cases) {
@@ -140,6 +144,63 @@ TEST(Fen, MalformedPlacementsAreRefusedAndThePositionStays) {
     EXPECT_TRUE(set_board_fen("8/8/8/3n4/8/8/2P1P3/8 w - - 0 1", console_reporter()));
     EXPECT_EQ(piece_count, 3);
     set_variant(NORMAL, giveaway_mode);
+}
+
+// What no game can reach is refused with its reason, and the position stays: fields that name
+// what cannot be always, and with reachable_only (typed or sent positions) also the placements.
+TEST(Fen, UnreachablePositionsAreRefusedWithTheirReason) {
+    constexpr const char* EDGE_PAWN = "a pawn stands on the first or last rank";
+    constexpr const char* CHECK = "the side not to move is in check";
+    constexpr const char* SIDE = "the side to move must be w or b";
+    constexpr const char* EP = "no pawn has just passed over the en-passant square";
+    struct Case {
+        int variant;
+        const char* fen;
+        const char* reason;
+        bool odd_placement;  // taken without reachable_only
+    };
+    const Case cases[] = {
+        {NORMAL, "4k3/8/8/8/8/8/8/4K2P w - - 0 1", EDGE_PAWN, true},
+        {NORMAL, "4k2p/8/8/8/8/8/8/4K3 b - - 0 1", EDGE_PAWN, true},
+        {SUICIDE, "8/8/8/8/8/8/8/p7 w - - 0 1", EDGE_PAWN, true},
+        {NORMAL, "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", CHECK, true},
+        {LOSERS, "8/8/8/8/8/8/8/4Kk2 b - - 0 1", CHECK, true},  // kings side by side
+        {CRAZYHOUSE, "4k3/8/8/8/8/5n2/8/4K2Q[] b - - 0 1", CHECK, true},
+        {NORMAL, "4k3/8/8/8/8/8/8/4K3 x - - 0 1", SIDE, false},
+        {NORMAL, "4k3/8/8/8/8/8/8/4K3 white - - 0 1", SIDE, false},
+        {NORMAL, "4k3/8/8/8/8/8/8/4K3 - - - 0 1", SIDE, false},
+        // En passant: no pawn in front of the square, the wrong side's square, the square or the
+        // one the pawn came from taken, not a square at all.
+        {NORMAL, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1", EP, false},
+        {NORMAL, "4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", EP, false},
+        {NORMAL, "4k3/8/8/8/4P3/4N3/8/4K3 b - e3 0 1", EP, false},
+        {NORMAL, "4k3/8/8/8/4P3/8/4N3/4K3 b - e3 0 1", EP, false},
+        {NORMAL, "4k3/8/8/3pP3/8/8/8/4K3 w - z9 0 1", EP, false},
+        {NORMAL, "4k3/8/8/3pP3/8/8/8/4K3 w - d6x 0 1", EP, false},
+    };
+    for (const Case& c : cases) {
+        start_position_of(c.variant);
+        uint32_t key = hash_key;
+        const char* why = nullptr;
+        EXPECT_FALSE(set_board_fen(c.fen, console_reporter(), &why, true)) << c.fen;
+        EXPECT_STREQ(why, c.reason) << c.fen;
+        EXPECT_EQ(hash_key, key) << c.fen;
+        EXPECT_EQ(piece_count, 32) << c.fen;
+        EXPECT_TRUE(board_is_ok()) << c.fen;
+        EXPECT_EQ(set_board_fen(c.fen, console_reporter()), c.odd_placement) << c.fen;
+    }
+    // A side to move in check, mated even, can be reached; in suicide kings are plain pieces.
+    const Case reachable[] = {
+        {NORMAL, "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", nullptr, true},
+        {NORMAL, "3Rk3/4Q3/8/8/8/8/8/6K1 b - - 0 1", nullptr, true},
+        {SUICIDE, "8/8/8/8/8/8/8/4Kk2 b - - 0 1", nullptr, true},
+        {CRAZYHOUSE, "4k3/8/8/3pP3/8/8/8/4K3[Qq] w - d6 0 1", nullptr, true},
+    };
+    for (const Case& c : reachable) {
+        start_position_of(c.variant);
+        EXPECT_TRUE(set_board_fen(c.fen, console_reporter(), nullptr, true)) << c.fen;
+    }
+    start_position();
 }
 
 TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {

@@ -625,7 +625,7 @@ TEST(EngineTables, LookupSaysWhatItFinds) {
         std::vector<std::string> lines;
     };
     const Row rows[] = {
-        {"8/8/8/8/8/2b5/8/1N6 w - - 0 1", {"Value : -127", "The side to move loses; the game ends in 1 plies"}},
+        {"8/8/8/8/8/2b5/8/1N6 w - - 0 1", {"Value : -127", "The side to move loses; the game ends in 1 ply"}},
         {"8/8/8/4p3/4P3/8/8/8 w - - 0 1", {"Value : 0", "Draw"}},
         {"8/8/8/8/8/8/8/KN5k w - - 0 1", {"Value : -128", "No table value: stb/KNK.bin is missing or damaged"}},
         {"8/8/8/8/8/8/8/KNn4k w - - 0 1", {"Value : -128", "No table value: the tables hold one piece against one or two only"}},
@@ -637,6 +637,16 @@ TEST(EngineTables, LookupSaysWhatItFinds) {
         engine.send(std::string("xboard\nforce\nvariant suicide\nsetboard ") + row.fen + "\nlookup\nquit\n");
         engine.finish();
         for (const std::string& line : row.lines) EXPECT_TRUE(contains(engine.output, line + "\n")) << row.fen << "\n" << line;
+    }
+    // At the console lookup says that it turns the game into suicide, when it does.
+    for (const char* variant : {"normal", "crazyhouse", "giveaway", "suicide"}) {
+        std::string out = e2e::run(std::string("variant ") + variant + "\nlookup\nlookup\nquit\n");
+        const std::string told = "lookup uses the suicide tables: the game is now suicide.\n";
+        size_t at = out.find(told);
+        EXPECT_EQ(at != std::string::npos, std::string(variant) != "suicide") << variant;
+        if (at != std::string::npos) {
+            EXPECT_EQ(out.find(told, at + told.size()), std::string::npos) << variant;
+        }
     }
     // Without the two-piece file nothing is loaded, and a damaged one is said to be so.
     std::remove(TWO_PIECE_FILE);

@@ -112,6 +112,102 @@ TEST(Bughouse, RelayedHoldingsGiveTheOpponentEveryKind) {
     load_piece_values(NORMAL);
 }
 
+
+// perft_line: the answer to the last "perft 1" in an output, "" when there is none.
+std::string perft_line(const std::string& out) {
+    size_t at = out.rfind("Raw nodes for depth 1: ");
+    return at == std::string::npos ? "" : out.substr(at + 23, out.find('\n', at) - at - 23);
+}
+
+// The pieces assumed in a relayed bughouse hand belong to the engine's opponent whenever the
+// engine's side changes: with both real hands empty, the engine never drops a piece.
+TEST(Bughouse, AssumedPiecesFollowTheEnginesSide) {
+    const char* streams[] = {
+        "holding [] []\ngo\n",                          // the engine takes White
+        "holding [] []\nwhite\ngo\n",                   // told it plays Black, then White
+        "force\ne2e4\nholding [] []\ngo\n",              // the engine plays Black throughout
+        "force\ne2e4\nholding [] []\nblack\ngo\n",       // told it plays White, then Black
+        "force\ne2e4\nholding [] []\nplayother\nd7d5\n",  // the side not to move: White
+        "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1\ngo\n",
+    };
+    for (const char* stream : streams) {
+        std::string out = e2e::run(std::string("xboard\nprotover 2\nnew\nvariant bughouse\neasy\nsd 2\n") + stream +
+                                   "quit\n");
+        size_t at = out.find("\nmove ");
+        ASSERT_NE(at, std::string::npos) << stream << out;
+        std::string move = out.substr(at + 6, out.find('\n', at + 1) - at - 6);
+        EXPECT_EQ(move.find('@'), std::string::npos) << stream << move;
+    }
+    // In auto mode the engine plays both sides: no hand is a guess. Two bare kings play to a
+    // repetition, without a drop.
+    std::string out = e2e::run("xboard\nprotover 2\nnew\nvariant bughouse\nsetboard 6k1/8/8/8/8/8/8/6K1[] w - - 0 1\n"
+                               "sd 2\nauto\nquit\n");
+    EXPECT_NE(out.find("\nmove "), std::string::npos);
+    EXPECT_EQ(out.find("@"), std::string::npos) << out;
+    EXPECT_NE(out.find("1/2-1/2 {3 fold repetition}\n"), std::string::npos);
+}
+
+// Assumed pieces leave with bughouse: after a change of variant (or "reset") the hands are the
+// real ones, and a set-up with hands counts every piece in them.
+TEST(Bughouse, AssumedPiecesLeaveWithBughouse) {
+    const std::string set_up =
+        "force\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[Q] w KQkq - 0 1\neval\nquit\n";
+    auto eval_line = [](const std::string& out) {
+        size_t at = out.rfind("Eval: ");
+        return at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at);
+    };
+    std::string fresh = eval_line(e2e::run("xboard\nprotover 2\nnew\nvariant crazyhouse\n" + set_up));
+    for (const char* leave : {"variant crazyhouse\n", "reset\nvariant crazyhouse\n"}) {
+        int status = -1;
+        std::string out = e2e::run(std::string("xboard\nprotover 2\nnew\nvariant bughouse\nholding [] []\n") + leave + set_up,
+                                   &status);
+        EXPECT_EQ(status, 0) << leave;  // a build with assertions checks the set-up
+        EXPECT_EQ(eval_line(out), fresh) << leave;
+    }
+}
+
+// A change of variant leaves a position that is sound in the new rules: one that cannot stand
+// there gives way to the initial position, the hands leave with the drop variants, and a sound
+// position stays.
+TEST(Variants, ChangeLeavesAPositionOfTheNewRules) {
+    struct Case {
+        const char* lines;
+        const char* perft;    // "perft 1" afterwards
+        const char* message;  // at the console, "" for none
+    };
+    const Case cases[] = {
+        {"variant suicide\nsetboard 8/1P6/8/8/8/8/8/r7 w - - 0 1\nb7b8k\nvariant crazyhouse\n", "20",
+         "The position cannot stand in crazyhouse (each side needs exactly one king): the game starts from the "
+         "initial position.\n"},
+        {"variant suicide\nsetboard 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\nvariant normal\n", "20",
+         "The position cannot stand in normal (the side not to move is in check)"},
+        {"variant suicide\nsetboard 4k3/8/8/8/8/8/8/R5K1 w - - 0 1\nvariant losers\n", "17", ""},
+        {"variant crazyhouse\nsetboard 4k3/8/8/8/8/8/8/4K3[Qq] w - - 0 1\nvariant normal\n", "5", ""},
+        {"variant crazyhouse\nsetboard 4k3/8/8/8/8/8/8/4K3[Qq] w - - 0 1\nvariant suicide\nvariant crazyhouse\n", "5",
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = e2e::run(std::string("force\n") + c.lines + "perft 1\nquit\n");
+        EXPECT_EQ(perft_line(out), c.perft) << c.lines;
+        if (c.message[0])
+            EXPECT_NE(out.find(c.message), std::string::npos) << c.lines;
+        else
+            EXPECT_EQ(out.find("cannot stand"), std::string::npos) << c.lines;
+    }
+    // The engine, playing White in suicide, promotes to a king; crazyhouse then needs both kings.
+    // The engine then plays there, and builds with assertions check the position after every move.
+    int status = -1;
+    std::string out = e2e::run("xboard\nprotover 2\nvariant suicide\nsetboard 8/1P6/8/8/8/8/8/r7 w - - 0 1\nsd 2\ngo\n"
+                               "variant crazyhouse\n.\nforce\nperft 1\ngo\nping 1\nquit\n",
+                               &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(perft_line(out), "20");
+    size_t pong = out.find("pong 1\n");
+    ASSERT_NE(pong, std::string::npos);
+    size_t first = out.find("\nmove ");
+    ASSERT_LT(first, pong);
+    EXPECT_GT(out.rfind("\nmove ", pong), first);  // a move in crazyhouse too
+}
 }  // namespace
 
 namespace {

@@ -151,6 +151,37 @@ TEST(Xboard, EditModeCommandsSeeTheBoardSoFar) {
     EXPECT_EQ(counts, (std::vector<std::string>{"5", "3", "3"})) << out;
 }
 
+// "white" and "black" set the side to move. A change of side leaves no en-passant square behind
+// (the pawn that passed belongs to the side now to move) and starts the game record again, so that
+// a take-back cannot run the moves against the wrong side; without a change both stay.
+TEST(Xboard, SideToMoveCommandsLeaveNoStaleEnPassant) {
+    struct Case {
+        const char* lines;
+        const char* expected;  // lines of the answer
+    };
+    const Case cases[] = {
+        {"e2e4\nwhite\nd2e3\nperft 1\n", "Illegal move: d2e3\nRaw nodes for depth 1: 30\n"},
+        {"e2e4\nd7d5\ne4e5\nf7f5\nblack\nperft 1\n", "Raw nodes for depth 1: 24\n"},
+        {"e2e4\nd7d5\ne4e5\nf7f5\nwhite\nperft 1\n", "Raw nodes for depth 1: 31\n"},  // e5xf6 stays
+        {"e2e4\nwhite\nundo\nperft 1\n", "Move number : 0\nRaw nodes for depth 1: 30\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out = e2e::run(std::string("xboard\nprotover 2\nnew\nforce\n") + c.lines + "quit\n");
+        size_t at = out.find("done=1\n");
+        ASSERT_NE(at, std::string::npos) << c.lines;
+        std::string answer = out.substr(at + 7);
+        EXPECT_NE(answer.find(c.expected), std::string::npos) << c.lines << " -> " << answer;
+    }
+    // The engine plays White, is told that White is to move again, and plays again: each of its
+    // moves is made in a sound position (checked after every move in builds with assertions).
+    int status = -1;
+    std::string out = e2e::run("xboard\nprotover 2\nnew\neasy\nsd 3\ngo\nwhite\ngo\nquit\n", &status);
+    EXPECT_EQ(status, 0);
+    size_t first = out.find("\nmove ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(out.find("\nmove ", first + 1), std::string::npos);
+}
+
 }  // namespace
 
 // Result claims: after the lines of a row (moves in force mode, separated by ";") the engine is
