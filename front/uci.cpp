@@ -70,8 +70,8 @@ struct Session {
     bool stop = false;         // "stop" (or a node limit, or a new command) asked for the move
     bool infinite = false;     // "go infinite": the move waits for "stop"
     bool pondering = false;    // "go ponder" and no "ponderhit" yet
+    bool ponderhit = false;    // "ponderhit" came: the engine's own search follows the ponder search
     uint32_t node_limit = 0;
-    int64_t ponder_budget = 0; // the budget that a "ponderhit" starts, centiseconds (0: from the clocks)
     bool input_ended = false;
     std::deque<std::string> queue;  // commands that arrived during a search
     std::string last_pv;             // the variation of the last thinking line, coordinates
@@ -223,18 +223,13 @@ void apply_stop() {
     }
 }
 
-// ponder_hit: the opponent played the expected move: the search goes on as the engine's own,
-// with the budget its clocks give from now on.
+// ponder_hit: the opponent played the expected move: the ponder search ends, and the engine's own
+// search follows at once with the budget of its clocks, as a decision of its own (books, the proof
+// search and its restarts all within that budget), finding the ponder search's work in the tables.
 void ponder_hit() {
     session.pondering = false;
-    if (!search_mode.pondering) return;  // the decision had not started pondering yet
-    search_mode.pondering = 0;
-    search_mode.analyzing = 0;
-    int budget = session.ponder_budget ? static_cast<int>(session.ponder_budget) : allocate_time();
-    long spent = elapsed_centis(get_stamp(), game_search.search_start);
-    game_search.time_for_move = static_cast<int>(spent + budget);
-    game_search.time_margin = 0;
-    pn_time = budget / 3;  // the proof check of the chosen move, in suicide and losers
+    session.ponderhit = true;
+    session.stop = true;
 }
 
 // search_command: a line that arrived while a search runs. isready is answered at once (unless
@@ -282,7 +277,7 @@ void wait_for_stop() {
         if (!read_command(line)) break;
         std::string word = first_word(line);
         if (word == "ponderhit") {
-            session.pondering = false;
+            ponder_hit();
             break;
         }
         search_command(line);
@@ -417,7 +412,7 @@ void go(const std::vector<std::string>& words) {
     session.stop = false;
     session.infinite = g.infinite;
     session.pondering = g.ponder;
-    session.ponder_budget = g.ponder && g.movetime >= 0 ? fixed_time : 0;
+    session.ponderhit = false;
     if (g.ponder) fixed_time = 0;  // pondering has its own budget; ponderhit starts the real one
     session.last_pv.clear();
     search_mode.pondering = g.ponder || g.infinite;
@@ -430,11 +425,21 @@ void go(const std::vector<std::string>& words) {
     session.searching = false;
     ply = 0;
     search_mode.pondering = search_mode.analyzing = 0;
-    max_depth = saved_depth;
-    fixed_time = 0;
     // 3. A search that ended by itself in infinite or ponder mode waits for stop or ponderhit.
     wait_for_stop();
-    // 4. The move, and the expected reply from the variation.
+    // 4. After a ponder hit the engine's own search, on its clock.
+    if (session.ponderhit) {
+        session.ponderhit = session.stop = false;
+        session.last_pv.clear();
+        set_clocks(g);
+        session.searching = true;
+        d = think(game_search, reporter);
+        session.searching = false;
+        ply = 0;
+    }
+    max_depth = saved_depth;
+    fixed_time = 0;
+    // 5. The move, and the expected reply from the variation.
     Move best = d.move;
     if (best.from == 0 && best.target == 0) {
         best = first_legal_move();
