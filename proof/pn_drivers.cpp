@@ -202,8 +202,7 @@ RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) 
     RootVerdict verdict;
     ProofSearch ps{};
     std::memset(root_refuted, 0, MOVE_LIST_SIZE * sizeof *root_refuted);
-    static RootMoves moves;  // large: kept out of the stack
-    moves = RootMoves{};
+    RootMoves moves{};
     moves.generate();
     if (moves.count == 0 || moves.legal_count == 0 || !pn_pool_open(ps, io, out)) return verdict;
     // 2. The root of the tree, the engine as the attacker.
@@ -220,10 +219,8 @@ RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) 
     }
     pn_set_numbers(ps, root);
     // 3. Cycles: about two thirds best-first from the root, the rest below the least explored root move.
-    static int effort[MOVE_LIST_SIZE];
-    static bool stuck[MOVE_LIST_SIZE];
-    std::memset(effort, 0, sizeof effort);
-    std::memset(stuck, 0, sizeof stuck);
+    int effort[MOVE_LIST_SIZE] = {};
+    bool stuck[MOVE_LIST_SIZE] = {};
     int primary = 0, secondary = 0;
     bool stop = elapsed_since(start) >= pn_time || input_waits(io);
     while (!stop && pn_pool_has_room(ps) && root.proof != 0 && root.disproof != 0) {
@@ -272,8 +269,7 @@ RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) 
     // 4. Final tally: a proven move, else the best ratio of disproof to proof; lost moves are
     // marked and remembered.
     int losers = 0;
-    static bool lost[MOVE_LIST_SIZE];
-    std::memset(lost, 0, sizeof lost);
+    bool lost[MOVE_LIST_SIZE] = {};
     if (root.expanded) {
         moves.map(ps, root);
         double best = -1.0;
@@ -306,7 +302,7 @@ RootVerdict pn_root_search(const ProofIO& io, Reporter& out, int* root_refuted) 
     // 5. A win is played along the quickest proof that the time left finds.
     int proof = root.proof, disproof = root.disproof;
     if (proof == 0) {
-        static WinLine line;
+        WinLine line;
         read_win_line(ps, r, line);
         shorten_win(ps, line, start, pn_time, &io);
         if (line.length > 0) verdict.move = line.moves[0];
