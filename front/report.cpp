@@ -17,14 +17,18 @@ int mate_moves(int score) {
 namespace {
 
 constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
+constexpr int PROTOCOL_DECIDED = PROTOCOL_MATE - 1;  // a win or loss at a distance nobody knows
 
 // score_text: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
-// 100000 + N for a mate in N moves and -100000 - N for mated in N (the table's bound of a mate
-// at an unknown distance, MATE_BOUND, counts as one too). At the console a mate reads "#N" or
-// "-#N"; a bound at MATE_BOUND gives no distance, so it stays a plain number there.
+// 100000 + N for a mate in N moves and -100000 - N for mated in N. The bound of a mate at an
+// unknown distance, MATE_BOUND (a move the proof search refuted, a learned loss), is no mate in any
+// number of moves: an interface is shown the largest score short of a mate, 99999 or -99999, and
+// the console the plain number. At the console a mate reads "#N" or "-#N".
 void score_text(int score, char* text, size_t size) {
     int size_of_score = score > 0 ? score : -score;
-    if (protocol_mate_scores && size_of_score >= MATE_BOUND) {
+    if (protocol_mate_scores && size_of_score == MATE_BOUND) {
+        std::snprintf(text, size, "%d", score > 0 ? PROTOCOL_DECIDED : -PROTOCOL_DECIDED);
+    } else if (protocol_mate_scores && size_of_score > MATE_BOUND) {
         long n = mate_moves(score);
         std::snprintf(text, size, "%ld", score > 0 ? PROTOCOL_MATE + n : -PROTOCOL_MATE - n);
     } else if (!protocol_mate_scores && size_of_score > MATE_BOUND && size_of_score <= MATE) {

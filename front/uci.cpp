@@ -31,6 +31,7 @@ constexpr int OVERHEAD_DEFAULT_MS = 30, OVERHEAD_MAX_MS = 5000;
 constexpr size_t HASH_SLOT_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one slot of all three tables
 constexpr int64_t UNLIMITED_CENTIS = 100000000;  // a "go" with a depth or node limit only
 constexpr int MB = 1 << 20;
+constexpr int UNKNOWN_DISTANCE_CP = 99999;  // a decided game whose distance to the end is unknown
 
 // The variants that UCI_Variant offers, the engine's "variant" word for each, and the form of
 // suicide (antichess, which the "variant" command does not offer, is giveaway without castling).
@@ -94,11 +95,13 @@ std::string uci_move_text(const Move& m) {
 }
 
 // score_text: "cp X" or "mate N": the moves of the side to move up to the end of the game, negative
-// when it loses. A win at its own turn (where having no move wins) comes after its N-th move and
+// when it loses (a game decided at an unknown distance, MATE_BOUND, shows as the largest cp). A win at its own turn (where having no move wins) comes after its N-th move and
 // the opponent's reply, one move fewer than mate_moves counts.
 std::string score_text(int score) {
     char text[32];
-    if (score > 0 && is_mate_score(score))
+    if (score == MATE_BOUND || score == -MATE_BOUND)  // decided at a distance nobody knows
+        std::snprintf(text, sizeof text, "cp %d", score > 0 ? UNKNOWN_DISTANCE_CP : -UNKNOWN_DISTANCE_CP);
+    else if (score > 0 && is_mate_score(score))
         std::snprintf(text, sizeof text, "mate %d", mate_moves(score) - ((MATE - score) % 2 == 1));
     else if (is_mate_score(score))
         std::snprintf(text, sizeof text, "mate -%d", mate_moves(score));
@@ -152,7 +155,11 @@ public:
     void prove_figures(const ProofFigures&, long, bool) override {}
     void note(const char*) override {}  // the engine's own account is no UCI line
 };
-UciReporter reporter;
+// uci_form: the UCI form, made at its first use.
+UciReporter& uci_form() {
+    static UciReporter form;
+    return form;
+}
 
 // Input -------------------------------------------------------------------------------------------
 
@@ -421,7 +428,7 @@ void go(const std::vector<std::string>& words) {
     // 2. The search.
     report_table();
     session.searching = true;
-    Decision d = think(game_search, reporter);
+    Decision d = think(game_search, uci_form());
     session.searching = false;
     ply = 0;
     search_mode.pondering = search_mode.analyzing = 0;
@@ -433,7 +440,7 @@ void go(const std::vector<std::string>& words) {
         session.last_pv.clear();
         set_clocks(g);
         session.searching = true;
-        d = think(game_search, reporter);
+        d = think(game_search, uci_form());
         session.searching = false;
         ply = 0;
     }
@@ -499,9 +506,9 @@ bool set_up(const std::vector<std::string>& w, std::string& why) {
             return false;
         }
         bool hands = fen.find('[') != std::string::npos || std::count(fields[0].begin(), fields[0].end(), '/') >= 8;
-        if (!hands) set_holdings_text("", true, reporter);  // a FEN without hands has empty hands
+        if (!hands) set_holdings_text("", true, uci_form());  // a FEN without hands has empty hands
         const char* problem = nullptr;
-        if (!set_board_fen(fen.c_str(), reporter, &problem, true)) {
+        if (!set_board_fen(fen.c_str(), uci_form(), &problem, true)) {
             why = std::string("bad FEN \"") + fen + "\": " + (problem ? problem : "it cannot be read");
             return false;
         }
@@ -614,9 +621,9 @@ bool resize_hash(int mb) {
     int old = hash_entries;
     free_hash_tables();
     hash_entries = static_cast<int>(static_cast<size_t>(mb) * MB / HASH_SLOT_BYTES);
-    if (allocate_hash_tables(reporter)) return true;
+    if (allocate_hash_tables(uci_form())) return true;
     hash_entries = old;
-    if (!allocate_hash_tables(reporter)) {
+    if (!allocate_hash_tables(uci_form())) {
         say("info string the hash tables cannot be had again; the engine ends");
         std::exit(1);
     }
