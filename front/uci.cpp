@@ -79,19 +79,12 @@ struct Session {
 };
 Session session;
 
-// upper_drops: a coordinate text with drop letters in upper case for both sides ("n@f3" -> "N@f3").
-std::string upper_drops(const char* text) {
-    std::string s = text;
-    for (size_t i = 0; i + 1 < s.size(); i++)
-        if (s[i + 1] == '@' && (i == 0 || s[i - 1] == ' ')) s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-    return s;
-}
-
-// uci_move_text: a move as UCI writes it.
+// uci_move_text: a move as UCI writes it (drops in upper case for both sides, as the engine's
+// coordinates have them).
 std::string uci_move_text(const Move& m) {
     char text[16];
     move_to_coord(m, text);
-    return upper_drops(text);
+    return text;
 }
 
 // score_text: "cp X" or "mate N": the moves of the side to move up to the end of the game, negative
@@ -118,7 +111,7 @@ public:
         long ms = line.centis * 10;
         std::string nps;
         if (ms > 0) nps = " nps " + std::to_string(static_cast<uint64_t>(line.nodes) * 1000 / static_cast<uint64_t>(ms));
-        session.last_pv = upper_drops(line.coordinates);
+        session.last_pv = line.coordinates;
         say("info depth %d seldepth %d score %s nodes %lu%s time %ld hashfull %d pv %s", line.depth, line.seldepth,
             score_text(line.score).c_str(), static_cast<unsigned long>(line.nodes), nps.c_str(), ms, tt_hashfull(),
             session.last_pv.c_str());
