@@ -95,6 +95,46 @@ public:
         std::printf("Time : %f\n", centis / 100.0);
     }
     void note(const char* text) override { std::fputs(text, stdout); }
+    void statistics(const SearchCounters& c, int material, int eval, int white_hand, int black_hand, uint32_t key,
+                    uint32_t hold_key) override {
+        double qshare = c.nodes ? 100.0 * c.qnodes / c.nodes : 0.0;
+        std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(c.nodes), qshare);
+        speed(c);
+        counters(c);
+        std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material, eval, white_hand,
+                    black_hand);
+        std::printf("Hash : %X  HoldHash : %X\n", key, hold_key);
+    }
+    void speed(const SearchCounters& c) override {
+        if (c.nodes_per_second > 0)
+            std::printf("NPS: %ld\n", static_cast<long>(c.nodes_per_second));
+        else
+            std::printf("NPS: N/A\n");
+    }
+    void counters(const SearchCounters& c) override {
+        std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", static_cast<long>(c.ecache_probes),
+                    static_cast<long>(c.ecache_hits), c.ecache_hits / (c.ecache_probes + 1.0) * 100);
+        std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(c.tt_stores),
+                    static_cast<long>(c.tt_probes), static_cast<long>(c.tt_hits), c.tt_hits / (c.tt_probes + 1.0) * 100);
+        std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", static_cast<int>(c.null_tries),
+                    static_cast<int>(c.null_cuts), c.null_cuts * 100 / (c.null_tries + 1.0),
+                    static_cast<int>(c.threat_extensions));
+        std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
+                    static_cast<long>(c.check_extensions), static_cast<long>(c.razor_drops),
+                    static_cast<long>(c.razor_material));
+        std::printf("EGTB Hits: %d  EGTB Probes: %d  Efficiency: %3.1f%%\n", static_cast<int>(c.table_hits),
+                    static_cast<int>(c.table_probes), c.table_hits * 100 / (c.table_probes + 1.0));
+        std::printf("Move ordering : %f%%\n", c.first_move_cutoffs * 100 / (c.all_cutoffs + 1.0));
+    }
+    // status: the interface's stat01 line; an interface that announced its protocol also hears the move.
+    void status(const SearchStatus& st) override {
+        if (xboard_mode == 1)
+            std::printf("stat01: %ld %ld %d %d %d\n", st.centis, static_cast<long>(st.nodes), st.depth, st.moves_left,
+                        st.moves_total);
+        else
+            std::printf("stat01: %ld %ld %d %d %d %s\n", st.centis, static_cast<long>(st.nodes), st.depth,
+                        st.moves_left, st.moves_total, st.move);
+    }
 };
 
 // XboardReporter: the console's lines, and the chess server's lines ("tellics ...") where the

@@ -146,6 +146,11 @@ public:
         say("info string proof check: proof %d disproof %d, %ld nodes", f.proof, f.disproof, f.expansion_moves);
     }
     void prove_figures(const ProofFigures&, long, bool) override {}
+    // The statistics, the speed line and the analysis status line are the console's and xboard's.
+    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override {}
+    void speed(const SearchCounters&) override {}
+    void counters(const SearchCounters&) override {}
+    void status(const SearchStatus&) override {}
     void note(const char*) override {}  // the engine's own account is no UCI line
 };
 // uci_form: the UCI form, made at its first use.

@@ -412,6 +412,10 @@ struct RecordingReporter : Reporter {
     void proof_check_figures(const ProofFigures&) override { proof_figures++; }
     void prove_figures(const ProofFigures&, long, bool) override { proof_figures++; }
     void note(const char*) override { notes++; }
+    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override { others++; }
+    void speed(const SearchCounters&) override { others++; }
+    void counters(const SearchCounters&) override { others++; }
+    void status(const SearchStatus&) override { others++; }
 };
 
 // Everything a decision tells goes to the reporter it is given: nothing reaches standard output,
