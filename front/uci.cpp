@@ -67,7 +67,6 @@ struct Session {
     std::string position = "position startpos";  // the last good "position" line
     int64_t game_base_ms = 0;           // the clock at the game's first "go", for the budget rules
     // The running search.
-    bool searching = false;
     bool stop = false;         // "stop" (or a node limit, or a new command) asked for the move
     bool infinite = false;     // "go infinite": the move waits for "stop"
     bool pondering = false;    // "go ponder" and no "ponderhit" yet
@@ -425,21 +424,18 @@ void go(const std::vector<std::string>& words) {
     if (!session.own_book) book_line_moves = 50;  // a closed line: no book is asked
     // 2. The search.
     report_table();
-    session.searching = true;
     Decision d = think(game_search, uci_form());
-    session.searching = false;
     ply = 0;
     search_mode.pondering = search_mode.analyzing = 0;
     // 3. A search that ended by itself in infinite or ponder mode waits for stop or ponderhit.
     wait_for_stop();
     // 4. After a ponder hit the engine's own search, on its clock.
     if (session.ponderhit) {
-        session.ponderhit = session.stop = false;
+        session.ponderhit = false;
+        session.stop = !session.queue.empty();  // a command that waits ends this search too
         session.last_pv.clear();
         set_clocks(g);
-        session.searching = true;
         d = think(game_search, uci_form());
-        session.searching = false;
         ply = 0;
     }
     max_depth = saved_depth;
