@@ -65,6 +65,7 @@ void reset_statistics(SearchState& s) {
 void clear_search_tables(SearchState& s) {
     std::memset(s.pv, 0, sizeof s.pv);
     std::memset(s.history, 0, sizeof s.history);
+    std::memset(s.counter_move, 0, sizeof s.counter_move);
     for (int p = 0; p < MAX_PLY + 2; p++) {
         s.killer1[p] = s.killer2[p] = s.killer3[p] = Move{};
         s.killer1_count[p] = s.killer2_count[p] = s.killer3_count[p] = 0;
