@@ -208,7 +208,7 @@ extern int book_line_moves;   // half-moves in book_line; 50 closes it after a s
 extern int phase;    // OPENING, MIDDLEGAME or ENDGAME
 // The game's variant, written only by set_variant, which also chooses game_rules.
 extern int variant;  // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
-extern int giveaway_mode;  // 1 when SUICIDE was chosen as "giveaway" (castling allowed)
+extern int giveaway_mode;  // the form of suicide: SUICIDE_PROPER, GIVEAWAY (castling allowed) or ANTICHESS
 extern const Rules* game_rules;  // the record of the game's variant
 extern int book_learn_count;  // positions counted by book learning this game
 
@@ -229,9 +229,13 @@ inline constexpr int PIECE_VALUES_LOSERS[14] = {0,   80,  -80, 320, -320, 1000, 
                                                 350, -350, 400, -400, 270, -270, 0};
 
 // The learn files, one per record below (bughouse shares crazyhouse's).
-constexpr int LEARN_STANDARD = 0, LEARN_CRAZYHOUSE = 1, LEARN_SUICIDE = 2, LEARN_LOSERS = 3, LEARN_GIVEAWAY = 4;
+constexpr int LEARN_STANDARD = 0, LEARN_CRAZYHOUSE = 1, LEARN_SUICIDE = 2, LEARN_LOSERS = 3, LEARN_GIVEAWAY = 4,
+              LEARN_ANTICHESS = 5;  // a move index counts no castling there, so not giveaway's file
 
-// The records of the variants, in variant order, giveaway last.
+// The forms of suicide, as giveaway_mode holds them: antichess is giveaway without castling.
+constexpr int SUICIDE_PROPER = 0, GIVEAWAY = 1, ANTICHESS = 2;
+
+// The records of the variants, in variant order, then giveaway and antichess.
 inline constexpr Rules VARIANT_RULES[] = {
     // variant, giveaway, drops, to hand, captures, royal king, castling, king promotions, without moves,
     // values, text book, binary book, learn file, proof search, suicide tables
@@ -247,12 +251,15 @@ inline constexpr Rules VARIANT_RULES[] = {
      "losers.opn", "lbook.bin", LEARN_LOSERS, true, false},
     {SUICIDE, true, false, false, CAPTURES_GENERATED, false, true, true, NO_MOVES_WIN, PIECE_VALUES_SUICIDE,
      "suicide.opn", "sbook.bin", LEARN_GIVEAWAY, true, false},
+    {SUICIDE, true, false, false, CAPTURES_GENERATED, false, false, true, NO_MOVES_WIN, PIECE_VALUES_SUICIDE,
+     "suicide.opn", "sbook.bin", LEARN_ANTICHESS, true, false},
 };
-constexpr int GIVEAWAY_RULES = 5;  // the index of giveaway's record
+constexpr int GIVEAWAY_RULES = 5, ANTICHESS_RULES = 6;  // the indices of giveaway's and antichess's records
 
-// rules_for: the record of a variant (giveaway: suicide played as giveaway).
+// rules_for: the record of a variant (giveaway: the form of suicide, as giveaway_mode holds it).
 constexpr const Rules& rules_for(int which_variant, int giveaway) {
-    return VARIANT_RULES[which_variant == SUICIDE && giveaway ? GIVEAWAY_RULES : which_variant];
+    if (which_variant != SUICIDE || giveaway == SUICIDE_PROPER) return VARIANT_RULES[which_variant];
+    return VARIANT_RULES[giveaway == ANTICHESS ? ANTICHESS_RULES : GIVEAWAY_RULES];
 }
 
 // Letters by piece code.

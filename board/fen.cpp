@@ -12,6 +12,7 @@ namespace {
 constexpr int ROW_START[8] = {110, 98, 86, 74, 62, 50, 38, 26};  // a8, a7, ..., a1
 constexpr const char* DIAGRAM_CELL[14] = {"",   " P", "*P", " N", "*N", " K", "*K",
                                           " R", "*R", " Q", "*Q", " B", "*B", "  "};
+constexpr int HAND_GROUP_SIZE = 128;  // a ninth row of hands, bracketed; more letters than any hand holds
 constexpr const char* DIAGRAM_RULE = "+----+----+----+----+----+----+----+----+";
 
 int code_of_letter(char c) {
@@ -44,7 +45,8 @@ struct Placement {
 };
 
 // read_placement: fills the 64 squares from the placement field; false unless it is exactly
-// eight rows of eight squares. Leaves p after the field (and after a bracket group of hands).
+// eight rows of eight squares. Leaves p after the field; `hands` points at the hands the field
+// holds, a bracket group ("...RNBQKBNR[Pp]") or a ninth row of letters ("...RNBQKBNR/Pp").
 bool read_placement(const char*& p, Placement& out, const char*& hands) {
     for (int& c : out.code) c = OFF_BOARD;
     for (bool& b : out.promoted) b = false;
@@ -64,6 +66,11 @@ bool read_placement(const char*& p, Placement& out, const char*& hands) {
             if (column + n > 8) return false;
             for (int k = 0; k < n; k++) out.code[ROW_START[row] + column + k] = EMPTY;
             column += n;
+        } else if (c == '/' && row == 7 && column == 8) {  // a ninth row: the hands, up to the blank
+            hands = p;
+            for (; p[1] && p[1] != ' ' && p[1] != '\t' && p[1] != '\n' && p[1] != '\r'; p++)
+                if (p[1] != '-' && (!code_of_letter(p[1]) || p[1] == 'K' || p[1] == 'k')) return false;
+            continue;
         } else if (c == '/') {
             if (column != 8 || row == 7) return false;
             row++;
@@ -332,10 +339,20 @@ bool set_board_fen(const char* text, Reporter& out, const char** why, bool reach
     // 4. Numbers, keys, and the hands of a bracket group (or those held before) with their values.
     rebuild_piece_list();
     compute_hash();
-    if (hands)
+    if (hands && *hands == '/') {
+        // The ninth row's letters read as one bracket group.
+        char group[HAND_GROUP_SIZE] = "[";
+        size_t n = std::strcspn(hands + 1, " \t\n\r");
+        if (n > sizeof(group) - 3) n = sizeof(group) - 3;
+        std::memcpy(group + 1, hands + 1, n);
+        group[n + 1] = ']';
+        group[n + 2] = '\0';
+        set_holdings_text(group, true, out);
+    } else if (hands) {
         set_holdings_text(hands, true, out);
-    else
+    } else {
         count_material();
+    }
     assert(board_is_ok());
     return true;
 }

@@ -14,6 +14,8 @@ struct ThinkingLine {
     uint32_t nodes;
     const char* variation;     // the variation's moves in SAN, each followed by a space
     const char* continuation;  // the table's continuation ("<san> ..."), may be empty
+    const char* coordinates;   // the variation's moves in coordinates, separated by single spaces
+    int seldepth;              // the deepest ply below the root that the search reached
 };
 
 // What a root line says of its move.

@@ -380,9 +380,13 @@ void setboard(const char* line) {
     start_game_record();
     start_book_game();
     game_result = RESULT_NONE;
-    const char* blank = std::strpbrk(fen + std::strspn(fen, " \t"), " \t");
-    const char* bracket = std::strchr(fen, '[');
-    if (bracket && (!blank || bracket < blank)) {
+    // Hands in the placement field: a bracket group, or a ninth row after the eighth "/".
+    const char* field = fen + std::strspn(fen, " \t");
+    size_t length = std::strcspn(field, " \t");
+    const char* bracket = std::strchr(field, '[');
+    int rows = 1;
+    for (size_t i = 0; i < length; i++) rows += field[i] == '/';
+    if ((bracket && bracket < field + length) || rows > 8) {
         clear_eval_cache();
         add_virtual_pieces();
     }

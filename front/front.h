@@ -34,7 +34,14 @@ int read_line(char* line);
 void apply_holding(const char* line);
 void shutdown_engine();
 
+// uci.cpp
+void run_uci();
+void uci_set_clocks(const char* go_line, int move_overhead_ms);
+
 // report.cpp
 extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces
+// is_mate_score: the score announces a mate (or a win that ends the game) for one side.
+inline bool is_mate_score(int score) { return score >= MATE_BOUND || score <= -MATE_BOUND; }
+int mate_moves(int score);  // the moves to that mate, counted for the side that mates
 Reporter& front_reporter();
 Reporter& console_reporter();

@@ -51,15 +51,6 @@ void print_nps() { front_reporter().speed(search_counters()); }
 // print_search_counters: the cache, table, pruning and ordering lines of the statistics.
 void print_search_counters() { front_reporter().counters(search_counters()); }
 
-namespace {
-
-// print_statistics: the block printed after every move the engine plays.
-void print_statistics() {
-    SearchCounters counted = search_counters();  // before the evaluation below counts its own probe
-    int eval = evaluate();
-    front_reporter().statistics(counted, material, eval, white_hand_value, black_hand_value, hash_key, hold_hash);
-}
-
 // append_book_line: extends the game's opening line with one more move text.
 void append_book_line(const char* text) {
     if (book_line_moves < BOOK_MAX_LINE_MOVES) {
@@ -79,6 +70,15 @@ void play_on_record(const Move& move) {
     ply = 0;
     game_undo[game_length] = undo_stack[0];
     game_length++;
+}
+
+namespace {
+
+// print_statistics: the block printed after every move the engine plays.
+void print_statistics() {
+    SearchCounters counted = search_counters();  // before the evaluation below counts its own probe
+    int eval = evaluate();
+    front_reporter().statistics(counted, material, eval, white_hand_value, black_hand_value, hash_key, hold_hash);
 }
 
 // forced_capture_note: where capturing is compulsory (suicide, giveaway, losers), why a move that
@@ -287,6 +287,7 @@ void start_up() {
 int run_engine() {
     start_up();
     char line[INPUT_LINE_SIZE] = "";
+    bool protocol_chosen = false;  // a first command was read
     for (;;) {
         // 1. Prompt, diagram and reading (or pondering first).
         if (!xboard_mode) {
@@ -294,6 +295,9 @@ int run_engine() {
             if (!loop.auto_mode) {
                 std::printf("Vekna:");
                 if (!read_line(line)) shutdown_engine();
+                // "uci" as the very first command: the engine speaks UCI from now on.
+                if (!protocol_chosen && std::strcmp(line, "uci") == 0) run_uci();
+                protocol_chosen = true;
             }
         } else {
             if (sit_mode || search_mode.analyzing ||

@@ -23,6 +23,8 @@ int run_engine();
 void dispatch_command(char* line);
 Decision search_position();
 void play_user_move(const char* line);
+void append_book_line(const char* text);
+void play_on_record(const Move& move);
 void print_diagram();
 void print_hands();
 void announce_position_result();

@@ -6,11 +6,6 @@
 
 int protocol_mate_scores;  // mates shown as the protocol's 100000 + N moves
 
-namespace {
-
-constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
-constexpr int PROTOCOL_DECIDED = PROTOCOL_MATE - 1;  // a win or loss at a distance nobody knows
-
 // mate_moves: the moves to a mate that a mate score means, counted for the side that mates (the
 // side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of ours;
 // an odd one ours, after N moves of the opponent).
@@ -18,6 +13,11 @@ int mate_moves(int score) {
     int mated_at = MATE - (score > 0 ? score : -score);
     return score > 0 ? (mated_at + 1) / 2 : mated_at / 2;
 }
+
+namespace {
+
+constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
+constexpr int PROTOCOL_DECIDED = PROTOCOL_MATE - 1;  // a win or loss at a distance nobody knows
 
 // score_text: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
 // 100000 + N for a mate in N moves and -100000 - N for mated in N. The bound of a mate at an

@@ -18,6 +18,7 @@ inline bool worth_trying(const Move& m, int ex, int delta) {
 // move's view; ILLEGAL_SCORE when the side to move could take the opponent's king.
 int qsearch(SearchState& s, int alpha, int beta, int qdepth) {
     assert(ply >= 1 && ply < MAX_PLY);
+    if (ply > s.deepest_ply) s.deepest_ply = ply;
     // 1. Entry and time check.
     s.pv_length[ply] = ply;
     if (time_is_up(s)) return 0;

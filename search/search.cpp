@@ -173,6 +173,7 @@ int table_score(int v) {
 // search: the fail-soft score of the current position within (alpha, beta) at `depth` plies.
 int search(SearchState& s, int alpha, int beta, int depth) {
     assert(ply >= 1 && ply < MAX_PLY && game_length + ply < HASH_HISTORY_SIZE);
+    if (ply > s.deepest_ply) s.deepest_ply = ply;
     // 1. Time check.
     if (time_is_up(s)) return 0;
     // 2. Entry state.

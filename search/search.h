@@ -72,6 +72,7 @@ struct SearchMode {
     int show_thinking;       // thinking lines ("post")
     int fast;                // the bughouse partner asked for fast moves
     int (*input_waiting)();  // 1 when waiting input must end the search; null: no input is looked at
+    int interface_judges;    // the interface ends the game (UCI): a draw by the rules still gets a move
 };
 
 // Where a decision's move came from.
@@ -139,6 +140,7 @@ struct SearchState {
     uint32_t null_tries, null_cuts, threat_extensions;
     uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
     uint32_t first_move_cutoffs, all_cutoffs;
+    int deepest_ply;             // the deepest ply that a node of this search stood at
 };
 
 constexpr int HISTORY_MAX = 8192;
@@ -293,6 +295,7 @@ void set_hash_modulus(int entries);
 bool allocate_hash_tables(Reporter& out);
 void clear_hash_tables();
 void clear_depth_table();
+int tt_hashfull();
 void free_hash_tables();
 
 // thinking.cpp

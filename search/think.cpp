@@ -11,7 +11,7 @@
 #include "search.h"
 
 // The modes of the search, filled in by the front end; the console shows the thinking until "nopost".
-SearchMode search_mode = {0, 0, 0, 1, 0, nullptr};
+SearchMode search_mode = {0, 0, 0, 1, 0, nullptr, 0};
 
 // Time control, set by the clock commands (centiseconds unless noted).
 int64_t time_left = 30000, opp_time = 0;   // the engine's and the opponent's clock
@@ -56,6 +56,7 @@ void reset_statistics(SearchState& s) {
     s.null_tries = s.null_cuts = s.threat_extensions = 0;
     s.check_extensions = s.recapture_extensions = s.razor_drop_count = s.razor_material_count = 0;
     s.first_move_cutoffs = s.all_cutoffs = 0;
+    s.deepest_ply = 0;
     ecache_probes = ecache_hits = 0;
     egtb_probes = egtb_hits = 0;
 }
@@ -188,8 +189,12 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
         // by a losers bare king ends before the engine moves (the search on the opponent's time
         // decides nothing).
         if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return FROM_NOTHING;
-        if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return FROM_NOTHING;
-        if (!search_mode.pondering && !game_result && (game_result = material_result()) != RESULT_NONE) return FROM_NOTHING;
+        if (!search_mode.pondering && !search_mode.interface_judges && !game_result &&
+            (game_result = draw_by_rule()) != RESULT_NONE)
+            return FROM_NOTHING;
+        if (!search_mode.pondering && !search_mode.interface_judges && !game_result &&
+            (game_result = material_result()) != RESULT_NONE)
+            return FROM_NOTHING;
         s.search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];

@@ -53,8 +53,8 @@ void table_step(int count, char* text) {
 
 // variation_text: makes the variation's moves, appending their text, then the table continuation,
 // and takes the moves back. When `shown` is given the moves go there too, all of them (it holds
-// SHOWN_SIZE characters).
-void variation_text(SearchState& s, char* text, char* continuation, char* shown) {
+// SHOWN_SIZE characters), and into `coordinates` in coordinate text (SHOWN_SIZE too).
+void variation_text(SearchState& s, char* text, char* continuation, char* shown, char* coordinates) {
     int made = 0;
     for (int j = 1; j < s.pv_length[1]; j++) {
         char san[SAN_SIZE];
@@ -62,6 +62,10 @@ void variation_text(SearchState& s, char* text, char* continuation, char* shown)
         if (shown) {
             append(shown, san, SHOWN_SIZE);
             append(shown, " ", SHOWN_SIZE);
+            char coord[SAN_SIZE];
+            move_to_coord(s.pv[1][j], coord);
+            if (j > 1) append(coordinates, " ", SHOWN_SIZE);
+            append(coordinates, coord, SHOWN_SIZE);
         }
         append(text, san);
         append(text, " ");
@@ -96,17 +100,18 @@ void print_thinking(SearchState& s, int score) {
     bool was_made = root_move_is_made(s);
     if (was_made) unmake_move(&s.pv[1][1], 0);
     char text[TEXT_SIZE] = "", continuation[TEXT_SIZE] = "";
-    char shown[SHOWN_SIZE] = "";
-    variation_text(s, text, continuation, shown);
+    char shown[SHOWN_SIZE] = "", coordinates[SHOWN_SIZE] = "";
+    variation_text(s, text, continuation, shown, coordinates);
     if (was_made) make_move(&s.pv[1][1], 0);
-    s.out->thinking(ThinkingLine{s.iteration_depth, score, centis, s.nodes, shown, continuation});
+    s.out->thinking(ThinkingLine{s.iteration_depth, score, centis, s.nodes, shown, continuation, coordinates,
+                                 s.deepest_ply > 1 ? s.deepest_ply - 1 : 1});
 }
 
 // build_pv_text: the variation and its continuation as text, nothing printed.
 void build_pv_text(SearchState& s, char* text) {
     text[0] = '\0';
     char continuation[TEXT_SIZE] = "";
-    variation_text(s, text, continuation, nullptr);
+    variation_text(s, text, continuation, nullptr, nullptr);
     append(text, continuation);
 }
 

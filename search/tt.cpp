@@ -197,6 +197,16 @@ void clear_depth_table() {
     for (int i = 0; i < hash_entries; i++) tt_buckets[i].depth = TTEntry{};
 }
 
+// tt_hashfull: the permille of the main tables' entries in use, counted over their first slots.
+int tt_hashfull() {
+    constexpr int SAMPLE_ENTRIES = 1000;
+    if (!tt_buckets) return 0;
+    int buckets = hash_entries < SAMPLE_ENTRIES / 2 ? hash_entries : SAMPLE_ENTRIES / 2, used = 0;
+    auto in_use = [](const TTEntry& e) { return e.key != 0 || e.hold != 0 || e.flags != 0 || e.depth != 0; };
+    for (int i = 0; i < buckets; i++) used += in_use(tt_buckets[i].depth) + in_use(tt_buckets[i].always);
+    return used * SAMPLE_ENTRIES / (2 * buckets);
+}
+
 // free_hash_tables: releases the three tables.
 void free_hash_tables() {
     std::free(tt_buckets);

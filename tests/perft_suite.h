@@ -30,7 +30,7 @@ struct Suite {
     uint64_t read_leaves = 0;    // the sum of every count read
 };
 
-inline const char* const VARIANT_NAMES[] = {"normal", "crazyhouse", "bughouse", "suicide", "giveaway", "losers"};
+inline const char* const VARIANT_NAMES[] = {"normal", "crazyhouse", "bughouse", "suicide", "giveaway", "antichess", "losers"};
 
 inline std::string trim(const std::string& text) {
     size_t first = text.find_first_not_of(" \t\r\n");
@@ -65,12 +65,13 @@ inline Suite load(const std::string& name) {
     return suite;
 }
 
-// variant_of: the variant number and giveaway flag that "variant <name>" selects.
+// variant_of: the variant number and the form of suicide that the name selects ("variant <name>",
+// or UCI_Variant for antichess).
 inline int variant_of(const std::string& name, int* giveaway) {
-    *giveaway = name == "giveaway";
+    *giveaway = name == "giveaway" ? GIVEAWAY : name == "antichess" ? ANTICHESS : SUICIDE_PROPER;
     if (name == "crazyhouse") return CRAZYHOUSE;
     if (name == "bughouse") return BUGHOUSE;
-    if (name == "suicide" || name == "giveaway") return SUICIDE;
+    if (name == "suicide" || name == "giveaway" || name == "antichess") return SUICIDE;
     if (name == "losers") return LOSERS;
     return NORMAL;
 }

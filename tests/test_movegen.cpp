@@ -265,7 +265,7 @@ void cross_check(int depth, const std::string& where) {
 
 TEST(Attacks, ShortcutsMatchFullTests) {
     for (const char* name : perft_suite::VARIANT_NAMES) {
-        if (std::string(name) == "suicide" || std::string(name) == "giveaway") continue;
+        if (std::string(name) == "suicide" || std::string(name) == "giveaway" || std::string(name) == "antichess") continue;
         perft_suite::Suite suite = perft_suite::load(name);
         ASSERT_FALSE(suite.cases.empty()) << name;
         for (const auto& c : suite.cases) {

@@ -229,6 +229,43 @@ TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
     load_piece_values(NORMAL);
 }
 
+// The hands written as a ninth row, as some servers write them, read as the bracket group does;
+// a ninth row that is no hand is refused.
+TEST(Fen, HandsAsANinthRow) {
+    struct Case {
+        const char* brackets;
+        const char* ninth_row;
+    };
+    const Case cases[] = {
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[PPp] w KQkq - 2 1",
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R/PPp w KQkq - 2 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1"},
+        {"4k3/8/8/8/8/8/8/Q~3K3[Qnbrq] b - - 0 1", "4k3/8/8/8/8/8/8/Q~3K3/Qnbrq b - - 0 1"},
+    };
+    set_variant(CRAZYHOUSE, 0);
+    load_piece_values(CRAZYHOUSE);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(set_board_fen(c.brackets, console_reporter())) << c.brackets;
+        int hands[2][16];
+        std::memcpy(hands, holdings, sizeof hands);
+        uint32_t key = hash_key, hold = hold_hash;
+        int mat = material, promoted_a1 = was_promoted[piece_number[A1]];
+        ASSERT_TRUE(set_board_fen(c.ninth_row, console_reporter())) << c.ninth_row;
+        EXPECT_EQ(std::memcmp(hands, holdings, sizeof hands), 0) << c.ninth_row;
+        EXPECT_EQ(hash_key, key) << c.ninth_row;
+        EXPECT_EQ(hold_hash, hold) << c.ninth_row;
+        EXPECT_EQ(material, mat) << c.ninth_row;
+        EXPECT_EQ(was_promoted[piece_number[A1]], promoted_a1) << c.ninth_row;
+        EXPECT_TRUE(board_is_ok()) << c.ninth_row;
+    }
+    for (const char* fen : {"4k3/8/8/8/8/8/8/4K3/Px w - - 0 1", "4k3/8/8/8/8/8/8/4K3/K w - - 0 1",
+                            "4k3/8/8/8/8/8/8/4K3/P/ w - - 0 1"})
+        EXPECT_FALSE(set_board_fen(fen, console_reporter())) << fen;
+    set_variant(NORMAL, 0);
+    load_piece_values(NORMAL);
+}
+
 TEST(Holding, TwoGroupsCaseInsensitive) {
     start_position();
     set_holdings_text("holding [PPN] [q]", false, console_reporter());
