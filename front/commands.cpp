@@ -390,6 +390,7 @@ void setboard(const char* line) {
         clear_eval_cache();
         add_virtual_pieces();
     }
+    announce_position_result();
 }
 
 // sync_edited_board: the piece list, material, key and king squares follow every edit line, so
@@ -444,6 +445,7 @@ void leave_edit() {
     game_result = RESULT_NONE;  // a new position is a new game
     loop.edit_mode = 0;
     assert(board_is_ok());
+    announce_position_result();
 }
 
 // is_edit_line: the lines that mean something in edit mode.

@@ -159,8 +159,9 @@ void think_step() {
     play_on_record(best);
     no_virtual_hand = 0;
     moves_left_counter--;
-    // 6. Draws by the rules.
+    // 6. Draws by the rules, and the win of a losers side left with its bare king.
     game_draw_check();
+    if (!game_result) game_result = material_result();
     // 7. Bookkeeping.
     pn_root_side ^= 1;
     rebuild_piece_list();
@@ -191,6 +192,14 @@ void ponder_step() {
 }
 
 }  // namespace
+
+// announce_position_result: a game that the position on the board has decided by its material (a
+// bare king in losers) ends now, with its result line, whoever is to move.
+void announce_position_result() {
+    if (game_result != RESULT_NONE || (game_result = material_result()) == RESULT_NONE) return;
+    print_result(game_result);
+    loop.auto_mode = 0;
+}
 
 // search_position: think, then the bughouse partner's part of the decision; a decision that only
 // pieces assumed in the opponent's hand would mate is searched again with the real hands.
@@ -233,6 +242,7 @@ void play_user_move(const char* line) {
     if (!coordinates) move_to_coord(move, text);
     append_book_line(coordinates ? line : text);
     if (!xboard_mode && loop.diagram_on) print_diagram();
+    announce_position_result();
 }
 
 // shutdown_engine: closes the learn files, frees the tables and ends the program with status 0.

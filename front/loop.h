@@ -23,6 +23,7 @@ void search_position(Move* best);
 void play_user_move(const char* line);
 void print_diagram();
 void print_hands();
+void announce_position_result();
 void print_search_counters();
 void print_nps();
 void read_config();

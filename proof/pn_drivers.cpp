@@ -5,6 +5,7 @@
 #include "../book/book.h"
 #include "../movegen/movegen.h"
 #include "../search/search.h"
+#include "../suicide_tables/suicide_tables.h"
 #include "proof.h"
 
 int pn_time;                        // budget of a proof search, centiseconds
@@ -393,6 +394,7 @@ void prove_position(const ProofIO& io) {
     pn_evaluate(root);
     // 2. A side that has already lost has nothing to prove.
     if (root.value == PN_FALSE) {
+        std::printf("This position is LOST.\n");
         pn_move = Move{};
         pn_pool_close();
         ply = saved_ply;
@@ -404,9 +406,16 @@ void prove_position(const ProofIO& io) {
     grow(r, start, pn_time, &io);
     int proof = root.proof, disproof = root.disproof;
     WinLine line;
+    int plies = 0;  // of the quickest win found
     if (proof == 0) {
         read_win_line(r, line);
         shorten_win(line, start, pn_time, &io);
+        plies = line.length;
+        // A win that the suicide tables know at the root is no finished game: their move goes on.
+        if (line.length == 0) {
+            line.moves[0] = suicide_table_move(&plies);
+            line.length = line.moves[0].from || line.moves[0].target ? 1 : 0;
+        }
     }
     // 4. The figures.
     long elapsed = elapsed_since(start);
@@ -435,7 +444,7 @@ void prove_position(const ProofIO& io) {
     int p = line.length;
     if (!forced_win_announced && io.xboard && io.post) {
         forced_win_announced = 1;
-        std::printf("\ntellics kibitz Forced win in %d moves.\n", (p + 1) / 2);
+        std::printf("\ntellics kibitz Forced win in %d moves.\n", (plies + 1) / 2);
     }
     if (p == 0) {
         if (pn_root_side == 0) {

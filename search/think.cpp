@@ -202,10 +202,12 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         root_best_index = -1;
         chosen = Move{};
         score = 0;
-        // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
-        // before the engine moves (the search on the opponent's time decides nothing).
+        // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules or won
+        // by a losers bare king ends before the engine moves (the search on the opponent's time
+        // decides nothing).
         if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return DECIDED;
         if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return DECIDED;
+        if (!search_mode.pondering && !game_result && (game_result = material_result()) != RESULT_NONE) return DECIDED;
         search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];

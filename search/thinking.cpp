@@ -12,6 +12,7 @@ namespace {
 constexpr int TEXT_SIZE = 256;       // the variation text and the table continuation
 constexpr int HASH_LINE_MOVES = 6;   // moves of the continuation read from the table
 constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
+constexpr int PROTOCOL_DECIDED = PROTOCOL_MATE - 1;  // a win or loss at a distance nobody knows
 
 // mate_moves: the moves to a mate that a mate score means, counted for the side that mates (the
 // side mated stands at ply MATE - |score|: an even ply is the opponent's, after N moves of ours;
@@ -22,12 +23,15 @@ int mate_moves(int score) {
 }
 
 // score_text: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
-// 100000 + N for a mate in N moves and -100000 - N for mated in N (the table's bound of a mate
-// at an unknown distance, MATE_BOUND, counts as one too). At the console a mate reads "#N" or
-// "-#N"; a bound at MATE_BOUND gives no distance, so it stays a plain number there.
+// 100000 + N for a mate in N moves and -100000 - N for mated in N; the bound of a mate at an
+// unknown distance, MATE_BOUND (a move the proof search refuted, a learned loss), is no mate in
+// any number of moves and is shown as the largest score short of a mate, 99999 or -99999. At the
+// console a mate reads "#N" or "-#N"; the bound gives no distance, so it stays a plain number there.
 void score_text(int score, char* text, size_t size) {
     int size_of_score = score > 0 ? score : -score;
-    if (protocol_mate_scores && size_of_score >= MATE_BOUND) {
+    if (protocol_mate_scores && size_of_score == MATE_BOUND) {
+        std::snprintf(text, size, "%d", score > 0 ? PROTOCOL_DECIDED : -PROTOCOL_DECIDED);
+    } else if (protocol_mate_scores && size_of_score > MATE_BOUND) {
         long n = mate_moves(score);
         std::snprintf(text, size, "%ld", score > 0 ? PROTOCOL_MATE + n : -PROTOCOL_MATE - n);
     } else if (!protocol_mate_scores && size_of_score > MATE_BOUND && size_of_score <= MATE) {

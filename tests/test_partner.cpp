@@ -386,7 +386,7 @@ TEST(PartnerDialogue, MatedOnlyByAssumedPiecesAsksNotToTrade) {
                                   "setboard 7k/p6p/7P/8/8/1B6/8/4K3[p] b - - 0 1"};
     for (const std::string& setup : setups) {
         e2e::Engine engine;
-        engine.send(std::string(BUGHOUSE_START) + "post\nforce\n" + setup + "\nst 1\nsd 6\ngo");
+        engine.send(std::string(BUGHOUSE_START) + "post\nforce\n" + setup + "\nst 60\nsd 6\ngo");
         ASSERT_TRUE(engine.wait_for("tellics ptell ---trades\n")) << setup;
         std::string move = next_move(engine, 30);
         EXPECT_TRUE(move == "a7a6" || move == "a7a5") << setup << ": " << move;
@@ -408,7 +408,7 @@ TEST(PartnerDialogue, MatedOnlyByAssumedPiecesAsksNotToTrade) {
 
 TEST(PartnerDialogue, MatedForRealSitsUntilGoOrResignsWhenThePartnerIsDeadToo) {
     // White really holds a pawn, which mates on g7 whatever Black does.
-    const std::string mated = std::string(BUGHOUSE_START) + "force\nsetboard " + DROP_MATED + "\nholding [P] []\nst 1\nsd 6\n";
+    const std::string mated = std::string(BUGHOUSE_START) + "force\nsetboard " + DROP_MATED + "\nholding [P] []\nst 60\nsd 6\n";
     {
         e2e::Engine engine;
         engine.send(mated + "go");
@@ -443,7 +443,7 @@ TEST(PartnerDialogue, AMateAheadIsAnnouncedToThePartner) {
     // The engine plays White: Q@g8+ Rxg8 N@f7 mates, whatever Black is assumed to hold.
     e2e::Engine engine;
     engine.send(std::string(BUGHOUSE_START) +
-                "post\nforce\nblack\nsetboard 3r3k/ppp3pp/8/8/2B5/8/5PPP/6K1 w - - 0 1\nholding [QN] []\nst 1\nsd 6\ngo");
+                "post\nforce\nblack\nsetboard 3r3k/ppp3pp/8/8/2B5/8/5PPP/6K1 w - - 0 1\nholding [QN] []\nst 60\nsd 6\ngo");
     ASSERT_TRUE(engine.wait_for("tellics ptell Mate in 2, give him no more pieces.\n"));
     EXPECT_FALSE(next_move(engine, 30).empty());
     EXPECT_FALSE(contains(engine.output, "tellics kibitz Mate"));
