@@ -120,6 +120,17 @@ void print_result(int code) {
     }
 }
 
+// move_result: the result of the position the engine's move left: a losers bare king, or an opponent
+// without a legal move (but not in bughouse, where the partner may still send a piece to drop);
+// RESULT_NONE while the game goes on.
+int move_result() {
+    int result = material_result();
+    if (result != RESULT_NONE || variant == BUGHOUSE) return result;
+    Move moves[MOVE_LIST_SIZE];
+    int count = gen_moves(moves, ALL_MOVES);
+    return first_legal(moves, count, in_check()) >= 0 ? RESULT_NONE : no_move_result();
+}
+
 // think_step: when it is the engine's turn, search, play the move and report it.
 void think_step() {
     // 1. Nothing to do unless the engine is to move.
@@ -159,13 +170,15 @@ void think_step() {
     play_on_record(best);
     no_virtual_hand = 0;
     moves_left_counter--;
-    // 6. Draws by the rules, and the win of a losers side left with its bare king.
-    game_draw_check();
-    if (!game_result) game_result = material_result();
-    // 7. Bookkeeping.
+    // 6. Bookkeeping.
     pn_root_side ^= 1;
     rebuild_piece_list();
     append_book_line(text);
+    // 7. The end the move brought about (the opponent left without a legal move, or in losers with
+    // its bare king), else a draw by the rules. Where the move hands the opponent the win, saying so
+    // is the only way the game can end on the board: not every interface knows a losers mate.
+    if (!game_result) game_result = move_result();
+    game_draw_check();
     // 8. Statistics.
     print_statistics();
     // 9. The move.

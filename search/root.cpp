@@ -19,23 +19,23 @@ inline bool thinking_output_on() { return search_mode.show_thinking; }
 
 // root_game_over: sets game_result for a root without legal moves.
 void root_game_over() {
-    if (search_mode.pondering) return;
-    if (variant == SUICIDE && !giveaway_mode) {
-        int score = no_move_score();
-        if (score == 0)
-            game_result = RESULT_DRAW;
-        else
-            game_result = win_result((score > 0) == (white_to_move != 0));
-    } else if (variant == SUICIDE || variant == LOSERS) {
-        game_result = win_result(white_to_move);
-    } else if (in_check()) {
-        game_result = win_result(!white_to_move);
-    } else {
-        game_result = RESULT_DRAW;
-    }
+    if (!search_mode.pondering) game_result = no_move_result();
 }
 
 }  // namespace
+
+// no_move_result: the result of a position whose side to move has no legal move. In suicide the side
+// with fewer pieces wins (equal counts draw); in giveaway and losers the side to move wins; elsewhere
+// a side in check is mated and one out of check stalemated, a draw.
+int no_move_result() {
+    if (variant == SUICIDE && !giveaway_mode) {
+        int score = no_move_score();
+        if (score == 0) return RESULT_DRAW;
+        return win_result((score > 0) == (white_to_move != 0));
+    }
+    if (variant == SUICIDE || variant == LOSERS) return win_result(white_to_move);
+    return in_check() ? win_result(!white_to_move) : RESULT_DRAW;
+}
 
 // search_root: searches every root move once within (alpha, beta) at `depth`; the best move goes
 // into result, its score into root_best_score.
