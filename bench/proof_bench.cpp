@@ -10,6 +10,7 @@
 
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #define VEKNA_TEST_DATA VEKNA_SOURCE_DIR "/tests/data"
 #include "../tests/forced_wins.h"
@@ -75,29 +76,30 @@ int proof_bench(int argc, char** argv) {
             continue;
         }
         // 3. The proof search: cycles from a fresh root until it is decided or the pool is full.
+        ProofSearch proof_search{};
         ply = 1;
-        pn_root_side = !white_to_move;
+        proof_search.root_side = !white_to_move;
         pn_pool_nodes = pool;
-        if (!pn_pool_open()) return 1;
-        pn_expansion_moves = pn_total_moves = 0;
-        pn_iterations = pn_max_ply = pn_tt_stores = 0;
-        uint32_t r = pn_new_root();
-        PNNode& root = pn_pool[r];
+        if (!pn_pool_open(proof_search, ProofIO{nullptr, 0, tt_store_decided}, console_reporter())) return 1;
+        proof_search.expansion_moves = proof_search.total_moves = 0;
+        proof_search.iterations = proof_search.max_ply = proof_search.table_stores = 0;
+        uint32_t r = pn_new_root(proof_search);
+        PNNode& root = proof_search.pool[r];
         double start = cpu_seconds();
-        pn_evaluate(root);
-        pn_set_numbers(root);
-        while (root.proof != 0 && root.disproof != 0 && pn_pool_has_room()) {
-            pn_path_start(r);
-            uint32_t leaf = pn_select();
-            int grew = pn_expand(leaf);
-            pn_update();
-            pn_iterations++;
+        pn_evaluate(proof_search, root);
+        pn_set_numbers(proof_search, root);
+        while (root.proof != 0 && root.disproof != 0 && pn_pool_has_room(proof_search)) {
+            pn_path_start(proof_search, r);
+            uint32_t leaf = pn_select(proof_search);
+            int grew = pn_expand(proof_search, leaf);
+            pn_update(proof_search);
+            proof_search.iterations++;
             if (!grew) break;
         }
         double seconds = cpu_seconds() - start;
         const char* verdict = verdict_of(root.proof, root.disproof);
-        long tree_nodes = pn_pool_used, moves = pn_expansion_moves;
-        pn_pool_close();
+        long tree_nodes = proof_search.used, moves = proof_search.expansion_moves;
+        pn_pool_close(proof_search);
         total_nodes += tree_nodes;
         total_moves += moves;
         total_seconds += seconds;
@@ -107,11 +109,11 @@ int proof_bench(int argc, char** argv) {
         fixed_time = static_cast<int64_t>(ab_seconds * 100);
         max_depth = MAX_SEARCH_DEPTH;
         int saved = silence();
-        Move best{};
-        think(&best);
+        static SearchState search;  // large: static storage
+        long search_millis = think(search, console_reporter()).millis;
         ply = 0;
         restore(saved);
-        int s = root_best_score;
+        int s = search.root_best_score;
         const char* ab = s > MATE_BOUND ? "won" : (s < -MATE_BOUND && s != NO_SCORE) ? "lost" : "-";
         char ab_ms[16] = "-";
         if (ab[0] != '-') std::snprintf(ab_ms, sizeof ab_ms, "%ld", search_millis);

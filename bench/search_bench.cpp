@@ -8,6 +8,7 @@
 
 #include "../board/board.h"
 #include "../eval/eval.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #include "bench.h"
 
@@ -42,11 +43,12 @@ const char* const KIND_NAMES[KINDS] = {"crazyhouse", "bughouse", "normal", "suic
 
 inline int kind_of(const BenchPosition& p) { return p.variant == SUICIDE && p.giveaway ? GIVEAWAY_KIND : p.variant; }
 
+SearchState bench_search;  // the bench's own search (large: static storage)
+
 // quiet_think: a search without its thinking output.
 Move quiet_think() {
     int saved = silence();
-    Move best{};
-    think(&best);
+    Move best = think(bench_search, console_reporter()).move;
     ply = 0;
     restore(saved);
     return best;
@@ -54,13 +56,12 @@ Move quiet_think() {
 
 // set_position: a fresh game of the position's variant, tables and caches emptied.
 bool set_position(const BenchPosition& p) {
-    variant = p.variant;
-    giveaway_mode = p.giveaway;
+    set_variant(p.variant, p.giveaway);
     load_piece_values(p.variant);
     init_game();
     compute_hash();
-    if (!set_board_fen(p.fen)) return false;
-    if (p.holding[0]) set_holdings_text(p.holding, false);
+    if (!set_board_fen(p.fen, console_reporter())) return false;
+    if (p.holding[0]) set_holdings_text(p.holding, false, console_reporter());
     start_game_record();
     game_result = RESULT_NONE;
     clear_hash_tables();
@@ -93,7 +94,7 @@ bool quiet_start_up() {
     int saved = silence();
     init_zobrist();
     build_tropism_tables();
-    bool ok = allocate_hash_tables() && allocate_eval_cache(200000);
+    bool ok = allocate_hash_tables(console_reporter()) && allocate_eval_cache(200000, console_reporter());
     restore(saved);
     search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
     search_mode.input_waiting = nullptr;
@@ -129,11 +130,11 @@ int search_bench(int argc, char** argv) {
         char text[16];
         move_to_coord(best, text);
         const char* name = KIND_NAMES[kind_of(p)];
-        std::printf("%-3d %-10s %5d %12lu %10.0f %12.0f  %s\n", row, name, max_depth, static_cast<unsigned long>(nodes),
-                    seconds * 1000, seconds > 0 ? nodes / seconds : 0.0, text);
-        total_nodes += nodes;
+        std::printf("%-3d %-10s %5d %12lu %10.0f %12.0f  %s\n", row, name, max_depth, static_cast<unsigned long>(bench_search.nodes),
+                    seconds * 1000, seconds > 0 ? bench_search.nodes / seconds : 0.0, text);
+        total_nodes += bench_search.nodes;
         total_seconds += seconds;
-        kind_nodes[kind_of(p)] += nodes;
+        kind_nodes[kind_of(p)] += bench_search.nodes;
         kind_millis[kind_of(p)] += static_cast<uint64_t>(seconds * 1000);
     }
     // 3. Speed by variant and the signature.

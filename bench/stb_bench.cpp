@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../board/board.h"
+#include "../front/front.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "bench.h"
 
@@ -73,7 +74,7 @@ int stb_bench(int argc, char** argv) {
     static TableSummary report[ALL_TABLES];
     int saved = silence();
     auto start = std::chrono::steady_clock::now();
-    int ok = generate_suicide_tables(report);
+    int ok = generate_suicide_tables(console_reporter(), report);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     restore(saved);
     if (!ok) {
@@ -104,7 +105,7 @@ int stb_bench(int argc, char** argv) {
     std::printf("Generation time (s): %.2f\n", seconds);
     // 4. Probes: two pieces, three pieces within the cache, and three pieces of every material.
     saved = silence();
-    load_two_piece_tables();
+    load_two_piece_tables(console_reporter());
     restore(saved);
     clear_board();
     std::mt19937 random(20260101U);

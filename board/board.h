@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "reporter.h"
+
 // ---------------------------------------------------------------------------
 // Constants
 // ---------------------------------------------------------------------------
@@ -112,6 +114,43 @@ struct UndoRecord {
     int32_t captured_number, captured_was_promoted, ep_square, fifty;
 };
 
+// Who wins a position whose side to move has no legal move.
+enum NoMoveResult {
+    NO_MOVES_MATE,         // mated when in check, else stalemate (a draw)
+    NO_MOVES_WIN,          // the side that cannot move wins
+    NO_MOVES_FEWER_WIN,    // the side with fewer pieces wins, equal counts draw
+};
+
+// What a position with a capture asks of the side to move.
+enum CaptureRule {
+    CAPTURES_FREE,         // any move
+    CAPTURES_GENERATED,    // a capture: the generator writes the captures alone (kings are plain pieces)
+    CAPTURES_LEGAL,        // a capture, when one of them is legal
+};
+
+// Rules: what a variant is, chosen once when the variant is set (set_variant). Code asks the
+// record; `variant` is compared only where one variant really is special.
+struct Rules {
+    int variant;               // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
+    bool giveaway;             // suicide played as giveaway
+    bool drops;                // pieces in hand are dropped (crazyhouse, bughouse)
+    bool captures_to_hand;     // a capture goes into the capturer's own hand (crazyhouse; in
+                               // bughouse it goes to the partner)
+    CaptureRule captures;
+    bool royal_king;           // kings are checked and mated, never taken
+    bool castling;
+    bool promotes_to_king;     // a pawn may also become a king (kings are plain pieces)
+    NoMoveResult without_moves;
+    const int* piece_values;   // by code, White positive
+    const char* text_book;     // the text opening book
+    const char* binary_book;   // the binary book
+    int learn_file;            // which learn file (see learn.cpp)
+    bool proof_search;         // the proof search proves forced wins and checks the chosen move
+    bool suicide_tables;       // the suicide endgame tables apply
+    // no_moves_wins: running out of moves is a win, in one form or the other.
+    constexpr bool no_moves_wins() const { return without_moves != NO_MOVES_MATE; }
+};
+
 // A wall-clock stamp: whole seconds and milliseconds.
 struct Stamp {
     int64_t seconds;
@@ -167,8 +206,10 @@ extern char book_line[256];   // coordinate texts of the game's first moves, no 
 extern int book_line_moves;   // half-moves in book_line; 50 closes it after a set-up
 
 extern int phase;    // OPENING, MIDDLEGAME or ENDGAME
+// The game's variant, written only by set_variant, which also chooses game_rules.
 extern int variant;  // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
 extern int giveaway_mode;  // 1 when SUICIDE was chosen as "giveaway" (castling allowed)
+extern const Rules* game_rules;  // the record of the game's variant
 extern int book_learn_count;  // positions counted by book learning this game
 
 // ---------------------------------------------------------------------------
@@ -186,6 +227,33 @@ inline constexpr int PIECE_VALUES_SUICIDE[14] = {0,   15,  -15, 150, -150, 500, 
                                                  150, -150, 50, -50, 0,   0,    0};
 inline constexpr int PIECE_VALUES_LOSERS[14] = {0,   80,  -80, 320, -320, 1000, -1000,
                                                 350, -350, 400, -400, 270, -270, 0};
+
+// The learn files, one per record below (bughouse shares crazyhouse's).
+constexpr int LEARN_STANDARD = 0, LEARN_CRAZYHOUSE = 1, LEARN_SUICIDE = 2, LEARN_LOSERS = 3, LEARN_GIVEAWAY = 4;
+
+// The records of the variants, in variant order, giveaway last.
+inline constexpr Rules VARIANT_RULES[] = {
+    // variant, giveaway, drops, to hand, captures, royal king, castling, king promotions, without moves,
+    // values, text book, binary book, learn file, proof search, suicide tables
+    {CRAZYHOUSE, false, true, true, CAPTURES_FREE, true, true, false, NO_MOVES_MATE, PIECE_VALUES_DROP, "zh.opn",
+     "zbook.bin", LEARN_CRAZYHOUSE, false, false},
+    {BUGHOUSE, false, true, false, CAPTURES_FREE, true, true, false, NO_MOVES_MATE, PIECE_VALUES_DROP, "bug.opn",
+     "zbook.bin", LEARN_CRAZYHOUSE, false, false},
+    {NORMAL, false, false, false, CAPTURES_FREE, true, true, false, NO_MOVES_MATE, PIECE_VALUES_NORMAL,
+     "normal.opn", "nbook.bin", LEARN_STANDARD, false, false},
+    {SUICIDE, false, false, false, CAPTURES_GENERATED, false, false, true, NO_MOVES_FEWER_WIN,
+     PIECE_VALUES_SUICIDE, "suicide.opn", "sbook.bin", LEARN_SUICIDE, true, true},
+    {LOSERS, false, false, false, CAPTURES_LEGAL, true, true, false, NO_MOVES_WIN, PIECE_VALUES_LOSERS,
+     "losers.opn", "lbook.bin", LEARN_LOSERS, true, false},
+    {SUICIDE, true, false, false, CAPTURES_GENERATED, false, true, true, NO_MOVES_WIN, PIECE_VALUES_SUICIDE,
+     "suicide.opn", "sbook.bin", LEARN_GIVEAWAY, true, false},
+};
+constexpr int GIVEAWAY_RULES = 5;  // the index of giveaway's record
+
+// rules_for: the record of a variant (giveaway: suicide played as giveaway).
+constexpr const Rules& rules_for(int which_variant, int giveaway) {
+    return VARIANT_RULES[which_variant == SUICIDE && giveaway ? GIVEAWAY_RULES : which_variant];
+}
 
 // Letters by piece code.
 inline constexpr char PIECE_LETTERS[] = "fppnnkkrrqqbbe";
@@ -246,6 +314,10 @@ bool for_each_piece(Visit visit) {
     return true;
 }
 
+// store_key_history: the board key of the position at the current ply, where the repetition test
+// looks for it.
+inline void store_key_history() { hash_history[game_length + ply - 1] = hash_key; }
+
 // position.cpp
 void init_zobrist();
 void init_game();
@@ -254,6 +326,7 @@ void rebuild_piece_list();
 void count_material();
 void compute_hash();
 void compute_phase();
+void set_variant(int which_variant, int giveaway);
 void load_piece_values(int which_variant);
 uint32_t compute_hold_hash();
 // board_is_ok: the whole position agrees with a recomputation (see position.cpp). Asserted after
@@ -267,9 +340,9 @@ Stamp get_stamp();
 long elapsed_centis(const Stamp& later, const Stamp& earlier);
 
 // fen.cpp
-bool set_board_fen(const char* text, const char** why = nullptr, bool reachable_only = false);
+bool set_board_fen(const char* text, Reporter& out, const char** why = nullptr, bool reachable_only = false);
 const char* position_problem();
-bool set_holdings_text(const char* text, bool lone_group_by_case);
+bool set_holdings_text(const char* text, bool lone_group_by_case, Reporter& out);
 void print_board(FILE* stream, int white_at_bottom);
 
 // make.cpp
@@ -320,4 +393,4 @@ SanResult read_san(const char* text, Move& move, bool lower_case_pieces);
 // perft.cpp
 extern uint64_t perft_nodes;
 void perft(int depth);
-void perft_command(const char* line, int* perft_depth);
+void perft_command(const char* line, int* perft_depth, Reporter& out);

@@ -35,7 +35,7 @@ inline bool key_seen(int from, int low, int times) {
 // castling_rights: bits 1, 2 White short and long, 4, 8 Black short and long, for each king and
 // rook that stand unmoved on their squares.
 int castling_rights() {
-    if (variant == SUICIDE && !giveaway_mode) return 0;
+    if (!game_rules->castling) return 0;
     int rights = 0;
     auto unmoved = [](int sq, int code) { return board[sq] == code && moved_count[sq] == 0; };
     if (unmoved(E1, W_KING)) rights |= unmoved(H1, W_ROOK) * 1 + unmoved(A1, W_ROOK) * 2;
@@ -54,7 +54,7 @@ int ep_capture_square() {
 // current_position: the position on the board as the repetition rule sees it.
 GamePosition current_position() {
     GamePosition p{};
-    bool drops = variant == CRAZYHOUSE || variant == BUGHOUSE;
+    bool drops = game_rules->drops;
     for (int b = 0; b < 64; b++) {
         int sq = square_of(b % 8, b / 8);
         p.squares[b] = static_cast<uint8_t>(board[sq]);
@@ -107,7 +107,7 @@ void record_game_position() {
 int is_threefold_repetition() {
     GamePosition now = current_position();
     int low = game_length - CLAIM_WINDOW;
-    if (variant != CRAZYHOUSE && variant != BUGHOUSE && game_length - fifty > low) low = game_length - fifty;
+    if (!game_rules->drops && game_length - fifty > low) low = game_length - fifty;
     if (low < 0) low = 0;
     int seen = 0;
     for (int j = game_length - 2; j >= low; j -= 2)

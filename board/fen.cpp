@@ -138,13 +138,13 @@ void clear_hands() {
 // set_holdings_text: empties both hands, then fills them from "[White's pieces] [Black's pieces]".
 // A lone group is White's, or with `lone_group_by_case` both hands, upper case White's (the form
 // that follows a FEN placement). Letters read before a bad one stay; false on a bad one.
-bool set_holdings_text(const char* text, bool lone_group_by_case) {
+bool set_holdings_text(const char* text, bool lone_group_by_case, Reporter& out) {
     clear_hands();
     hands_cut = false;
     bool sound = read_hands(text, lone_group_by_case);
     count_material();
     if (hands_cut)
-        std::printf("Too many pieces: the board and the hands hold at most %d; the rest are left out.\n", MAX_PIECES);
+        out.notef("Too many pieces: the board and the hands hold at most %d; the rest are left out.\n", MAX_PIECES);
     return sound;
 }
 
@@ -255,11 +255,11 @@ const char* placement_problem(const Placement& placed, int white, bool reachable
         if (code >= W_PAWN && code <= B_BISHOP) pieces++;
         if (code == W_KING || code == B_KING) kings[code == B_KING]++, king_square[code == B_KING] = sq;
     }
-    if (variant != SUICIDE && (kings[0] != 1 || kings[1] != 1)) return FEN_BAD_KINGS;
+    if (game_rules->royal_king && (kings[0] != 1 || kings[1] != 1)) return FEN_BAD_KINGS;
     if (pieces > MAX_PIECES) return FEN_TOO_MANY;
     if (!reachable_only) return nullptr;
     if (pawn_on_edge_rank(placed)) return FEN_BAD_PAWN;
-    if (variant == SUICIDE) return nullptr;
+    if (!game_rules->royal_king) return nullptr;
     // The attack test reads the board and its piece lists: the placement stands there for the moment.
     BoardLists saved;
     save_lists(saved);
@@ -286,7 +286,7 @@ const char* position_problem() {
 // read_fields), and the placements that placement_problem names; *why then names the fault, when
 // why is given. Tests and the search's own set-ups may set odd placements; a position typed or
 // sent by an interface is taken with `reachable_only`.
-bool set_board_fen(const char* text, const char** why, bool reachable_only) {
+bool set_board_fen(const char* text, Reporter& out, const char** why, bool reachable_only) {
     const char* p = skip_blanks(text);
     Placement placed;
     const char* hands = nullptr;
@@ -333,7 +333,7 @@ bool set_board_fen(const char* text, const char** why, bool reachable_only) {
     rebuild_piece_list();
     compute_hash();
     if (hands)
-        set_holdings_text(hands, true);
+        set_holdings_text(hands, true, out);
     else
         count_material();
     assert(board_is_ok());

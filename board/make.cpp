@@ -21,16 +21,16 @@ int* const KING_SQUARE_OF[16] = {&not_a_king,    &not_a_king, &not_a_king, &not_
 // hold_key: the key of the k-th piece of a kind in hand (counts stay far below the table's width).
 inline uint32_t hold_key(int code, int k) { return static_cast<unsigned>(k) < BOARD_SIZE ? zobrist[code][k] : 0; }
 
-inline bool drop_variant() { return variant == CRAZYHOUSE || variant == BUGHOUSE; }
+inline bool drop_variant() { return game_rules->drops; }
 
-// hand_gain: a piece of code h enters the hand of side s (only crazyhouse keeps it there).
+// hand_gain: a piece of code h enters the hand of side s (kept there only where captures go to hand).
 inline void hand_gain(int s, int h) {
     if (s == 0)
         white_hand_value += hand_value[h];
     else
         black_hand_value += hand_value[h];
     material += piece_value[h];
-    if (variant == CRAZYHOUSE) {
+    if (game_rules->captures_to_hand) {
         hand_count[s]++;
         holdings[s][h]++;
         hold_hash ^= hold_key(h, holdings[s][h]);
@@ -44,7 +44,7 @@ inline void hand_loss(int s, int h) {
     else
         black_hand_value -= hand_value[h];
     material -= piece_value[h];
-    if (variant == CRAZYHOUSE) {
+    if (game_rules->captures_to_hand) {
         hold_hash ^= hold_key(h, holdings[s][h]);
         holdings[s][h]--;
         hand_count[s]--;

@@ -96,9 +96,9 @@ void perft(int depth) {
         perft_nodes++;
         return;
     }
-    if (variant == SUICIDE)
+    if (game_rules->captures == CAPTURES_GENERATED)
         perft_nodes += count_tree<ANY_MOVE>(depth, 0);
-    else if (variant == LOSERS)
+    else if (game_rules->captures == CAPTURES_LEGAL)
         perft_nodes += count_tree<CAPTURES_FIRST>(depth, in_check());
     else
         perft_nodes += count_tree<KING_SAFE>(depth, in_check());
@@ -106,7 +106,7 @@ void perft(int depth) {
 
 // perft_command: "perft N" counts to depth N (a missing number keeps the last depth) and prints the
 // true count with the time it took.
-void perft_command(const char* line, int* perft_depth) {
+void perft_command(const char* line, int* perft_depth, Reporter& out) {
     long depth = *perft_depth;
     if (std::strlen(line) > 6) {
         char* end = nullptr;
@@ -122,7 +122,7 @@ void perft_command(const char* line, int* perft_depth) {
     perft_nodes = 0;
     Stamp start = get_stamp();
     perft(*perft_depth);
-    std::printf("Raw nodes for depth %d: %ld\n", *perft_depth, static_cast<long>(perft_nodes));
+    out.notef("Raw nodes for depth %d: %ld\n", *perft_depth, static_cast<long>(perft_nodes));
     Stamp end = get_stamp();
-    std::printf("Time : %.2f\n", elapsed_centis(end, start) / 100.0);
+    out.notef("Time : %.2f\n", elapsed_centis(end, start) / 100.0);
 }

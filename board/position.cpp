@@ -61,6 +61,7 @@ int book_line_moves;
 int phase;
 int variant = NORMAL;
 int giveaway_mode;
+const Rules* game_rules = &rules_for(NORMAL, 0);
 int book_learn_count;
 
 namespace {
@@ -112,13 +113,17 @@ void init_zobrist() {
     hash_key = BOARD_KEY_START;
 }
 
+// set_variant: the game's variant and its rules record (the piece values are loaded apart, since a
+// bughouse partner may change them during a game).
+void set_variant(int which_variant, int giveaway) {
+    variant = which_variant;
+    giveaway_mode = giveaway;
+    game_rules = &rules_for(which_variant, giveaway);
+}
+
 // load_piece_values: copies the value table of a variant into piece_value.
 void load_piece_values(int which_variant) {
-    const int* table = PIECE_VALUES_NORMAL;
-    if (which_variant == CRAZYHOUSE || which_variant == BUGHOUSE) table = PIECE_VALUES_DROP;
-    if (which_variant == SUICIDE) table = PIECE_VALUES_SUICIDE;
-    if (which_variant == LOSERS) table = PIECE_VALUES_LOSERS;
-    std::memcpy(piece_value, table, sizeof(piece_value));
+    std::memcpy(piece_value, rules_for(which_variant, 0).piece_values, sizeof(piece_value));
 }
 
 // init_game: the standard start position with a fresh game state.
@@ -212,7 +217,7 @@ void count_material() {
     for (int sq = A1; sq <= H8; sq++)
         if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) material += piece_value[board[sq]];
     white_hand_value = black_hand_value = 0;
-    if (variant != CRAZYHOUSE && variant != BUGHOUSE) return;
+    if (!game_rules->drops) return;
     int* sums[2] = {&white_hand_value, &black_hand_value};
     for (int side = 0; side < 2; side++)
         for (int code = W_PAWN; code <= B_BISHOP; code++) {
@@ -261,6 +266,7 @@ void compute_phase() {
 // suicide a king square names a king of its colour whenever one stands on the board (edit mode can
 // place two).
 bool board_is_ok() {
+    if (game_rules != &rules_for(variant, giveaway_mode)) return false;
     int seen = 0, board_material = 0, kings[2] = {0, 0};
     uint32_t key = BOARD_KEY_START;
     for (int sq = 0; sq < BOARD_SIZE; sq++) {
@@ -284,8 +290,8 @@ bool board_is_ok() {
         if (code == W_KING || code == B_KING) kings[code == B_KING]++;
     }
     auto king_on = [](int sq, int code) { return sq >= A1 && sq <= H8 && board[sq] == code; };
-    if (variant != SUICIDE && kings[0] && !king_on(white_king_sq, W_KING)) return false;
-    if (variant != SUICIDE && kings[1] && !king_on(black_king_sq, B_KING)) return false;
+    if (game_rules->royal_king && kings[0] && !king_on(white_king_sq, W_KING)) return false;
+    if (game_rules->royal_king && kings[1] && !king_on(black_king_sq, B_KING)) return false;
     int listed = 0;
     for (int n = 1; n < PIECE_SLOTS; n++)
         if (piece_list[n]) {
@@ -307,10 +313,10 @@ bool board_is_ok() {
     if (std::popcount(side_pieces[0] | side_pieces[1]) != piece_count) return false;
     // In crazyhouse material also counts the pieces in hand; in bughouse it counts what captures gave
     // away to the partner as well.
-    if (variant == CRAZYHOUSE)
+    if (game_rules->captures_to_hand)
         for (int code = W_PAWN; code <= B_BISHOP; code++)
             board_material += (holdings[0][code] + holdings[1][code]) * piece_value[code];
-    if (variant != BUGHOUSE && board_material != material) return false;
+    if (!(game_rules->drops && !game_rules->captures_to_hand) && board_material != material) return false;
     return true;
 }
 

@@ -13,16 +13,6 @@
 uint32_t book_hashes[BOOK_GAME_MOVES];
 int book_sides[BOOK_GAME_MOVES];
 
-// binary_book_name: the file of a variant's binary book.
-const char* binary_book_name(int which_variant) {
-    switch (which_variant) {
-        case SUICIDE: return "sbook.bin";
-        case LOSERS: return "lbook.bin";
-        case CRAZYHOUSE: case BUGHOUSE: return "zbook.bin";
-        default: return "nbook.bin";
-    }
-}
-
 namespace {
 
 bool missing_book_told;  // "No BinBook found." was printed in this game
@@ -43,7 +33,7 @@ int legal_moves(Move* list) {
             list[count++] = all[i];
             capture |= all[i].captured != EMPTY || all[i].ep;
         }
-    if (variant != LOSERS || !capture) return count;
+    if (game_rules->captures != CAPTURES_LEGAL || !capture) return count;
     int kept = 0;
     for (int i = 0; i < count; i++)
         if (list[i].captured != EMPTY || list[i].ep) list[kept++] = list[i];
@@ -51,11 +41,11 @@ int legal_moves(Move* list) {
 }
 
 // report_unopened: why a book could not be opened, as the player needs to know it.
-void report_unopened(const char* name, StoreStatus status, const char* missing_text) {
+void report_unopened(Reporter& out, const char* name, StoreStatus status, const char* missing_text) {
     switch (status) {
-        case STORE_MISSING: std::printf("%s", missing_text); break;
-        case STORE_BUSY: std::printf("BinBook %s is in use by another engine; going on without it.\n", name); break;
-        default: std::printf("BinBook %s is not a usable book (%s); going on without it.\n", name, store_error_text()); break;
+        case STORE_MISSING: out.note(missing_text); break;
+        case STORE_BUSY: out.notef("BinBook %s is in use by another engine; going on without it.\n", name); break;
+        default: out.notef("BinBook %s is not a usable book (%s); going on without it.\n", name, store_error_text()); break;
     }
 }
 
@@ -66,14 +56,14 @@ void start_book_game() { missing_book_told = false; }
 
 // choose_binary_book_move: the book's move for the current position, or the empty move. Every
 // legal move whose position weighs enough is a candidate; the choice favours the most played.
-Move choose_binary_book_move() {
+Move choose_binary_book_move(Reporter& out) {
     // 1. The book.
-    const char* name = binary_book_name(variant);
+    const char* name = game_rules->binary_book;
     char path[DATA_PATH_SIZE];
     StoreStatus status;
     BookStore* store = open_store(data_file(name, path, sizeof(path)), STORE_READ, &status);
     if (!store) {
-        if (status != STORE_MISSING || !missing_book_told) report_unopened(name, status, "No BinBook found.\n");
+        if (status != STORE_MISSING || !missing_book_told) report_unopened(out, name, status, "No BinBook found.\n");
         missing_book_told |= status == STORE_MISSING;
         return Move{};
     }
@@ -88,7 +78,7 @@ Move choose_binary_book_move() {
         make_move(list, i);
         // 2.1. A book move must not repeat the game: the book is closed for the rest of it.
         if (is_repetition()) {
-            std::printf("Anti-book-rep-trick...\n");
+            out.notef("Anti-book-rep-trick...\n");
             book_line_moves = 50;
             unmake_move(list, i);
             close_store(store);
@@ -101,7 +91,7 @@ Move choose_binary_book_move() {
             raw++;
             char text[16];
             move_to_coord(list[i], text);
-            std::printf("Move %s: %ld times played, %d learned\n", text, static_cast<long>(record.played),
+            out.notef("Move %s: %ld times played, %d learned\n", text, static_cast<long>(record.played),
                         static_cast<int>(record.learned));
             long long weight = static_cast<long long>(record.played) + record.learned;
             if (weight >= BOOK_MIN_WEIGHT) {
@@ -113,7 +103,7 @@ Move choose_binary_book_move() {
     }
     ply = saved_ply;
     close_store(store);
-    std::printf("Book moves: raw: %d cut : %d\n", raw, cut);
+    out.notef("Book moves: raw: %d cut : %d\n", raw, cut);
     if (cut == 0) return Move{};
     // 3. A random bonus of up to 1.35 times the best weight; the rarely played never take part.
     long long best_weight = 0;
@@ -143,14 +133,14 @@ Move choose_binary_book_move() {
 // learn_from_result: adjusts the records of the game's last seven book positions by the outcome
 // (OUTCOME_WON, OUTCOME_LOST or OUTCOME_DRAWN for the engine), most for the last, and more against
 // a stronger opponent. A game teaches once: its book positions are forgotten afterwards.
-void learn_from_result(int outcome, int my_rating, int opp_rating) {
+void learn_from_result(int outcome, int my_rating, int opp_rating, Reporter& out) {
     // 1. The book, open for writing.
     if (book_learn_count <= 0 || variant == BUGHOUSE) return;
-    const char* name = binary_book_name(variant);
+    const char* name = game_rules->binary_book;
     StoreStatus status;
     BookStore* store = open_store(name, STORE_WRITE, &status);
     if (!store) {
-        report_unopened(name, status, "No BinBook found, not learning.\n");
+        report_unopened(out, name, status, "No BinBook found, not learning.\n");
         return;
     }
     // 2. The last positions, nearest the end of the book first.
@@ -168,25 +158,25 @@ void learn_from_result(int outcome, int my_rating, int opp_rating) {
         uint32_t key = book_key(book_hashes[i], book_sides[i]);
         BookRecord record;
         if (!fetch_record(store, key, &record)) {
-            std::printf("No hit in hashed book, not learning.\n");
+            out.notef("No hit in hashed book, not learning.\n");
             continue;
         }
         double weight = static_cast<double>(record.played) + record.learned;
         long long delta = std::fabs(weight * f) >= 1 ? static_cast<long long>(weight * f) : static_cast<long long>(f * 10);
         long long learned = record.learned + delta;
         if (std::llabs(learned) >= static_cast<long long>(record.played) * LEARN_LIMIT) continue;
-        std::printf("Learning opening %lu, played %lu, old score %ld, new score %ld\n",
+        out.notef("Learning opening %lu, played %lu, old score %ld, new score %ld\n",
                     static_cast<unsigned long>(book_hashes[i]), static_cast<unsigned long>(record.played),
                     static_cast<long>(record.learned), static_cast<long>(learned));
         record.learned = static_cast<int32_t>(learned);
         if (!replace_record(store, key, record)) {
-            std::printf("BinBook %s could not be written (%s).\n", name, store_error_text());
+            out.notef("BinBook %s could not be written (%s).\n", name, store_error_text());
             write_failed = true;
             break;
         }
     }
     // 3. What the file kept in memory is written out as it closes, and may fail then (a full disk).
     if (!close_store(store) && !write_failed)
-        std::printf("BinBook %s could not be written (%s).\n", name, store_error_text());
+        out.notef("BinBook %s could not be written (%s).\n", name, store_error_text());
     book_learn_count = 0;
 }

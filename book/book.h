@@ -81,7 +81,8 @@ struct BookBuilderHooks {
 struct LearnRecord {
     int depth;           // of the search that stored it, at most LEARN_MAX_DEPTH
     int black_to_move;
-    int best;            // list index of its best move, LEARN_NO_MOVE for none
+    int best;            // list index of its best move, LEARN_NO_MOVE for none: an index in the
+                         // generated list, so a new generation order makes old files wrong
     uint32_t key, hold;  // its board and hold keys
     int32_t score;       // for its side to move
 };
@@ -122,31 +123,32 @@ bool next_key(BookStore* store, uint32_t key, uint32_t* next);
 bool reorganize_store(BookStore* store);
 
 // text_book.cpp
-int load_text_book();
+int load_text_book(Reporter& out);
 // choose_text_book_move: a legal book move of the current position, or the empty move.
-Move choose_text_book_move();
+Move choose_text_book_move(Reporter& out);
 // seed_book_random: starts the book's random choices from `seed` (0: from the clock and the process).
 void seed_book_random(uint32_t seed);
 // book_random: a number from 0 to bound - 1, each equally likely.
 uint32_t book_random(uint32_t bound);
 
 // bin_book.cpp
-const char* binary_book_name(int which_variant);
 // choose_binary_book_move: a legal move from the binary book, or the empty move.
-Move choose_binary_book_move();
+// binary_book_name: the file of a variant's binary book.
+inline const char* binary_book_name(int which_variant) { return rules_for(which_variant, 0).binary_book; }
+Move choose_binary_book_move(Reporter& out);
 // start_book_game: a new game (or a new position or variant): a missing binary book is reported
 // at its first look-up, and not again until the next game.
 void start_book_game();
-void learn_from_result(int outcome, int my_rating, int opp_rating);
+void learn_from_result(int outcome, int my_rating, int opp_rating, Reporter& out);
 
 // book_builder.cpp
-PgnCounts replay_pgn_games(FILE* pgn, const PgnSink& sink);
-void build_book(const BookBuilderHooks& hooks);
+PgnCounts replay_pgn_games(FILE* pgn, const PgnSink& sink, Reporter& out);
+void build_book(const BookBuilderHooks& hooks, Reporter& out);
 
 // learn.cpp
 // open_learn_files: opens (creating where missing) the learn file of every variant in the
 // working folder, reporting those it cannot use.
-void open_learn_files();
+void open_learn_files(Reporter& out);
 void close_learn_files();
 // for_each_learned_position: visit(r) for every readable record of the variant's learn file.
 void for_each_learned_position(void (*visit)(const LearnRecord& r));
@@ -155,4 +157,4 @@ void for_each_learned_position(void (*visit)(const LearnRecord& r));
 // of the search. A decided result passes a depth of LEARN_MAX_DEPTH or more: after a root move
 // that the proof search refuted, the opponent to move has won, so the position is stored as
 // store_learned_position(MATE_BOUND, LEARN_NO_MOVE, LEARN_MAX_DEPTH).
-void store_learned_position(int score, int best_index, int depth);
+void store_learned_position(int score, int best_index, int depth, Reporter& out);

@@ -16,6 +16,8 @@
 
 namespace {
 
+Reporter* build_out;  // where the running replay or build reports (set as it starts)
+
 // ---------------------------------------------------------------------------
 // Reading PGN
 // ---------------------------------------------------------------------------
@@ -227,18 +229,18 @@ void report_bad_move(const Token& t, SanResult why, const PgnCounts& counts) {
     long skipped = counts.bad_moves;  // before this game
     if (skipped > REPORTED_GAMES) return;
     if (skipped == REPORTED_GAMES) {
-        std::printf("More games with bad moves: they are skipped without a message.\n");
+        build_out->notef("More games with bad moves: they are skipped without a message.\n");
         return;
     }
     char text[TOKEN_SIZE];
     printable(t.text, text, sizeof text);
     if (why == SAN_NO_MOVE) {
-        std::printf("Illegal move from PGN!\n");
-        std::printf("Game: %ld Move: %s\n", counts.games + 1, text);
+        build_out->notef("Illegal move from PGN!\n");
+        build_out->notef("Game: %ld Move: %s\n", counts.games + 1, text);
     } else {
-        std::printf("No move match! -%s-\n", text);
+        build_out->notef("No move match! -%s-\n", text);
     }
-    std::printf("Game %ld skipped.\n", counts.games + 1);
+    build_out->notef("Game %ld skipped.\n", counts.games + 1);
 }
 
 // play_token: plays a move text of the game, while its first BOOK_PLIES half-moves last.
@@ -274,7 +276,8 @@ void read_tag_pair(GameReplay& g, const Token& t) {
 // from the start position of the current variant, giving the sink the book key of the position
 // after each of them. A game with a move that cannot be read or played, a game of another variant
 // and a game from a set-up position give nothing. The position is left as the last game left it.
-PgnCounts replay_pgn_games(FILE* pgn, const PgnSink& sink) {
+PgnCounts replay_pgn_games(FILE* pgn, const PgnSink& sink, Reporter& out) {
+    build_out = &out;
     static PgnInput in;
     in = PgnInput{};
     in.file = pgn;
@@ -376,7 +379,7 @@ void write_pending(Build& b, bool at_end) {
             b.stored += !known;
             continue;
         }
-        std::printf("Could not write the book: %s.\n", store_error_text());
+        build_out->notef("Could not write the book: %s.\n", store_error_text());
         b.failed = true;
     }
     b.pending.clear();
@@ -404,7 +407,7 @@ void report_progress(const PgnCounts& counts, void* context) {
     double t = seconds_since(b.start);
     if (t - b.last_report < PROGRESS_SECONDS) return;
     b.last_report = t;
-    std::printf("%ld games read, %ld positions stored, %.1f s\n", counts.games,
+    build_out->notef("%ld games read, %ld positions stored, %.1f s\n", counts.games,
                 b.stored + static_cast<long>(b.pending.size()), t);
 }
 
@@ -425,18 +428,18 @@ bool weed_book(BookStore* store, long weeded_before) {
             more = has_next;
             key = next;
         }
-        std::printf("Weeded %ld moves.\n", weeded);
+        build_out->notef("Weeded %ld moves.\n", weeded);
         if (weeded == 0) {
-            std::printf("%d unique positions.\n", visited);
+            build_out->notef("%d unique positions.\n", visited);
             break;
         }
     }
-    std::printf("Reorganizing BinBook.\n");
+    build_out->notef("Reorganizing BinBook.\n");
     if (!reorganize_store(store)) {
-        std::printf("Could not reorganize the book: %s.\n", store_error_text());
+        build_out->notef("Could not reorganize the book: %s.\n", store_error_text());
         return false;
     }
-    std::printf("Done.\n");
+    build_out->notef("Done.\n");
     return true;
 }
 
@@ -469,33 +472,34 @@ size_t read_key_cache_size(char* answer) {
 // variant's binary book from the openings of the file's games. The book is written under a name
 // of its own and takes the book's name only when complete, so that a failed build leaves the old
 // book, and an engine reading it meanwhile, undisturbed. Every failure returns to the prompt.
-void build_book(const BookBuilderHooks& hooks) {
+void build_book(const BookBuilderHooks& hooks, Reporter& out) {
+    build_out = &out;
     // 1. The PGN file.
     char answer[ANSWER_SIZE] = "";
-    std::printf("\nName of PGN book:");
+    build_out->notef("\nName of PGN book:");
     if (!hooks.read_answer(answer)) answer[0] = '\0';
     FILE* pgn = open_pgn(trim(answer));
     if (!pgn) {
-        std::printf("PGN book not found!\n");
+        build_out->notef("PGN book not found!\n");
         return;
     }
     // 2. A new, empty book beside the old one.
-    const char* name = binary_book_name(variant);
+    const char* name = game_rules->binary_book;
     char temporary[64];
     std::snprintf(temporary, sizeof temporary, "%s.%ld.new", name, static_cast<long>(getpid()));
     StoreStatus status;
     BookStore* store = open_store(temporary, STORE_NEW, &status);
     if (!store) {
-        std::printf("Error opening binbook.\n");
+        build_out->notef("Error opening binbook.\n");
 #if !VEKNA_WITH_GDBM
-        std::printf("This engine was built without gdbm: it has no binary books.\n");
+        build_out->notef("This engine was built without gdbm: it has no binary books.\n");
 #endif
         std::fclose(pgn);
         remove_build_files(temporary);  // a full disk leaves a file that could not be set up
         return;
     }
     // 3. The KeyCache size.
-    std::printf("\nSize of KeyCache (bytes):");
+    build_out->notef("\nSize of KeyCache (bytes):");
     bool answered = hooks.read_answer(answer);
     size_t key_cache_size = answered ? read_key_cache_size(answer) : 0;
     auto give_up = [&] {
@@ -508,55 +512,55 @@ void build_book(const BookBuilderHooks& hooks) {
         return;
     }
     if (key_cache_size == 0) {
-        std::printf("The KeyCache size must be a number of bytes above 0 (an empty answer takes %ld).\n",
+        build_out->notef("The KeyCache size must be a number of bytes above 0 (an empty answer takes %ld).\n",
                     DEFAULT_KEY_CACHE);
         give_up();
         return;
     }
     // 4. Room for the KeyCache.
-    std::printf("Freeing hash and eval cache\n");
+    build_out->notef("Freeing hash and eval cache\n");
     hooks.release_tables();
-    std::printf("Allocating keycache\n");
+    build_out->notef("Allocating keycache\n");
     unsigned char* key_cache = static_cast<unsigned char*>(std::calloc(key_cache_size, 1));
     if (!key_cache) {
-        std::printf("Not enough RAM!\n");
+        build_out->notef("Not enough RAM!\n");
         give_up();
         hooks.restore_tables();
         return;
     }
     // 5. The games.
-    std::printf("Building\n");
+    build_out->notef("Building\n");
     Build build{store, key_cache, key_cache_size, 0, false, get_stamp(), 0.0, false, 0, {}};
-    PgnCounts counts = replay_pgn_games(pgn, PgnSink{add_book_position, report_progress, &build});
+    PgnCounts counts = replay_pgn_games(pgn, PgnSink{add_book_position, report_progress, &build}, out);
     write_pending(build, true);
     double read_time = seconds_since(build.start);
-    std::printf("Read %ld games in %.2f s (%.0f games/s): %ld used, %ld skipped for a bad move, "
+    build_out->notef("Read %ld games in %.2f s (%.0f games/s): %ld used, %ld skipped for a bad move, "
                 "%ld skipped as another variant or a set-up position.\n",
                 counts.games, read_time, read_time > 0 ? counts.games / read_time : 0.0, counts.used,
                 counts.bad_moves, counts.other_games);
-    std::printf("%ld positions counted, %ld stored.\n", counts.positions, build.stored + build.weeded);
+    build_out->notef("%ld positions counted, %ld stored.\n", counts.positions, build.stored + build.weeded);
     // 6. Only the positions played often enough stay.
     std::free(key_cache);
     bool ok = !build.failed;
     if (ok) {
-        std::printf("\nWeeding book moves.\n");
+        build_out->notef("\nWeeding book moves.\n");
         ok = weed_book(store, build.weeded);
     }
     // 7. The new book, written out whole, takes the book's name; the tables come back.
     if (!close_store(store) && ok) {
-        std::printf("Could not write the book: %s.\n", store_error_text());
+        build_out->notef("Could not write the book: %s.\n", store_error_text());
         ok = false;
     }
     std::fclose(pgn);
     if (ok && std::rename(temporary, name) != 0) {
-        std::printf("Could not rename %s to %s.\n", temporary, name);
+        build_out->notef("Could not rename %s to %s.\n", temporary, name);
         ok = false;
     }
     if (!ok) {
         remove_build_files(temporary);
-        std::printf("The book was not changed.\n");
+        build_out->notef("The book was not changed.\n");
     } else {
-        std::printf("Book %s built in %.2f s.\n", name, seconds_since(build.start));
+        build_out->notef("Book %s built in %.2f s.\n", name, seconds_since(build.start));
     }
     hooks.restore_tables();
     init_game();

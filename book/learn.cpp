@@ -24,7 +24,8 @@ struct LearnFile {
     int fd;
     bool failure_told;  // a store failed and the user was told, once a session
 };
-enum { STANDARD_FILE, CRAZYHOUSE_FILE, SUICIDE_FILE, LOSERS_FILE, GIVEAWAY_FILE, LEARN_FILES };
+// By the rules' learn_file: LEARN_STANDARD, LEARN_CRAZYHOUSE, LEARN_SUICIDE, LEARN_LOSERS, LEARN_GIVEAWAY.
+constexpr int LEARN_FILES = LEARN_GIVEAWAY + 1;
 LearnFile learn_files[LEARN_FILES] = {
     {"standard.lrn", "standard", -1, false}, {"bug.lrn", "crazyhouse", -1, false},
     {"suicide.lrn", "suicide", -1, false},   {"losers.lrn", "losers", -1, false},
@@ -32,16 +33,7 @@ LearnFile learn_files[LEARN_FILES] = {
 };
 
 // learn_file: the current game's file (bughouse shares crazyhouse's), or null.
-LearnFile* learn_file() {
-    switch (variant) {
-        case NORMAL: return &learn_files[STANDARD_FILE];
-        case CRAZYHOUSE:
-        case BUGHOUSE: return &learn_files[CRAZYHOUSE_FILE];
-        case SUICIDE: return &learn_files[giveaway_mode ? GIVEAWAY_FILE : SUICIDE_FILE];
-        case LOSERS: return &learn_files[LOSERS_FILE];
-        default: return nullptr;
-    }
-}
+LearnFile* learn_file() { return &learn_files[game_rules->learn_file]; }
 
 // learn_fd: the descriptor of the current game's file, or -1.
 int learn_fd() {
@@ -161,14 +153,14 @@ int open_regular(const char* name, int flags) {
 
 // open_learn_files: every learn file open for update, created empty where missing. A file is
 // never truncated, so that an engine starting beside another keeps what that one writes.
-void open_learn_files() {
+void open_learn_files(Reporter& out) {
     close_learn_files();
     for (LearnFile& f : learn_files) {
         f.fd = open_regular(f.name, 0);
         if (f.fd >= 0) continue;
-        std::printf("No %s learn file.\n", f.stem);
+        out.notef("No %s learn file.\n", f.stem);
         f.fd = open_regular(f.name, O_CREAT);
-        if (f.fd < 0) std::printf("Error creating %s learn file.\n", f.stem);
+        if (f.fd < 0) out.notef("Error creating %s learn file.\n", f.stem);
     }
 }
 
@@ -181,9 +173,9 @@ void close_learn_files() {
 }
 
 // store_learned_position: writes the current position's record into the next slot of the ring.
-void store_learned_position(int score, int best_index, int depth) {
+void store_learned_position(int score, int best_index, int depth, Reporter& out) {
     // 1. Report.
-    std::printf("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best_index, depth, hash_key);
+    out.notef("Learning score: %d  best: %d  depth:%d  hash: %X\n", score, best_index, depth, hash_key);
     // 2. The game's file.
     int fd = learn_fd();
     if (fd < 0) return;
@@ -212,7 +204,7 @@ void store_learned_position(int score, int best_index, int depth) {
     // 5. A full disk loses the record: say so once a session, then go on without a word.
     LearnFile* f = learn_file();
     if (!stored && f && !f->failure_told) {
-        std::printf("Could not store learning in %s (%s); the engine plays on without it.\n", f->name,
+        out.notef("Could not store learning in %s (%s); the engine plays on without it.\n", f->name,
                     std::strerror(error));
         f->failure_told = true;
     }

@@ -11,30 +11,15 @@ char book_lines[BOOK_LINES][BOOK_LINE_CHARS + 1];  // move texts, four character
 unsigned char book_marks[BOOK_LINES][BOOK_MARKS];  // mark of move k of line n in book_marks[n][k + 1]
 int book_line_count;                               // lines loaded
 
-namespace {
-
-// text_book_name: the file of a variant's text book.
-const char* text_book_name(int which_variant) {
-    switch (which_variant) {
-        case CRAZYHOUSE: return "zh.opn";
-        case BUGHOUSE: return "bug.opn";
-        case SUICIDE: return "suicide.opn";
-        case LOSERS: return "losers.opn";
-        default: return "normal.opn";
-    }
-}
-
-}  // namespace
-
 // load_text_book: reads the current variant's text book into the tables; 0 when the file cannot
 // be opened (the tables are then empty).
-int load_text_book() {
+int load_text_book(Reporter& out) {
     // 1. Empty tables.
     std::memset(book_lines, 0, sizeof book_lines);
     std::memset(book_marks, 0, sizeof book_marks);
     book_line_count = 0;
     // 2. The file.
-    const char* name = text_book_name(variant);
+    const char* name = game_rules->text_book;
     char path[DATA_PATH_SIZE];
     FILE* file = std::fopen(data_file(name, path, sizeof(path)), "r");
     if (!file) return 0;
@@ -84,10 +69,10 @@ int load_text_book() {
     book_line_count = n < BOOK_LINES ? n : BOOK_LINES;
     if (n < BOOK_LINES) book_lines[n][0] = '\0';
     if (long_lines)
-        std::printf("%s: %d %s longer than %d move characters %s cut.\n", name, long_lines,
+        out.notef("%s: %d %s longer than %d move characters %s cut.\n", name, long_lines,
                     long_lines == 1 ? "line" : "lines", BOOK_LINE_CHARS, long_lines == 1 ? "was" : "were");
     if (dropped_lines)
-        std::printf("%s: %d %s beyond the first %d %s ignored.\n", name, dropped_lines,
+        out.notef("%s: %d %s beyond the first %d %s ignored.\n", name, dropped_lines,
                     dropped_lines == 1 ? "line" : "lines", BOOK_LINES, dropped_lines == 1 ? "was" : "were");
     return 1;
 }
@@ -95,7 +80,7 @@ int load_text_book() {
 // choose_text_book_move: a legal move of the current position that the book gives after the
 // game's moves so far, chosen at random with the weight of the lines that give it; the empty
 // move when there is none.
-Move choose_text_book_move() {
+Move choose_text_book_move(Reporter& out) {
     static Move candidates[BOOK_LINES];
     int m = book_line_moves, count = 0;
     if (m < 0 || m >= BOOK_MARKS - 1) return Move{};
@@ -123,7 +108,7 @@ Move choose_text_book_move() {
     }
     // 3. One of them.
     if (count == 0) return Move{};
-    std::printf("Book moves: %d\n", count);
+    out.notef("Book moves: %d\n", count);
     return candidates[book_random(static_cast<uint32_t>(count))];
 }
 

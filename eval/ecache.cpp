@@ -30,16 +30,16 @@ void* zeroed_table(size_t bytes) {
 
 // allocate_eval_cache: a zeroed table of `entries` entries (the default size when not positive);
 // false, after the message, when the memory cannot be had.
-bool allocate_eval_cache(int entries) {
+bool allocate_eval_cache(int entries, Reporter& out) {
     free_eval_cache();
     ecache_size = entries > 0 ? entries : DEFAULT_ECACHE_SIZE;
     ecache_modulo_magic = modulo_magic(static_cast<uint32_t>(ecache_size));
     ecache = static_cast<ECacheEntry*>(zeroed_table(ecache_size * sizeof(ECacheEntry)));
     if (!ecache) {
-        std::printf("Out of memory allocating ECache.\n");
+        out.notef("Out of memory allocating ECache.\n");
         return false;
     }
-    std::printf("Allocated %lu eval cache entries, totalling %lu bytes.\n",
+    out.notef("Allocated %lu eval cache entries, totalling %lu bytes.\n",
                 static_cast<unsigned long>(ecache_size),
                 static_cast<unsigned long>(ecache_size * sizeof(ECacheEntry)));
     return true;

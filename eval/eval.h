@@ -87,7 +87,7 @@ int eval_losers();
 
 // ecache.cpp
 void* zeroed_table(size_t bytes);
-bool allocate_eval_cache(int entries);
+bool allocate_eval_cache(int entries, Reporter& out);
 void clear_eval_cache();
 void free_eval_cache();
 

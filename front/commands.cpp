@@ -66,7 +66,7 @@ constexpr const char* HELP_LINES[] = {
     "fritz:           new games keep the tables and the book",
     "help:            this list",
     "Interface words: protover, accepted, rejected, time, otim, random, ?,",
-    "                 partner, $partner, ptell (bughouse partners)",
+    "                 playother, partner, $partner, ptell (bughouse partners)",
     "auto:            computer plays both sides",
 };
 
@@ -155,17 +155,15 @@ void remove_assumed_pieces();
 // start_normal_game: the normal-chess start position and a fresh game record and clock limits.
 void start_normal_game(bool clear_tables) {
     load_piece_values(NORMAL);
-    variant = NORMAL;
-    giveaway_mode = 0;
+    set_variant(NORMAL, 0);
     init_game();
     compute_hash();
     if (clear_tables) {
         clear_hash_tables();
-        load_text_book();
+        load_text_book(front_reporter());
         clear_eval_cache();
     }
     fixed_time = 0;
-    pn_root_side = 0;
     computer_side = 0;
     virtual_hand_wanted = false;
     assumed_in_hand[0] = assumed_in_hand[1] = 0;
@@ -246,14 +244,13 @@ void choose_variant(const char* line) {
         return;
     }
     // 2. The rules and values.
-    variant = chosen->number;
-    giveaway_mode = chosen->giveaway;
+    set_variant(chosen->number, chosen->giveaway);
     load_piece_values(variant);
     if (variant != BUGHOUSE) {
         remove_assumed_pieces();
         virtual_hand_wanted = false;
     }
-    if (variant != CRAZYHOUSE && variant != BUGHOUSE) set_holdings_text("", false);  // no hands here
+    if (!game_rules->drops) set_holdings_text("", false, front_reporter());  // no hands here
     // 3. The position under the new rules.
     if (const char* why = position_problem()) {
         if (!xboard_mode) std::printf("The position cannot stand in %s (%s): the game starts from the initial position.\n",
@@ -270,12 +267,12 @@ void choose_variant(const char* line) {
         if (board[sq] == B_KING) black_king_sq = sq;
     }
     count_material();  // in the new values
-    load_text_book();
+    load_text_book(front_reporter());
     start_book_game();
     compute_hash();
     hash_history[game_length] = hash_key;
     clear_hash_tables();
-    clear_eval_cache();
+    clear_eval_cache();    if (variant == BUGHOUSE) partner_game_starts();
 }
 
 // Set-up ----------------------------------------------------------------------------------------
@@ -364,7 +361,6 @@ void set_engine_side(int engine_white) {
 // has just passed a square for the new side to take on, and the game record starts again from it,
 // since its moves would no longer alternate with the side to move when taken back.
 void set_side_to_move(int white) {
-    pn_root_side = !white;
     if (white_to_move == white) return;
     white_to_move = white;
     ep_square = 0;
@@ -377,7 +373,7 @@ void set_side_to_move(int white) {
 void setboard(const char* line) {
     const char* fen = after(line, 10);
     const char* why = "";
-    if (!set_board_fen(fen, &why, true)) {
+    if (!set_board_fen(fen, front_reporter(), &why, true)) {
         report_illegal_position(why);
         return;
     }
@@ -514,7 +510,6 @@ void undo_command() {
         return;
     }
     take_back_one();
-    pn_root_side ^= 1;
     if (xboard_mode) return;
     char taken[32];
     numbered_move(game_length, taken, sizeof(taken));
@@ -577,10 +572,10 @@ void book_command() {
             free_eval_cache();
         },
         [] {
-            if (!allocate_hash_tables() || !allocate_eval_cache(ecache_size)) std::exit(1);
+            if (!allocate_hash_tables(front_reporter()) || !allocate_eval_cache(ecache_size, front_reporter())) std::exit(1);
         },
     };
-    build_book(HOOKS);
+    build_book(HOOKS, front_reporter());
     start_game_record();
 }
 
@@ -589,11 +584,11 @@ void result_command(const char* line) {
     if (!learning_on) return;
     bool engine_white = computer_side == 1;
     if (std::strstr(line, "1-0"))
-        learn_from_result(engine_white ? OUTCOME_WON : OUTCOME_LOST, my_rating, opp_rating);
+        learn_from_result(engine_white ? OUTCOME_WON : OUTCOME_LOST, my_rating, opp_rating, front_reporter());
     else if (std::strstr(line, "0-1"))
-        learn_from_result(engine_white ? OUTCOME_LOST : OUTCOME_WON, my_rating, opp_rating);
+        learn_from_result(engine_white ? OUTCOME_LOST : OUTCOME_WON, my_rating, opp_rating, front_reporter());
     else if (std::strstr(line, "1/2-1/2"))
-        learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating);
+        learn_from_result(OUTCOME_DRAWN, my_rating, opp_rating, front_reporter());
 }
 
 void print_help() {
@@ -630,8 +625,7 @@ void protover() {
 void analyze() {
     search_mode.analyzing = 1;
     search_mode.pondering = 1;
-    Move ignored{};
-    search_position(&ignored);
+    search_position();
     ply = 0;
 }
 
@@ -655,7 +649,7 @@ void feature_rejected(const char* name) {
 // switch_to_suicide: the tables are suicide's, so the commands that use them play suicide from
 // then on; the console is told when that changes the game.
 void switch_to_suicide(const char* command) {
-    if (!xboard_mode && (variant != SUICIDE || giveaway_mode))
+    if (!xboard_mode && !game_rules->suicide_tables)
         std::printf("%s uses the suicide tables: the game is now suicide.\n", command);
     choose_variant("suicide");
 }
@@ -663,7 +657,7 @@ void switch_to_suicide(const char* command) {
 // build_tables: "buildegtb": every suicide table generated and written under stb/, then used.
 void build_tables() {
     switch_to_suicide("buildegtb");
-    if (generate_suicide_tables()) tables_loaded = 1;
+    if (generate_suicide_tables(front_reporter())) tables_loaded = 1;
 }
 
 // lookup: "lookup": the table value of the position for the side to move, and what it means.
@@ -682,12 +676,43 @@ void lookup() {
         return;
     }
     Move list[MOVE_LIST_SIZE];
-    int plies = gen_moves(list, ALL_MOVES) ? 128 - std::abs(v) : 0;
+    int plies = gen_moves(list, ALL_MOVES) ? table_plies_to_end(v) : 0;
     std::printf("The side to move %s; the game ends in %d %s\n", v > 0 ? "wins" : "loses", plies,
                 plies == 1 ? "ply" : "plies");
 }
 
 // Proof search -----------------------------------------------------------------------------------
+
+// print_verdict: what "prove" found; for a win its line, the server's announcement, and the result
+// when the game is already over.
+void print_verdict(const ProofVerdict& verdict) {
+    if (!verdict.searched) return;
+    if (verdict.result != PROOF_WON) {
+        std::printf(verdict.result == PROOF_LOST ? "This position is LOST.\n" : "This position is UNKNOWN.\n");
+        return;
+    }
+    std::printf("This position is WON.\nPV: ");
+    for (int q = 0; q < verdict.length; q++) {
+        char text[16];
+        move_to_coord(verdict.line[q], text);
+        std::printf("%s ", text);
+    }
+    int p = verdict.length;
+    if (!forced_win_announced && xboard_mode && search_mode.show_thinking) {
+        forced_win_announced = 1;
+        std::printf("\ntellics kibitz Forced win in %d moves.\n", (verdict.plies + 1) / 2);
+    }
+    if (p == 0) {
+        if (verdict.attacker == 0) {
+            std::printf("\n1-0 {White mates}\n");
+            game_result = RESULT_WHITE_WINS;
+        } else {
+            std::printf("\n0-1 {Black mates}\n");
+            game_result = RESULT_BLACK_WINS;
+        }
+    }
+    std::printf("\n");
+}
 
 // prove_command: asks for the seconds, then proves or disproves the position within them.
 void prove_command() {
@@ -707,7 +732,7 @@ void prove_command() {
     }
     pn_time = seconds * 100 >= 1 ? static_cast<int>(seconds * 100) : 1;
     std::printf("\n");
-    prove_position(ProofIO{input_pending, xboard_mode, search_mode.show_thinking});
+    print_verdict(prove_position(ProofIO{input_pending, search_mode.show_thinking, tt_store_decided}, front_reporter()));
 }
 
 // The table ------------------------------------------------------------------------------------------
@@ -730,17 +755,17 @@ const Command COMMANDS[] = {
          if (!search_mode.analyzing) shutdown_engine();
          search_mode.analyzing = 0;
          search_mode.pondering = 0;
-         time_for_move = 0;
+         game_search.time_for_move = 0;
      }},
     {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
     {"d", EXACT, [](char*) { loop.diagram_on ^= 1; }},
-    {"perft", PREFIX, [](char* line) { perft_command(line, &loop.perft_depth); }},
+    {"perft", PREFIX, [](char* line) { perft_command(line, &loop.perft_depth, front_reporter()); }},
     {"new", EXACT, [](char*) { new_game(); }},
     {"xboard", EXACT, [](char*) { enter_xboard(); }},
     {"nodes", EXACT,
      [](char*) {
-         std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes),
-                     nodes ? 100.0 * qnodes / nodes : 0.0);
+         std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.nodes),
+                     game_search.nodes ? 100.0 * game_search.qnodes / game_search.nodes : 0.0);
      }},
     {"nps", EXACT, [](char*) { print_nps(); }},
     {"post", EXACT, [](char*) { search_mode.show_thinking = 1; }},
@@ -902,9 +927,10 @@ void apply_holding(const char* line) {
         print_hands();
         return;
     }
-    set_holdings_text(line, false);
+    set_holdings_text(line, false, front_reporter());
     clear_eval_cache();
     add_virtual_pieces();
+    partner_hands_changed();
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.

@@ -34,7 +34,7 @@ constexpr long long TABLE_VALUE_LIMIT = 100000;  // keeps the evaluation's sums 
 constexpr double MAX_TABLE_SCALE = 100;
 constexpr int SHOWN_TEXT = 40;                // characters of a bad line that a message repeats
 constexpr size_t HASH_ENTRY_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one slot of all three
-constexpr size_t PN_NODE_BYTES = 64;          // about a proof node with its share of child pointers
+constexpr size_t PN_NODE_BYTES = sizeof(PNNode);  // a proof node's record; its children are records too
 
 constexpr int TROPISM_ROWS = static_cast<int>(std::size(ZH_TROPISM));
 constexpr int TROPISM_READ = static_cast<int>(std::size(ZH_TROPISM[0])) - 1;  // distance 0 is not read
@@ -301,9 +301,9 @@ void read_config() {
     // 2. The tropism tables by square pair.
     build_tropism_tables();
     // 3. The tables.
-    if (!allocate_hash_tables()) {
+    if (!allocate_hash_tables(front_reporter())) {
         std::printf("Out of memory allocating hashtables.\n");
         std::exit(1);
     }
-    if (!allocate_eval_cache(ecache_size)) std::exit(1);
+    if (!allocate_eval_cache(ecache_size, front_reporter())) std::exit(1);
 }

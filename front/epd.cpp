@@ -251,7 +251,7 @@ bool sound_position() {
             int code = board[square_of(file, rank)];
             if (code == W_PAWN || code == B_PAWN) return false;
         }
-    if (variant == SUICIDE) return true;
+    if (!game_rules->royal_king) return true;
     return white_to_move ? !is_attacked(black_king_sq, 1) : !is_attacked(white_king_sq, 0);
 }
 
@@ -315,7 +315,6 @@ void print_rate(const char* label, long rounds, long start_millis) {
 void hand_board_to_user() {
     start_game_record();
     game_result = RESULT_NONE;
-    pn_root_side = !white_to_move;
     computer_side = !white_to_move;
 }
 
@@ -386,7 +385,7 @@ void run_epd_suite() {
             why = "it is longer than 2000 characters";
         else if (!split_position(line, position, &why))
             ;
-        else if (!set_board_fen(position.fen))
+        else if (!set_board_fen(position.fen, front_reporter()))
             why = "its placement is not a position of this variant";
         else if (!sound_position())
             why = "its position cannot arise in a game";
@@ -411,7 +410,6 @@ void run_epd_suite() {
         start_game_record();
         std::printf("\nPosition %d (line %d)%s%s\n", positions, line_number, ops.id[0] ? ": " : "", ops.id);
         print_board(stdout, 1);
-        pn_forced = 0;
         // 2.2 The time of the previous search.
         std::printf("Time: %f\n", last_millis / 1000.0);
         // 2.3 A line that came in meanwhile would end the search at once.
@@ -421,23 +419,23 @@ void run_epd_suite() {
         }
         // 2.4 The search.
         fixed_time = seconds * 100;
-        Move best{};
         Stamp start = get_stamp();
-        search_position(&best);
+        Decision decision = search_position();
+        Move best = decision.move;
         Stamp end = get_stamp();
         ply = 0;
         last_millis = millis_between(end, start);
         // 2.5 Statistics, with true node counts.
-        std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), nodes ? 100.0 * qnodes / nodes : 0.0);
+        std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.nodes), game_search.nodes ? 100.0 * game_search.qnodes / game_search.nodes : 0.0);
         if (last_millis > 0)
-            std::printf("NPS: %ld\n", static_cast<long>(nodes / (last_millis / 1000.0)));
+            std::printf("NPS: %ld\n", static_cast<long>(game_search.nodes / (last_millis / 1000.0)));
         else
             std::printf("NPS: N/A\n");
         print_search_counters();
         std::printf("Material score: %d   Eval : %d\n", material, evaluate());
         std::printf("\n");
         // 2.6 A forced win proved by the proof search counts as it stands.
-        bool found = pn_forced;
+        bool found = decision.forced;
         if (!found) {
             found = solves(ops, best);
             std::printf(found ? "Solution found.\n" : "Solution not found.\n");
@@ -482,7 +480,7 @@ void run_epd_suite() {
 // evaluation, each timed on a fixed position, which stays on the board.
 void run_speed_test() {
     // 1. The fixed position.
-    set_board_fen(SPEED_TEST_FEN);
+    set_board_fen(SPEED_TEST_FEN, front_reporter());
     fifty = 0;
     hand_board_to_user();
     Move moves[MOVE_LIST_SIZE];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../board/board.h"
+#include "../board/reporter.h"
 
 constexpr const char* ENGINE_NAME = "Vekna 11.2SE QZ";
 constexpr int INPUT_LINE_SIZE = 256;  // 255 characters and the terminator
@@ -16,6 +17,7 @@ extern int moves_left_counter;
 // Bughouse partner state.
 extern int sit_mode, partner_dead, partner_piece_sit, trade_freely;
 extern int no_virtual_hand;
+extern int64_t partner_clock, partner_opp_clock;  // as the partner told them, centiseconds; -1 untold
 extern char last_holding_text[320];  // both hands at their fullest fit
 
 // Configuration.
@@ -31,3 +33,8 @@ int read_line(char* line);
 // commands.cpp
 void apply_holding(const char* line);
 void shutdown_engine();
+
+// report.cpp
+extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces
+Reporter& front_reporter();
+Reporter& console_reporter();

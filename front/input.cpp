@@ -7,6 +7,7 @@
 
 #include "../search/search.h"
 #include "front.h"
+#include "loop.h"
 
 namespace {
 
@@ -76,16 +77,12 @@ int input_pending() {
     }
     std::ungetc(c, stdin);
     if (search_mode.pondering) return 1;
-    return (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 0 : 1;
+    return game_rules->drops ? 0 : 1;
 }
 
 // print_status: the analysis status line for the interface.
 void print_status() {
-    long elapsed = elapsed_centis(get_stamp(), search_start);
-    if (xboard_mode == 1)
-        std::printf("stat01: %ld %ld %d %d %d\n", elapsed, static_cast<long>(nodes), iteration_depth,
-                    root_moves_left, root_moves_total);
-    else
-        std::printf("stat01: %ld %ld %d %d %d %s\n", elapsed, static_cast<long>(nodes),
-                    iteration_depth, root_moves_left, root_moves_total, root_move_text);
+    const SearchState& g = game_search;
+    front_reporter().status(SearchStatus{elapsed_centis(get_stamp(), g.search_start), g.nodes, g.iteration_depth,
+                                         g.root_moves_left, g.root_moves_total, g.root_move_text});
 }

@@ -25,49 +25,44 @@ char last_holding_text[320];
 
 // The loop's own state.
 LoopState loop;
+SearchState game_search;  // large: static storage
+Decision last_decision;  // the engine's last decision, for its speed
+
+namespace {
+
+// search_counters: the counters of the game's search and of the services it used.
+SearchCounters search_counters() {
+    const SearchState& g = game_search;
+    double nps = last_decision.search_seconds > 0 ? g.nodes / last_decision.search_seconds : 0;
+    return SearchCounters{g.nodes,        g.qnodes,          nps,
+                          ecache_probes,  ecache_hits,       tt_stores,
+                          tt_probes,      tt_hits,           g.null_tries,
+                          g.null_cuts,    g.threat_extensions, g.check_extensions,
+                          g.razor_drop_count, g.razor_material_count, egtb_hits,
+                          egtb_probes,    g.first_move_cutoffs, g.all_cutoffs};
+}
+
+}  // namespace
 
 // print_nps: the speed of the last alpha-beta search (its nodes over its own time, as the whisper
 // shows it), as the statistics and the "nps" command show it.
-void print_nps() {
-    if (search_seconds > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(nodes / search_seconds));
-    else
-        std::printf("NPS: N/A\n");
-}
+void print_nps() { front_reporter().speed(search_counters()); }
 
 // print_search_counters: the cache, table, pruning and ordering lines of the statistics.
-void print_search_counters() {
-    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", static_cast<long>(ecache_probes),
-                static_cast<long>(ecache_hits), ecache_hits / (ecache_probes + 1.0) * 100);
-    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(tt_stores),
-                static_cast<long>(tt_probes), static_cast<long>(tt_hits), tt_hits / (tt_probes + 1.0) * 100);
-    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", static_cast<int>(null_tries),
-                static_cast<int>(null_cuts), null_cuts * 100 / (null_tries + 1.0),
-                static_cast<int>(threat_extensions));
-    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
-                static_cast<long>(check_extensions), static_cast<long>(razor_drop_count),
-                static_cast<long>(razor_material_count));
-    std::printf("EGTB Hits: %d  EGTB Probes: %d  Efficiency: %3.1f%%\n", static_cast<int>(egtb_hits),
-                static_cast<int>(egtb_probes), egtb_hits * 100 / (egtb_probes + 1.0));
-    std::printf("Move ordering : %f%%\n", first_move_cutoffs * 100 / (all_cutoffs + 1.0));
-}
+void print_search_counters() { front_reporter().counters(search_counters()); }
 
 namespace {
 
 // print_statistics: the block printed after every move the engine plays.
 void print_statistics() {
-    double qshare = nodes ? 100.0 * qnodes / nodes : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qshare);
-    print_nps();
-    print_search_counters();
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
-                evaluate(), white_hand_value, black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", hash_key, hold_hash);
+    SearchCounters counted = search_counters();  // before the evaluation below counts its own probe
+    int eval = evaluate();
+    front_reporter().statistics(counted, material, eval, white_hand_value, black_hand_value, hash_key, hold_hash);
 }
 
 // append_book_line: extends the game's opening line with one more move text.
 void append_book_line(const char* text) {
-    if (book_line_moves < 40) {
+    if (book_line_moves < BOOK_MAX_LINE_MOVES) {
         if (book_line_moves == 0) book_line[0] = '\0';
         size_t used = std::strlen(book_line);
         std::snprintf(book_line + used, sizeof(book_line) - used, "%s", text);
@@ -89,7 +84,7 @@ void play_on_record(const Move& move) {
 // forced_capture_note: where capturing is compulsory (suicide, giveaway, losers), why a move that
 // takes nothing was refused while the side to move has a capture; "" otherwise.
 const char* forced_capture_note(const char* text) {
-    if (variant != SUICIDE && variant != LOSERS) return "";
+    if (game_rules->captures == CAPTURES_FREE) return "";
     // 1. A capture the side to move may play.
     Move moves[MOVE_LIST_SIZE];
     int count = gen_moves(moves, CAPTURES_ONLY), check = in_check();
@@ -147,8 +142,7 @@ void think_step() {
     }
     // 2. Search.
     search_mode.pondering = 0;
-    Move best{};
-    search_position(&best);
+    Move best = search_position().move;
     ply = 0;
     // 3. The partner asked us to sit while we searched.
     if (sit_mode && moves_left_counter == 0) return;
@@ -174,7 +168,6 @@ void think_step() {
     no_virtual_hand = 0;
     moves_left_counter--;
     // 6. Bookkeeping.
-    pn_root_side ^= 1;
     rebuild_piece_list();
     append_book_line(text);
     // 7. The end the move brought about (the opponent left without a legal move, or in losers with
@@ -201,8 +194,7 @@ void think_step() {
 void ponder_step() {
     if (game_result != RESULT_NONE || loop.auto_mode) return;
     search_mode.pondering = 1;
-    Move ignored{};
-    search_position(&ignored);
+    search_position();
     search_mode.pondering = 0;
     ply = 0;
 }
@@ -219,17 +211,19 @@ void announce_position_result() {
 
 // search_position: think, then the bughouse partner's part of the decision; a decision that only
 // pieces assumed in the opponent's hand would mate is searched again with the real hands.
-void search_position(Move* best) {
+Decision search_position() {
     no_virtual_hand = 0;
-    think(best);
-    while (decision_searched && partner_after_search(*best, decision_score)) think(best);
+    Decision d = think(game_search, front_reporter());
+    while (d.searched() && partner_after_search(d)) d = think(game_search, front_reporter());
+    last_decision = d;
+    return d;
 }
 
 // print_diagram: the board as the console shows it, with both hands where pieces are dropped.
 void print_diagram() {
     std::printf("\n");
     print_board(stdout, 1 - computer_side);
-    if (variant == CRAZYHOUSE || variant == BUGHOUSE) print_hands();
+    if (game_rules->drops) print_hands();
 }
 
 // play_user_move: the move step for a line in coordinates or in SAN (piece letters of either case).
@@ -252,7 +246,6 @@ void play_user_move(const char* line) {
     }
     play_on_record(move);
     rebuild_piece_list();
-    pn_root_side ^= 1;
     // The books look moves up by their coordinates.
     char text[16];
     if (!coordinates) move_to_coord(move, text);
@@ -279,12 +272,12 @@ void start_up() {
     read_config();
     // 2. Keys and the variant.
     init_zobrist();
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     // 3. Opening book.
-    if (!load_text_book()) std::printf("No .OPN opening book found.\n");
+    if (!load_text_book(front_reporter())) std::printf("No .OPN opening book found.\n");
     // 4. Learn files.
-    open_learn_files();
+    open_learn_files(front_reporter());
     // 5. Banner.
     std::printf("%s\n", ENGINE_NAME);
     std::printf("Copyright (C) 2026 the Vekna developers. MIT license: type \"warranty\" or \"distribution\".\n");
@@ -292,7 +285,7 @@ void start_up() {
     init_game();
     compute_hash();
     clear_hash_tables();
-    tables_loaded = load_two_piece_tables();
+    tables_loaded = load_two_piece_tables(front_reporter());
     // 7. Defaults.
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     ply = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../board/board.h"
+#include "../search/search.h"
 
 // State of the command loop.
 struct LoopState {
@@ -14,12 +15,13 @@ struct LoopState {
     int perft_depth;  // last depth given to "perft"
 };
 extern LoopState loop;
+extern SearchState game_search;  // the search of the game, owned here
 
 constexpr const char* GAME_OVER_TEXT = "The game is over; type new for a new game.";
 
 int run_engine();
 void dispatch_command(char* line);
-void search_position(Move* best);
+Decision search_position();
 void play_user_move(const char* line);
 void print_diagram();
 void print_hands();
@@ -32,9 +34,11 @@ int load_config_file(const char* path);
 // partner.cpp
 void partner_announce(const char* text);
 void partner_tell(const char* line);
-bool partner_after_search(const Move& chosen, int score);
+bool partner_after_search(const Decision& decision);
 void reset_hand_values();
 void drop_threat_check(int reset);
+void partner_game_starts();
+void partner_hands_changed();
 
 // epd.cpp
 int check_epd_solution(const char* line, const Move& move);

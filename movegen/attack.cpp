@@ -151,13 +151,13 @@ int is_attacked_no_king(int square, int colour) { return attacked<false>(square,
 
 // in_check: 1 when the king of the side to move is attacked; never in suicide.
 int in_check() {
-    if (variant == SUICIDE) return 0;
+    if (!game_rules->royal_king) return 0;
     return white_to_move ? attacked<true>(white_king_sq, 0) : attacked<true>(black_king_sq, 1);
 }
 
 // check_legal: 1 when the move just made (moves[i]) leaves the mover's king unattacked.
 int check_legal(const Move* moves, int i, int was_in_check) {
-    if (variant == SUICIDE) return 1;
+    if (!game_rules->royal_king) return 1;
     const Move& m = moves[i];
     int king = white_to_move ? black_king_sq : white_king_sq;  // the mover's king
     int from = m.from, step = line_step(king, from);           // read early: the loads take time
@@ -263,7 +263,7 @@ int castling_path_safe(KingWatch& w, int castled) {
 
 // gives_check: 1 when the move just made (moves[i]) attacks the king of the side now to move.
 int gives_check(const Move* moves, int i) {
-    if (variant == SUICIDE) return 0;
+    if (!game_rules->royal_king) return 0;
     const Move& m = moves[i];
     int mover = !white_to_move;
     int king = white_to_move ? white_king_sq : black_king_sq;
@@ -336,4 +336,19 @@ int count_attackers(int square, int colour) {
     for (int d : KNIGHT_STEPS)
         if (board[square + d] == s.knight) count++;
     return count;
+}
+
+// no_move_score: the score of a node whose side to move has no legal move, as the rules' without_moves
+// says: a win, a win for the side with fewer pieces (equal counts draw), or mate or stalemate.
+int no_move_score() {
+    switch (game_rules->without_moves) {
+        case NO_MOVES_FEWER_WIN: {
+            int mine = 0, theirs = 0;
+            for_each_piece([&](int code, int) { (is_white(code) == (white_to_move != 0) ? mine : theirs)++; });
+            if (mine == theirs) return 0;
+            return mine < theirs ? MATE - ply : ply - MATE;
+        }
+        case NO_MOVES_WIN: return MATE - ply;
+        default: return in_check() ? ply - MATE : 0;
+    }
 }

@@ -127,14 +127,15 @@ inline void pawn(Writer& w, int white) {
     int forward = white ? 12 : -12;
     int rank = RANK_OF.v[sq];
     bool on_seventh = rank == (white ? 7 : 2);
-    bool suicide = variant == SUICIDE;
-    // a. Pushes and promotions; a list of captures looks at the square ahead only on the seventh rank.
+    bool with_king = game_rules->promotes_to_king;
+    // a. Pushes and promotions; a list of captures looks at the square ahead only on the seventh rank
+    // (where captures are compulsory it holds the captures alone).
     if ((!CAPTURES || on_seventh) && board[sq + forward] == EMPTY) {
-        if (on_seventh && !suicide && variant != LOSERS) {
+        if (on_seventh && game_rules->captures == CAPTURES_FREE) {
             promotions(w, sq + forward, EMPTY, white, false);
         } else if (!CAPTURES) {
             if (on_seventh) {
-                promotions(w, sq + forward, EMPTY, white, suicide);
+                promotions(w, sq + forward, EMPTY, white, with_king);
             } else {
                 w.add(sq + forward, EMPTY, 0, 0, 0);
                 if (rank == (white ? 2 : 7) && board[sq + 2 * forward] == EMPTY)
@@ -144,8 +145,8 @@ inline void pawn(Writer& w, int white) {
     }
     // b. Captures.
     int left = white ? 13 : -13, right = white ? 11 : -11;
-    pawn_capture(w, sq + left, white, on_seventh, suicide);
-    pawn_capture(w, sq + right, white, on_seventh, suicide);
+    pawn_capture(w, sq + left, white, on_seventh, with_king);
+    pawn_capture(w, sq + right, white, on_seventh, with_king);
     // c. En passant.
     if (ep_square && (ep_square == sq + left || ep_square == sq + right)) {
         w.add(ep_square, white ? B_PAWN : W_PAWN, 0, 0, 1);
@@ -156,7 +157,7 @@ inline void pawn(Writer& w, int white) {
 // castling: the king's moves to g1/c1 (g8/c8) while king and rook are unmoved and the path is empty.
 inline void castling(Writer& w, int white) {
     int home = white ? E1 : E8;
-    if (w.from != home || moved_count[home] || (variant == SUICIDE && !giveaway_mode)) return;
+    if (w.from != home || moved_count[home] || !game_rules->castling) return;
     int rook = white ? W_ROOK : B_ROOK;
     int short_code = white ? 1 : 3;
     if (!moved_count[home + 3] && board[home + 3] == rook && board[home + 1] == EMPTY &&
@@ -242,8 +243,8 @@ void drops(Writer& w, int white) {
 // generate: gen_moves for one mode; CAPTURES never in suicide, whose own rule decides what it writes.
 template <bool CAPTURES>
 int generate(Move* moves) {
-    // 1. A fresh cursor.
-    bool suicide = variant == SUICIDE;
+    // 1. A fresh cursor. Where the generator keeps the capture rule, kings are plain pieces too.
+    bool suicide = game_rules->captures == CAPTURES_GENERATED;
     int white = white_to_move ? 1 : 0;
     Writer w{moves, 0, TARGET_CLASS.v[suicide][white], 0, false, false};
 
@@ -255,7 +256,7 @@ int generate(Move* moves) {
     }
 
     // 3. Drops (no variant with drops has suicide's rule).
-    if (!CAPTURES && (variant == CRAZYHOUSE || variant == BUGHOUSE) && !w.king_capture) drops(w, white);
+    if (!CAPTURES && game_rules->drops && !w.king_capture) drops(w, white);
 
     // 4. The flags; suicide ignores king captures.
     capture_found = w.found;
@@ -267,5 +268,5 @@ int generate(Move* moves) {
 
 // gen_moves: writes the pseudo-legal moves of the side to move into moves[0 .. n-1] and returns n.
 int gen_moves(Move* moves, GenMode mode) {
-    return mode == CAPTURES_ONLY && variant != SUICIDE ? generate<true>(moves) : generate<false>(moves);
+    return mode == CAPTURES_ONLY && game_rules->captures != CAPTURES_GENERATED ? generate<true>(moves) : generate<false>(moves);
 }

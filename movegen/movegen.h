@@ -91,3 +91,25 @@ int count_attackers(int square, int colour);
 void watch_king(KingWatch& w, int checked);
 int king_step_safe(KingWatch& w, int target);
 int castling_path_safe(KingWatch& w, int castled);
+int no_move_score();
+
+// gen_search_moves: the moves a search node plays, returning their number. In losers these are the
+// captures while one of them is legal, else all moves.
+inline int gen_search_moves(Move* list, int was_in_check) {
+    if (game_rules->captures != CAPTURES_LEGAL) return gen_moves(list, ALL_MOVES);
+    int count = gen_moves(list, CAPTURES_ONLY);
+    if (first_legal(list, count, was_in_check) >= 0) return count;
+    return gen_moves(list, ALL_MOVES);
+}
+
+// for_each_legal: visit(i) for every legal move of a generated list, in list order.
+template <class Visit>
+void for_each_legal(const Move* list, int count, int was_in_check, Visit visit) {
+    for (int i = 0; i < count; i++)
+        if (is_legal(list, i, was_in_check)) visit(i);
+}
+
+// same_move: moves are equal when from, target and promoted are.
+constexpr bool same_move(const Move& a, const Move& b) {
+    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
+}

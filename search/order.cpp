@@ -11,6 +11,7 @@ constexpr int PV_SCORE = 1000000;        // the previous variation's move and th
 constexpr int GOOD_CAPTURE = 50000;      // added to captures that do not lose material
 constexpr int LOSING_CAPTURE = -50;      // exchange values below it stay below quiet moves
 constexpr int KILLER_BONUS[3] = {10000, 5000, 2500};
+constexpr int COUNTER_BONUS = 3000;      // the quiet move that refuted the move before
 constexpr int ATTACKER_ROOM = 24;        // more than the attackers one side can have on a square
 
 // Attacker lists of see, by side (0 White, 1 Black): the values of the pieces, as only their
@@ -125,32 +126,32 @@ inline uint32_t move_key(const Move& m) {
            static_cast<uint32_t>(m.promoted) << 16;
 }
 
-// QuietScore: history credit shifted by the iteration depth, plus the killer bonus of the ply.
+// QuietScore: the history credit of a quiet move, plus the killer bonus of the ply or the bonus
+// of the counter to the move before.
 struct QuietScore {
-    int shift;
-    uint32_t killers[3];
-    QuietScore()
-        : shift(iteration_depth < 31 ? iteration_depth : 31),
-          killers{move_key(killer1[ply]), move_key(killer2[ply]), move_key(killer3[ply])} {}
+    const int (&history)[BOARD_SIZE][BOARD_SIZE];
+    uint32_t killers[3], counter;
+    explicit QuietScore(const SearchState& s)
+        : history(s.history),
+          killers{move_key(s.killer1[ply]), move_key(s.killer2[ply]), move_key(s.killer3[ply])},
+          counter(move_key(s.counter_move[history_from(s.current_path[ply])][s.current_path[ply].target])) {}
     int operator()(const Move& m) const {
-        int s = history[m.from][m.target] >> shift;
+        if (m.captured != EMPTY) return 0;
+        int v = history[history_from(m)][m.target];
         uint32_t key = move_key(m);
         if (key == killers[0])
-            s += KILLER_BONUS[0];
+            v += KILLER_BONUS[0];
         else if (key == killers[1])
-            s += KILLER_BONUS[1];
+            v += KILLER_BONUS[1];
         else if (key == killers[2])
-            s += KILLER_BONUS[2];
-        return s;
+            v += KILLER_BONUS[2];
+        else if (key == counter)
+            v += COUNTER_BONUS;
+        return v;
     }
 };
 
 }  // namespace
-
-// same_move: moves are equal when from, target and promoted are.
-bool same_move(const Move& a, const Move& b) {
-    return a.from == b.from && a.target == b.target && a.promoted == b.promoted;
-}
 
 // see: the material result of the capture from `from` to `target` by `side` (0 White), by a
 // swap-off of the cheapest attackers; the board is unchanged on return.
@@ -197,24 +198,24 @@ int see(int side, int target, int from) {
 
 // order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
 // follow_pv kept true only while the list holds the previous variation's move of this ply.
-void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index) {
+void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index) {
     assert(count >= 0 && count <= MOVE_LIST_SIZE && hash_index >= -1 && hash_index < count);
-    const QuietScore quiet_part;
-    if (follow_pv) {
-        follow_pv = 0;
-        const Move& pv_move = pv[1][ply];
-        bool by_subtree = ply == 1 && iteration_depth >= 2;
-        uint32_t divisor = nodes / 100 > 1000000 ? 1000 : 100;
+    const QuietScore quiet_part(s);
+    if (s.follow_pv) {
+        s.follow_pv = 0;
+        const Move& pv_move = s.pv[1][ply];
+        bool by_subtree = ply == 1 && s.iteration_depth >= 2;
+        uint32_t divisor = s.nodes / 100 > 1000000 ? 1000 : 100;
         for (int i = 0; i < count; i++) {
             const Move& m = list[i];
             scores[i] = capture_part(m, ex, i);
             if (same_move(m, pv_move)) {
                 scores[i] = PV_SCORE;
-                follow_pv = 1;
+                s.follow_pv = 1;
             } else if (hash_index == i) {
                 scores[i] = PV_SCORE;
             } else if (by_subtree) {
-                scores[i] = static_cast<int>(root_node_counts[i] / divisor);
+                scores[i] = static_cast<int>(s.root_node_counts[i] / divisor);
             } else {
                 scores[i] += quiet_part(m);
             }

@@ -16,15 +16,15 @@ inline bool worth_trying(const Move& m, int ex, int delta) {
 
 // qsearch: the score of the current position once the captures are resolved, from the side to
 // move's view; ILLEGAL_SCORE when the side to move could take the opponent's king.
-int qsearch(int alpha, int beta, int qdepth) {
+int qsearch(SearchState& s, int alpha, int beta, int qdepth) {
     assert(ply >= 1 && ply < MAX_PLY);
     // 1. Entry and time check.
-    pv_length[ply] = ply;
-    if (time_is_up()) return 0;
+    s.pv_length[ply] = ply;
+    if (time_is_up(s)) return 0;
     // 2. Depth limit: this node is not counted (the parent counts it on return).
     if (qdepth <= 0 || ply > search_ply_cap()) {
-        nodes--;
-        qnodes--;
+        s.nodes--;
+        s.qnodes--;
         return evaluate();
     }
     // 3. Quiescence table: every hit is usable.
@@ -60,7 +60,7 @@ int qsearch(int alpha, int beta, int qdepth) {
     // 6. Order the captures while their children's slots load.
     for (int i = 0; i < count; i++) prefetch_child(key_after(list[i]), 0);
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
-    order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
+    order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1);
     // 7. Try the captures that can matter, best first.
     int best_index = -1;
     bool searched = false;
@@ -69,11 +69,11 @@ int qsearch(int alpha, int beta, int qdepth) {
         const Move& m = list[i];
         if (!worth_trying(m, ex[i], delta)) continue;
         make_move(list, i);
-        int score = -qsearch(-beta, -alpha, qdepth - 1);
+        int score = -qsearch(s, -beta, -alpha, qdepth - 1);
         bool legal = score != -ILLEGAL_SCORE;
         if (legal) {
-            nodes++;
-            qnodes++;
+            s.nodes++;
+            s.qnodes++;
             searched = true;
         }
         unmake_move(list, i);
@@ -84,7 +84,7 @@ int qsearch(int alpha, int beta, int qdepth) {
                 return score;
             }
             alpha = score;
-            update_pv(ply, m);
+            update_pv(s, ply, m);
         }
     }
     // 8. Store what the captures gave.

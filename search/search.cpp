@@ -8,18 +8,16 @@
 #include "../suicide_tables/suicide_tables.h"
 #include "search.h"
 
-int follow_pv;                          // the node lies on the previous iteration's variation
-int in_check_at[MAX_PLY + 2];           // the side to move at that ply is in check
-Move current_path[MAX_PLY + 2];         // the move that led to the position at that ply
-Move pv[MAX_PLY][MAX_PLY];              // pv[p][p .. pv_length[p]-1]: the line found at ply p
-int pv_length[MAX_PLY + 1];
-Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
-int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
-int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from square (0 for drops) and target
 
 namespace {
 
-constexpr int HISTORY_LIMIT = 1 << 29;   // history halves before it could overflow
+// History: a cutoff earns its quiet move HISTORY_SCALE * depth^2 (at most HISTORY_BONUS_CAP), and
+// the quiet moves tried before it lose as much; every update pulls toward 0 in proportion, so that
+// the credit stays within HISTORY_MAX. QUIETS_KEPT quiet moves of a node are remembered for that.
+constexpr int HISTORY_SCALE = 8, HISTORY_BONUS_CAP = 1200, QUIETS_KEPT = 64;
+// A late move with history beyond HISTORY_MAX / LMR_HISTORY_SHARE either way is reduced a ply
+// less or more.
+constexpr int LMR_HISTORY_SHARE = 2;
 
 // Null move: its reply is searched this many plies shallower than the node; in the drop variants
 // less, and less again below NULL_DROP_DEEP. In the endgame (zugzwang) no null move is tried
@@ -33,6 +31,36 @@ constexpr int NULL_ENDGAME_DEPTH = 6;
 constexpr int RAZOR_MARGIN = 900;
 constexpr int FUTILITY_MARGIN_2 = 500;
 constexpr int FUTILITY_MARGIN_1 = 150, FUTILITY_MARGIN_1_OTHER = 200;
+
+// Late-move reductions: a late quiet move (or losing capture) is first searched LMR_TABLE[depth][n]
+// plies shallower, n its number in the node, growing with the logarithms of both; a check, a
+// killer and a node on the variation take one ply less. A move that beats alpha is searched again.
+constexpr int LMR_MIN_DEPTH = 3, LMR_MIN_MOVE = 2, LMR_SIZE = 64;
+constexpr double LMR_BASE = 0.75, LMR_DIVISOR = 2.25;
+
+// constexpr_ln: the natural logarithm of x >= 1 by the atanh series, worked out by the compiler
+// (so that every build, with or without SSE2, gets the same table).
+constexpr double constexpr_ln(double x) {
+    double y = (x - 1) / (x + 1), y2 = y * y, term = y, sum = 0;
+    for (int k = 1; k < 200; k += 2) {
+        sum += term / k;
+        term *= y2;
+    }
+    return 2 * sum;
+}
+
+inline constexpr auto LMR_TABLE = [] {
+    struct { int8_t v[LMR_SIZE][LMR_SIZE]; } t{};
+    for (int d = 1; d < LMR_SIZE; d++)
+        for (int n = 1; n < LMR_SIZE; n++)
+            t.v[d][n] = static_cast<int8_t>(LMR_BASE + constexpr_ln(d) * constexpr_ln(n) / LMR_DIVISOR);
+    return t;
+}();
+
+// Late-move pruning: near the horizon, away from the variation and out of check, quiet moves after
+// the first LMP_BASE + depth * depth quiet ones are not searched (in the variants without forced
+// captures).
+constexpr int LMP_MAX_DEPTH = 3, LMP_BASE = 3;
 
 // capture_kind: pawn 1, knight and bishop 2, rook 3, queen 4, king 5; 0 for EMPTY.
 inline int capture_kind(int code) {
@@ -52,82 +80,74 @@ inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
 }  // namespace
 
-// gen_search_moves: the moves a search node plays, returning their number. In losers these are the
-// captures while one of them is legal, else all moves.
-int gen_search_moves(Move* list, int was_in_check) {
-    if (variant != LOSERS) return gen_moves(list, ALL_MOVES);
-    int count = gen_moves(list, CAPTURES_ONLY);
-    if (first_legal(list, count, was_in_check) >= 0) return count;
-    return gen_moves(list, ALL_MOVES);
-}
-
 // poll_clock_and_input: the check that time_is_up makes every POLL_INTERVAL nodes; 1 when the
 // search must stop (abort_search is then set). The budget is extended once while the root fails low.
-int poll_clock_and_input() {
+int poll_clock_and_input(SearchState& s) {
     // 1. Waiting input.
     if (input_is_waiting()) {
-        abort_search = 1;
+        s.abort_search = 1;
         return 1;
     }
     // 2. The clock.
-    long elapsed = elapsed_centis(get_stamp(), search_start);
-    if (elapsed < time_for_move - time_margin || iteration_depth <= 1) return 0;
+    long elapsed = elapsed_centis(get_stamp(), s.search_start);
+    if (elapsed < s.time_for_move - s.time_margin || s.iteration_depth <= 1) return 0;
     // 3. One extension for a failing root, when the clock can afford it.
-    long four_budgets = 4L * time_for_move > 1000 ? 4L * time_for_move : 1000;
-    if (root_fail_low && !time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
+    long four_budgets = 4L * s.time_for_move > 1000 ? 4L * s.time_for_move : 1000;
+    if (s.root_fail_low && !s.time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
         four_budgets < time_left) {
-        time_extended = 1;
-        int old_budget = time_for_move;
-        time_for_move += allocate_time();
-        std::printf("Extended from %d to %d, time left %d\n", old_budget, time_for_move,
-                    static_cast<int>(time_left));
+        s.time_extended = 1;
+        int old_budget = s.time_for_move;
+        s.time_for_move += allocate_time();
+        s.out->budget_extended(old_budget, s.time_for_move, static_cast<int>(time_left));
         return 0;
     }
-    abort_search = 1;
+    s.abort_search = 1;
     return 1;
 }
 
 // update_killers: credits a quiet cutoff move in the killer slots of a ply.
-void update_killers(const Move& move, int at_ply) {
-    if (same_move(move, killer1[at_ply])) {
-        killer1_count[at_ply]++;
-    } else if (same_move(move, killer2[at_ply])) {
-        if (++killer2_count[at_ply] > killer1_count[at_ply]) {
-            std::swap(killer1[at_ply], killer2[at_ply]);
-            std::swap(killer1_count[at_ply], killer2_count[at_ply]);
+void update_killers(SearchState& s, const Move& move, int at_ply) {
+    if (same_move(move, s.killer1[at_ply])) {
+        s.killer1_count[at_ply]++;
+    } else if (same_move(move, s.killer2[at_ply])) {
+        if (++s.killer2_count[at_ply] > s.killer1_count[at_ply]) {
+            std::swap(s.killer1[at_ply], s.killer2[at_ply]);
+            std::swap(s.killer1_count[at_ply], s.killer2_count[at_ply]);
         }
-    } else if (same_move(move, killer3[at_ply])) {
-        if (++killer3_count[at_ply] > killer2_count[at_ply]) {
-            std::swap(killer2[at_ply], killer3[at_ply]);
-            std::swap(killer2_count[at_ply], killer3_count[at_ply]);
+    } else if (same_move(move, s.killer3[at_ply])) {
+        if (++s.killer3_count[at_ply] > s.killer2_count[at_ply]) {
+            std::swap(s.killer2[at_ply], s.killer3[at_ply]);
+            std::swap(s.killer2_count[at_ply], s.killer3_count[at_ply]);
         }
     } else {
-        killer3[at_ply] = move;
-        killer3_count[at_ply] = 1;
+        s.killer3[at_ply] = move;
+        s.killer3_count[at_ply] = 1;
     }
 }
 
-// add_history: credits a cutoff by depth squared; the whole table halves before it could overflow.
-void add_history(const Move& move, int depth) {
-    int& h = history[move.from][move.target];
-    h += depth * depth;
-    if (h > HISTORY_LIMIT)
-        for (auto& row : history)
-            for (int& cell : row) cell /= 2;
+namespace {
+
+// history_bonus: the history credit of a cutoff at `depth`.
+int history_bonus(int depth) {
+    int b = HISTORY_SCALE * depth * depth;
+    return b < HISTORY_BONUS_CAP ? b : HISTORY_BONUS_CAP;
 }
 
-// no_move_score: the score of a node whose side to move has no legal move. In suicide and losers
-// having no move wins, except that suicide proper gives the win to the side with fewer pieces
-// (equal counts draw); elsewhere it is mate or stalemate.
-int no_move_score() {
-    if (variant == SUICIDE && !giveaway_mode) {
-        int mine = 0, theirs = 0;
-        for_each_piece([&](int code, int) { (is_white(code) == (white_to_move != 0) ? mine : theirs)++; });
-        if (mine == theirs) return 0;
-        return mine < theirs ? MATE - ply : ply - MATE;
-    }
-    if (variant == SUICIDE || variant == LOSERS) return MATE - ply;
-    return in_check() ? ply - MATE : 0;
+// update_history: moves a quiet move's credit by delta, pulled toward 0 so that it stays within
+// +-HISTORY_MAX.
+void update_history(SearchState& s, const Move& move, int delta) {
+    int& h = s.history[history_from(move)][move.target];
+    h += delta - h * (delta < 0 ? -delta : delta) / HISTORY_MAX;
+}
+
+}  // namespace
+
+// add_history: credits a quiet cutoff move at `depth` and makes it the counter to the move before.
+void add_history(SearchState& s, const Move& move, int depth) {
+    if (move.captured != EMPTY) return;
+    update_history(s, move, history_bonus(depth));
+    const Move& before = s.current_path[ply];
+    s.counter_move[history_from(before)][before.target] = move;
 }
 
 namespace {
@@ -139,30 +159,30 @@ namespace {
 }
 
 // table_score: a suicide table value as the score of a game that ends so many plies from this one:
-// 128 - |v|, at least one, for a position with a move (so that no table win looks like a game
-// already over), and the search's own score for a position without one.
+// table_plies_to_end, at least one, for a position with a move (so that no table win looks like a
+// game already over), and the search's own score for a position without one.
 int table_score(int v) {
     if (v == 0) return 0;
-    if ((v >= 126 || v <= -127) && !has_any_move()) return no_move_score();
-    int plies = 128 - std::abs(v);
+    if ((v >= TABLE_ENDED_WIN || v <= TABLE_ENDED_LOSS) && !has_any_move()) return no_move_score();
+    int plies = table_plies_to_end(v);
     return v > 0 ? MATE - ply - plies : ply + plies - MATE;
 }
 
 }  // namespace
 
 // search: the fail-soft score of the current position within (alpha, beta) at `depth` plies.
-int search(int alpha, int beta, int depth) {
+int search(SearchState& s, int alpha, int beta, int depth) {
     assert(ply >= 1 && ply < MAX_PLY && game_length + ply < HASH_HISTORY_SIZE);
     // 1. Time check.
-    if (time_is_up()) return 0;
+    if (time_is_up(s)) return 0;
     // 2. Entry state.
     int orig_alpha = alpha;
-    pv_length[ply] = ply;
+    s.pv_length[ply] = ply;
     // 3. Repetitions score as draws.
     if (is_repeated()) return 0;
     // 4. Suicide tables near the end of the game (not in giveaway, where having no move always wins).
-    if ((current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && variant == SUICIDE &&
-        !giveaway_mode && tables_loaded) {
+    if ((s.current_path[ply].captured != EMPTY || ply == 2) && piece_count <= 3 && game_rules->suicide_tables &&
+        tables_loaded) {
         egtb_probes++;
         int r = suicide_table_probe(white_to_move);
         if (r != TABLE_UNKNOWN) {
@@ -172,18 +192,18 @@ int search(int alpha, int beta, int depth) {
     }
     // 5. Extensions: check, else recapture.
     int ply_cap = search_ply_cap();
-    int node_in_check = in_check_at[ply];
+    int node_in_check = s.in_check_at[ply];
     int extended = 0;
     if (ply <= ply_cap) {
-        if (node_in_check && (ply <= 2 * iteration_depth || depth == 0)) {
+        if (node_in_check && (ply <= 2 * s.iteration_depth || depth == 0)) {
             depth++;
-            check_extensions++;
+            s.check_extensions++;
             extended = 1;
-        } else if (ply > 2 && ply < 2 * iteration_depth && depth <= 2 && recapture_extension &&
-                   current_path[ply].captured != EMPTY &&
-                   capture_kind(current_path[ply].captured) == capture_kind(current_path[ply - 1].captured)) {
+        } else if (ply > 2 && ply < 2 * s.iteration_depth && depth <= 2 && recapture_extension &&
+                   s.current_path[ply].captured != EMPTY &&
+                   capture_kind(s.current_path[ply].captured) == capture_kind(s.current_path[ply - 1].captured)) {
             depth++;
-            recapture_extensions++;
+            s.recapture_extensions++;
             extended = 1;
         }
     }
@@ -194,13 +214,13 @@ int search(int alpha, int beta, int depth) {
             int v = evaluate();
             return std::abs(v) == MATE ? losers_result(v) : v;
         }
-        return qsearch(alpha, beta, ply_cap);
+        return qsearch(s, alpha, beta, ply_cap);
     }
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
     int null_depth = depth - NULL_REDUCTION;
-    if (variant == CRAZYHOUSE || variant == BUGHOUSE)
+    if (game_rules->drops)
         null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
-    if (!node_in_check && !follow_pv && variant != SUICIDE && null_move_in_phase(depth))
+    if (!node_in_check && !s.follow_pv && variant != SUICIDE && null_move_in_phase(depth))
         prefetch_child(hash_key ^ NULL_MOVE_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
@@ -236,7 +256,7 @@ int search(int alpha, int beta, int depth) {
         count = gen_search_moves(list, node_in_check);
     }
     // 9. Null move, where a pass could still hold beta.
-    if (null_move_in_phase(depth) && !node_in_check && null_ok && !follow_pv && !threat &&
+    if (null_move_in_phase(depth) && !node_in_check && null_ok && !s.follow_pv && !threat &&
         variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
         (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
@@ -244,19 +264,19 @@ int search(int alpha, int beta, int depth) {
         hash_key ^= NULL_MOVE_KEY;
         ply++;
         fifty++;
-        hash_history[game_length + ply - 1] = hash_key;
-        in_check_at[ply] = 0;
-        current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
-        int score = -search(-beta, -beta + 1, null_depth);
+        store_key_history();
+        s.in_check_at[ply] = 0;
+        s.current_path[ply] = Move{0, 0, EMPTY, 0, 0, 0};
+        int score = -search(s, -beta, -beta + 1, null_depth);
         fifty--;
         hash_key ^= NULL_MOVE_KEY;
         white_to_move ^= 1;
         ply--;
         ep_square = saved_ep;
-        if (abort_search) return 0;
-        null_tries++;
+        if (s.abort_search) return 0;
+        s.null_tries++;
         if (score >= beta) {
-            null_cuts++;
+            s.null_cuts++;
             tt_store(score, alpha, beta, NO_MOVE, 0, depth);
             return score;
         }
@@ -265,7 +285,7 @@ int search(int alpha, int beta, int depth) {
     // A mate threat, found now or remembered by the table, searches the node one ply deeper.
     if (threat) {
         depth++;
-        threat_extensions++;
+        s.threat_extensions++;
         extended = 1;
     }
     // 10. Razoring and futility near the horizon.
@@ -295,10 +315,14 @@ int search(int alpha, int beta, int depth) {
     }
     // 12. Ordering.
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
-    order_moves(list, scores, ex, count, hash_move < count ? hash_move : -1);
+    order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1);
     // 13. Move loop.
-    int capture_factor = (variant == CRAZYHOUSE || variant == BUGHOUSE) ? 2 : 1;
-    int best_index = -1, tried = 0, legal_found = 0, first = 1;
+    int capture_factor = game_rules->drops ? 2 : 1;
+    int best_index = -1, tried = 0, legal_found = 0, first = 1, quiets = 0, quiets_kept = 0;
+    Move quiet_tried[QUIETS_KEPT];
+    bool pv_node = beta - alpha > 1;
+    bool may_prune_late = !pv_node && !node_in_check && depth <= LMP_MAX_DEPTH &&
+                          game_rules->captures == CAPTURES_FREE;
     MovePicker picker(scores, count);
     int loading = -1;  // the move whose child's slots are already on their way
     for (int i; (i = picker.next()) >= 0;) {
@@ -310,15 +334,17 @@ int search(int alpha, int beta, int depth) {
             loading = picker.peek();
             if (loading >= 0) prefetch_child(key_after(list[loading]), depth);
         }
+        bool quiet = m.captured == EMPTY && !(m.from != 0 && m.promoted != 0);
+        bool killer = quiet && (same_move(m, s.killer1[ply]) || same_move(m, s.killer2[ply]));
         make_move(list, i);
-        hash_history[game_length + ply - 1] = hash_key;
-        current_path[ply] = m;
+        store_key_history();
+        s.current_path[ply] = m;
         if (!check_legal(list, i, node_in_check)) {
             unmake_move(list, i);
             continue;
         }
         int checks = gives_check(list, i);
-        in_check_at[ply] = checks;
+        s.in_check_at[ply] = checks;
         // Pawn pushes to the last ranks go one ply deeper near the horizon.
         int e = 0;
         if (!checks && (variant == NORMAL || variant == SUICIDE || variant == LOSERS) && depth < 3) {
@@ -327,13 +353,13 @@ int search(int alpha, int beta, int depth) {
         }
         // Drops: pruned into a square the opponent holds, or reduced.
         bool pruned = false;
-        if (m.from == 0 && (variant == CRAZYHOUSE || variant == BUGHOUSE)) {
+        if (m.from == 0 && game_rules->drops) {
             if (depth == 1 && !node_in_check && drop_pruning) {
                 int mover_colour = white_to_move ? 0 : 1;  // the side that dropped
                 if (count_attackers(m.target, white_to_move) > count_attackers(m.target, mover_colour))
                     pruned = true;
-            } else if (depth >= 2 && !checks && !node_in_check && !follow_pv && razor_drops) {
-                razor_drop_count++;
+            } else if (depth >= 2 && !checks && !node_in_check && !s.follow_pv && razor_drops) {
+                s.razor_drop_count++;
                 e = -1;
             }
         }
@@ -343,47 +369,70 @@ int search(int alpha, int beta, int depth) {
             int gain = std::abs(piece_value[m.captured]) * capture_factor + futility_base;
             if (!(alpha < gain)) pruned = true;
         }
+        if (quiet && !checks) quiets++;
+        // Late quiet moves near the horizon are not searched once the node has a move that is
+        // not being mated.
+        if (!pruned && may_prune_late && quiet && !checks && !killer && !first && best > MATE_THREAT &&
+            quiets > LMP_BASE + depth * depth)
+            pruned = true;
         if (pruned) {
-            razor_material_count++;
+            s.razor_material_count++;
             tried++;
             legal_found = 1;
             unmake_move(list, i);
             continue;
         }
         // Principal variation search.
-        nodes++;
+        s.nodes++;
         int cd = depth + e - 1, score;
         if (first) {
-            score = -search(-beta, -alpha, cd);
-            if (score > best) best = score;
+            score = -search(s, -beta, -alpha, cd);
         } else {
-            score = -search(-alpha - 1, -alpha, cd);
-            if (score > best) {
-                if (!abort_search && score != -ILLEGAL_SCORE && alpha < score && score < beta) {
-                    score = -search(-beta, -score, cd);
-                    if (score > best) best = score;
-                } else {
-                    best = score;
+            // Late-move reduction of a late quiet move or a losing capture (captures that are
+            // compulsory are not reduced), undone when the move beats alpha.
+            int r = 0;
+            bool forced_capture = m.captured != EMPTY && game_rules->captures != CAPTURES_FREE;
+            if (depth >= LMR_MIN_DEPTH && tried >= LMR_MIN_MOVE && !node_in_check && !threat && !promotes &&
+                !forced_capture && (quiet || ex[i] < 0)) {
+                r = LMR_TABLE.v[depth < LMR_SIZE ? depth : LMR_SIZE - 1][tried < LMR_SIZE ? tried : LMR_SIZE - 1];
+                if (checks || killer || pv_node) r--;
+                if (quiet) {
+                    int h = s.history[history_from(m)][m.target];
+                    if (h > HISTORY_MAX / LMR_HISTORY_SHARE) r--;
+                    if (h < -HISTORY_MAX / LMR_HISTORY_SHARE) r++;
                 }
+                if (r > cd - 1) r = cd - 1;
+                if (r < 0) r = 0;
             }
+            score = -search(s, -alpha - 1, -alpha, cd - r);
+            if (r > 0 && !s.abort_search && score != -ILLEGAL_SCORE && score > alpha)
+                score = -search(s, -alpha - 1, -alpha, cd);
+            if (!s.abort_search && score != -ILLEGAL_SCORE && alpha < score && score < beta)
+                score = -search(s, -beta, -score, cd);
         }
+        if (score > best) best = score;
         tried++;
         legal_found = 1;
         unmake_move(list, i);
-        if (abort_search) return 0;
+        if (s.abort_search) return 0;
         if (score > alpha) {
             if (score >= beta) {
-                add_history(m, depth);
-                if (m.captured == EMPTY) update_killers(m, ply);
-                all_cutoffs++;
-                if (first) first_move_cutoffs++;
+                if (quiet) {
+                    add_history(s, m, depth);
+                    update_killers(s, m, ply);
+                    int malus = history_bonus(depth);
+                    for (int q = 0; q < quiets_kept; q++) update_history(s, quiet_tried[q], -malus);
+                }
+                s.all_cutoffs++;
+                if (first) s.first_move_cutoffs++;
                 tt_store(score, orig_alpha, beta, i, threat, depth);
                 return score;
             }
             alpha = score;
             best_index = i;
-            update_pv(ply, m);
+            update_pv(s, ply, m);
         }
+        if (quiet && quiets_kept < QUIETS_KEPT) quiet_tried[quiets_kept++] = m;
         first = 0;
     }
     // 14. End of node.

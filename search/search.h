@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "../board/board.h"
+#include "../board/reporter.h"
 #include "../eval/eval.h"
 
 // ---------------------------------------------------------------------------
@@ -30,7 +31,9 @@ constexpr int DEFAULT_HASH_ENTRIES = 300000;  // slots of each hash table withou
 // ---------------------------------------------------------------------------
 
 // One slot of a main hash table. flags: bit 0 Black to move, bit 1 threat, bits 2-3 bound kind.
-// The fields are ordered so that an entry takes 16 bytes and a bucket half a cache line.
+// The fields are ordered so that an entry takes 16 bytes and a bucket half a cache line. The move
+// is kept as its index in the position's generated list (as in the quiescence table and the learn
+// files): a change of the generation order changes play and makes the learn files wrong.
 struct TTEntry {
     uint32_t key;
     uint32_t hold;
@@ -71,6 +74,85 @@ struct SearchMode {
     int (*input_waiting)();  // 1 when waiting input must end the search; null: no input is looked at
 };
 
+// Where a decision's move came from.
+enum DecisionSource {
+    FROM_NOTHING,    // no move: none is legal, the game is over, or input ended the decision
+    FROM_ONLY_MOVE,  // the one legal move
+    FROM_BOOK,       // a text or binary book
+    FROM_PROOF,      // the proof search's forced win or forced reply
+    FROM_SEARCH,     // the alpha-beta search
+};
+
+// What think decided.
+struct Decision {
+    Move move;              // the empty move when there is none
+    int score;              // for the engine, when searched
+    int depth;              // of the last adopted iteration
+    uint32_t nodes;         // of the last alpha-beta search
+    long millis;            // of the whole decision
+    double search_seconds;  // of the alpha-beta search that counted `nodes` (0: none), for NPS
+    DecisionSource source;
+    bool forced;            // the proof search found a forced win or a forced reply
+    // searched: the move came from a search (the proof search's or the alpha-beta search's).
+    bool searched() const { return source == FROM_PROOF || source == FROM_SEARCH; }
+};
+
+// SearchState: what one search owns: its reporter, its clock, the root's status and results,
+// the tree's per-ply arrays, the variation, the killers and the history, and its counters. The
+// front end owns the game's; another search (a test beside the game, a thread) has its own. It is
+// large (the triangular variation): give it static or heap storage.
+struct SearchState {
+    Reporter* out;                  // where the running decision reports
+    // The clock of the decision.
+    Stamp search_start;             // wall clock at the start of the pass
+    int time_for_move;              // budget of the current move
+    int time_margin;                // kept back from the budget so that the move arrives in time
+    int time_extended;              // the budget was extended once during this move
+    int abort_search;               // the search must stop: time is up or input waits
+    // Root status, as the analysis line shows it.
+    int iteration_depth, root_moves_left, root_moves_total;
+    char root_move_text[16];
+    // Results of the root search and of the decision.
+    int root_best_score;            // NO_SCORE until a root move was scored
+    int root_best_index;            // list index of that move, -1 for none
+    int root_incomplete;            // the pass ended before its first move had a score
+    int root_fail_low;              // the iteration failed low and nothing beat alpha yet
+    uint32_t root_node_counts[MOVE_LIST_SIZE];  // nodes below each root move, last pass
+    int completed_depth;            // depth of the last adopted iteration
+    int root_refuted[MOVE_LIST_SIZE];  // by root list index: 1 when the proof search found the move lost
+    int all_moves_lose;             // every legal root move loses by force
+    char pv_text[256];              // the principal variation as text, for the whisper
+    // Tree state by ply.
+    int follow_pv;                  // the node lies on the previous variation
+    int in_check_at[MAX_PLY + 2];   // the side to move at that ply is in check
+    Move current_path[MAX_PLY + 2]; // the move that led to that ply
+    Move pv[MAX_PLY][MAX_PLY];      // triangular principal variation
+    int pv_length[MAX_PLY + 1];
+    Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
+    int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
+    int history[BOARD_SIZE][BOARD_SIZE];  // quiet-move credit by from square (the piece code for a
+                                          // drop) and target, within +-HISTORY_MAX
+    Move counter_move[BOARD_SIZE][BOARD_SIZE];  // the quiet move that refuted a move, by its from (or
+                                                // dropped piece) and target
+    // Statistics of the last pass.
+    uint32_t nodes, qnodes;
+    uint32_t null_tries, null_cuts, threat_extensions;
+    uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
+    uint32_t first_move_cutoffs, all_cutoffs;
+};
+
+constexpr int HISTORY_MAX = 8192;
+// history_from: the first index of a move in history and counter_move.
+inline int history_from(const Move& m) { return m.from != 0 ? m.from : m.promoted; }
+
+// update_pv: the line at ply p becomes m followed by the line found at ply p + 1.
+inline void update_pv(SearchState& s, int p, const Move& m) {
+    assert(p >= 1 && p + 1 < MAX_PLY && s.pv_length[p + 1] <= MAX_PLY);
+    s.pv[p][p] = m;
+    for (int j = p + 1; j < s.pv_length[p + 1]; j++) s.pv[p][j] = s.pv[p + 1][j];
+    s.pv_length[p] = s.pv_length[p + 1];
+}
+
 // ---------------------------------------------------------------------------
 // Variables
 // ---------------------------------------------------------------------------
@@ -89,57 +171,13 @@ extern int64_t fixed_time;   // "st", 0 = off
 extern int max_depth;     // "sd"
 extern int my_rating, opp_rating;
 extern int64_t time_bank;  // saved time of conventional controls, within MAX_CLOCK
-extern int time_for_move;
-extern int time_margin;   // centiseconds kept back from time_for_move by the time check
-extern int time_extended; // the budget was extended once during this move
-extern Stamp search_start;
 
 // Search switches the configuration may change.
 extern int razoring, razor_drops, drop_pruning, recapture_extension, single_reply_flag;
 extern int hash_entries;  // slots of each of the three hash tables
 
-// Statistics of the last search.
-extern uint32_t nodes, qnodes;
+// The hash tables' own counters since the last decision began.
 extern uint32_t tt_stores, tt_probes, tt_hits;
-extern uint32_t null_tries, null_cuts, threat_extensions;
-extern uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
-extern uint32_t first_move_cutoffs, all_cutoffs;
-extern long search_millis;     // elapsed milliseconds of the last think
-extern double search_seconds;  // seconds of the alpha-beta search that counted `nodes` (0: none), for NPS
-
-// Root status for the analysis line.
-extern int iteration_depth, root_moves_left, root_moves_total;
-extern char root_move_text[16];
-extern int abort_search;
-
-// Results of the root search and of the decision.
-extern int root_best_score;       // NO_SCORE until a root move was scored
-extern int root_best_index;       // list index of that move, -1 for none
-extern int root_incomplete;       // the pass ended before its first move had a score
-extern int root_fail_low;         // the iteration failed low and nothing beat alpha yet
-extern uint32_t root_node_counts[MOVE_LIST_SIZE];  // nodes below each root move, last pass
-extern int completed_depth;       // depth of the last adopted iteration
-extern int decision_searched;     // the last think chose its move by a search (not by a book, a
-                                  // single legal move or input that ended it at once)
-extern int decision_score;        // the score of that move for the engine, when searched
-extern char pv_text[256];         // the principal variation as text, for the whisper
-
-// Tree state by ply.
-extern int follow_pv;                          // the node lies on the previous variation
-extern int in_check_at[MAX_PLY + 2];           // the side to move at that ply is in check
-extern Move current_path[MAX_PLY + 2];         // the move that led to that ply
-extern Move pv[MAX_PLY][MAX_PLY];              // triangular principal variation
-extern int pv_length[MAX_PLY + 1];
-// update_pv: the line at ply p becomes m followed by the line found at ply p + 1.
-inline void update_pv(int p, const Move& m) {
-    assert(p >= 1 && p + 1 < MAX_PLY && pv_length[p + 1] <= MAX_PLY);
-    pv[p][p] = m;
-    for (int j = p + 1; j < pv_length[p + 1]; j++) pv[p][j] = pv[p + 1][j];
-    pv_length[p] = pv_length[p + 1];
-}
-extern Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
-extern int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
-extern int history[BOARD_SIZE][BOARD_SIZE];    // cutoff credit by from and target square
 
 // The three hash tables of hash_entries slots each: the two main tables share their buckets.
 extern TTBucket* tt_buckets;
@@ -151,34 +189,32 @@ extern QTTEntry* qtt_table;
 
 // think.cpp
 // think: chooses the engine's move for the current position (the empty move when none).
-void think(Move* best);
+Decision think(SearchState& s, Reporter& out);
 int allocate_time();
 // search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
 inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : SEARCH_PLY_LIMIT; }
 
 // root.cpp
-void search_root(int alpha, int beta, int depth, Move* result);
+void search_root(SearchState& s, int alpha, int beta, int depth, Move* result);
 int no_move_result();
 
 // input_is_waiting: 1 when waiting input must end the search.
 inline int input_is_waiting() { return search_mode.input_waiting && search_mode.input_waiting(); }
 
 // search.cpp
-int search(int alpha, int beta, int depth);
-int gen_search_moves(Move* list, int was_in_check);
-int poll_clock_and_input();
+int search(SearchState& s, int alpha, int beta, int depth);
+int poll_clock_and_input(SearchState& s);
 // time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
 // (abort_search is then set).
-inline int time_is_up() { return nodes % POLL_INTERVAL != 0 ? 0 : poll_clock_and_input(); }
-void update_killers(const Move& move, int at_ply);
-void add_history(const Move& move, int depth);
-int no_move_score();
+inline int time_is_up(SearchState& s) { return s.nodes % POLL_INTERVAL != 0 ? 0 : poll_clock_and_input(s); }
+void update_killers(SearchState& s, const Move& move, int at_ply);
+void add_history(SearchState& s, const Move& move, int depth);
 
 // qsearch.cpp
-int qsearch(int alpha, int beta, int qdepth);
+int qsearch(SearchState& s, int alpha, int beta, int qdepth);
 
 // order.cpp
-void order_moves(const Move* list, int* scores, int* ex, int count, int hash_index);
+void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index);
 int see(int side, int target, int from);
 int pick_move(int* scores, int count);
 
@@ -215,7 +251,6 @@ private:
     int picks_ = 0, sorted_ = -1, at_ = 0, pending_ = UNKNOWN;
     int order_[MOVE_LIST_SIZE];
 };
-bool same_move(const Move& a, const Move& b);
 
 // tt.cpp
 extern uint64_t tt_modulo_magic;  // modulo_magic(hash_entries), set with the tables
@@ -250,21 +285,21 @@ inline void prefetch_child(uint32_t key, int depth) {
 }
 int tt_probe(int* score, int alpha, int beta, int* move, int* threat, int* null_ok, int depth);
 void tt_store(int score, int alpha, int beta, int move, int threat, int depth);
+void tt_store_decided(bool mover_wins, int draft);
 void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score);
 int qtt_probe(int* score, int* move);
 void qtt_store(int score, int alpha, int beta, int move);
 void load_learned_positions();
 void set_hash_modulus(int entries);
-bool allocate_hash_tables();
+bool allocate_hash_tables(Reporter& out);
 void clear_hash_tables();
 void clear_depth_table();
 void free_hash_tables();
 
 // thinking.cpp
-extern int protocol_mate_scores;  // 1: thinking lines give mates as 100000 + N moves, for interfaces
-void print_thinking(int score);
-void print_new_best(int score, const Move* move);
-void print_fail_low(int score, const Move* move);
-void print_fail_high(int score, const Move* move);
-void build_pv_text(char* text);
+void print_thinking(SearchState& s, int score);
+void print_new_best(SearchState& s, int score, const Move* move);
+void print_fail_low(SearchState& s, int score, const Move* move);
+void print_fail_high(SearchState& s, int score, const Move* move);
+void build_pv_text(SearchState& s, char* text);
 void append_hash_line(int count, char* text);

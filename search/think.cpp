@@ -20,28 +20,14 @@ int64_t fixed_time = 0;                   // "st", 0 = off
 int max_depth = 40;                     // "sd": iterations and the ply of the tree
 int my_rating = 2000, opp_rating = 2000;
 int64_t time_bank;                       // saved time of conventional controls
-int time_for_move;                      // budget of the current move
-int time_margin;                        // kept back from the budget so that the move arrives in time
-int time_extended;                      // the budget was extended once during this move
-Stamp search_start;                     // wall clock at the start of think
 
 // Search switches the configuration may change.
 int razoring = 1, razor_drops = 1, drop_pruning = 0, recapture_extension = 0, single_reply_flag = 0;
 int hash_entries = DEFAULT_HASH_ENTRIES;  // slots of each of the three hash tables
 
-// Statistics of the last search.
-uint32_t nodes, qnodes;
+// The hash tables' counters since the last decision began.
 uint32_t tt_stores, tt_probes, tt_hits;
-uint32_t null_tries, null_cuts, threat_extensions;
-uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
-uint32_t first_move_cutoffs, all_cutoffs;
-long search_millis;                     // elapsed milliseconds of the last think
-double search_seconds;                  // seconds of the alpha-beta search that counted `nodes`
 
-int completed_depth;                    // depth of the last adopted iteration
-int decision_searched;                  // the last decision came from a search
-int decision_score;                     // its score for the engine
-char pv_text[256];                      // principal variation text for the whisper
 
 namespace {
 
@@ -58,30 +44,32 @@ constexpr int QUICK_MOVE = 3;                 // a budget this small plays the f
 
 using Clock = std::chrono::steady_clock;
 
-enum PassResult { DECIDED, SEARCHED };  // the move needs no end-of-move step / it does
+// proof_io: what the proof search of this decision uses: the input poll, "post", the main table.
+ProofIO proof_io() { return ProofIO{search_mode.input_waiting, search_mode.show_thinking, tt_store_decided}; }
 
 inline bool is_empty(const Move& m) { return m.from == 0 && m.target == 0; }
 
 // reset_statistics: every counter of the last search back to 0.
-void reset_statistics() {
-    nodes = qnodes = 0;
+void reset_statistics(SearchState& s) {
+    s.nodes = s.qnodes = 0;
     tt_stores = tt_probes = tt_hits = 0;
-    null_tries = null_cuts = threat_extensions = 0;
-    check_extensions = recapture_extensions = razor_drop_count = razor_material_count = 0;
-    first_move_cutoffs = all_cutoffs = 0;
+    s.null_tries = s.null_cuts = s.threat_extensions = 0;
+    s.check_extensions = s.recapture_extensions = s.razor_drop_count = s.razor_material_count = 0;
+    s.first_move_cutoffs = s.all_cutoffs = 0;
     ecache_probes = ecache_hits = 0;
     egtb_probes = egtb_hits = 0;
 }
 
 // clear_search_tables: variation, history and killers are fresh for every decision.
-void clear_search_tables() {
-    std::memset(pv, 0, sizeof pv);
-    std::memset(history, 0, sizeof history);
+void clear_search_tables(SearchState& s) {
+    std::memset(s.pv, 0, sizeof s.pv);
+    std::memset(s.history, 0, sizeof s.history);
+    std::memset(s.counter_move, 0, sizeof s.counter_move);
     for (int p = 0; p < MAX_PLY + 2; p++) {
-        killer1[p] = killer2[p] = killer3[p] = Move{};
-        killer1_count[p] = killer2_count[p] = killer3_count[p] = 0;
+        s.killer1[p] = s.killer2[p] = s.killer3[p] = Move{};
+        s.killer1_count[p] = s.killer2_count[p] = s.killer3_count[p] = 0;
     }
-    std::memset(root_node_counts, 0, sizeof root_node_counts);
+    std::memset(s.root_node_counts, 0, sizeof s.root_node_counts);
 }
 
 // fixed_time_margin: what a fixed time per move keeps back for unwinding and the reply.
@@ -92,155 +80,148 @@ int fixed_time_margin(int64_t t) {
     return static_cast<int>(margin);
 }
 
-// print_phase: the game phase of the coming search.
-void print_phase() {
-    static const char* const NAMES[ENDGAME + 1] = {"Opening phase.\n", "Middlegame phase.\n", "Endgame phase.\n"};
-    std::printf("%s", NAMES[phase >= OPENING && phase <= ENDGAME ? phase : MIDDLEGAME]);
-}
-
 // mark_refuted: marks the root move equal to m as losing; 1 when every legal root move is marked.
-int mark_refuted(const Move& m) {
+int mark_refuted(SearchState& s, const Move& m) {
     Move list[MOVE_LIST_SIZE];
     int check = in_check();
     int count = gen_search_moves(list, check), unmarked = 0;
-    for (int i = 0; i < count; i++) {
-        if (same_move(list[i], m)) root_refuted[i] = 1;
-        if (is_legal(list, i, check) && !root_refuted[i]) unmarked++;
-    }
+    for (int i = 0; i < count; i++)
+        if (same_move(list[i], m)) s.root_refuted[i] = 1;
+    for_each_legal(list, count, check, [&](int i) { unmarked += !s.root_refuted[i]; });
     return unmarked == 0;
 }
 
 // iterate: the iteration loop over the root search; the adopted move goes into chosen and the
 // aspiration centre into centre. Returns false when think must return the empty move at once.
-bool iterate(Move& chosen, int& centre) {
+bool iterate(SearchState& s, Move& chosen, int& centre) {
     Move result{};
     int c = 0;
     int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_OTHER;
     int widen = variant == NORMAL ? WIDENING_NORMAL : WIDENING_OTHER;
     int cap = search_ply_cap();
-    for (iteration_depth = 1; iteration_depth <= max_depth && iteration_depth <= cap;) {
+    for (s.iteration_depth = 1; s.iteration_depth <= max_depth && s.iteration_depth <= cap;) {
         // 1. No new iteration once most of the budget is gone; a clock nearly run out moves at once.
-        if (elapsed_centis(get_stamp(), search_start) > time_for_move * ITERATION_SHARE && iteration_depth > 2) break;
-        if (iteration_depth > 1 && time_for_move <= QUICK_MOVE && !fixed_time && !search_mode.pondering) break;
+        if (elapsed_centis(get_stamp(), s.search_start) > s.time_for_move * ITERATION_SHARE && s.iteration_depth > 2) break;
+        if (s.iteration_depth > 1 && s.time_for_move <= QUICK_MOVE && !fixed_time && !search_mode.pondering) break;
         // 2. Aspiration window around the last score.
-        root_fail_low = 0;
-        search_root(c - w, c + w, iteration_depth, &result);
+        s.root_fail_low = 0;
+        search_root(s, c - w, c + w, s.iteration_depth, &result);
         if (game_result) break;
-        int s = root_best_score;
+        int got = s.root_best_score;
         // 3. Fail low: widen downward, then open the window.
-        if (s <= c - w) {
-            root_fail_low = 1;
-            if (!abort_search) {
-                search_root(s - widen, s, iteration_depth, &result);
-                int s2 = root_best_score;
-                if (s2 <= s - widen) {
-                    if (!abort_search) {
-                        search_root(-MATE - 1, s2, iteration_depth, &result);
-                        if (root_best_score > -MATE - 1 && !abort_search) root_fail_low = 0;
+        if (got <= c - w) {
+            s.root_fail_low = 1;
+            if (!s.abort_search) {
+                search_root(s, got - widen, got, s.iteration_depth, &result);
+                int got2 = s.root_best_score;
+                if (got2 <= got - widen) {
+                    if (!s.abort_search) {
+                        search_root(s, -MATE - 1, got2, s.iteration_depth, &result);
+                        if (s.root_best_score > -MATE - 1 && !s.abort_search) s.root_fail_low = 0;
                     }
-                } else if (!abort_search) {
-                    root_fail_low = 0;
-                    if (s2 >= s) {
-                        search_root(-MATE, MATE, iteration_depth, &result);
-                        if (!abort_search) root_fail_low = 0;
+                } else if (!s.abort_search) {
+                    s.root_fail_low = 0;
+                    if (got2 >= got) {
+                        search_root(s, -MATE, MATE, s.iteration_depth, &result);
+                        if (!s.abort_search) s.root_fail_low = 0;
                     }
                 }
             }
         }
         // 4. Fail high: the move is adopted at once, then the window widens upward.
-        if (s >= c + w && !abort_search) {
+        if (got >= c + w && !s.abort_search) {
             chosen = result;
-            c = s;
-            search_root(s - 1, s + widen, iteration_depth, &result);
-            int s2 = root_best_score;
-            if (s2 >= s + widen) {
-                if (!abort_search) {
+            c = got;
+            search_root(s, got - 1, got + widen, s.iteration_depth, &result);
+            int got2 = s.root_best_score;
+            if (got2 >= got + widen) {
+                if (!s.abort_search) {
                     chosen = result;
-                    c = s2;
-                    search_root(s2 - 1, MATE + 1, iteration_depth, &result);
+                    c = got2;
+                    search_root(s, got2 - 1, MATE + 1, s.iteration_depth, &result);
                 }
-            } else if (s2 <= s - 1 && !abort_search) {
-                root_fail_low = 1;
+            } else if (got2 <= got - 1 && !s.abort_search) {
+                s.root_fail_low = 1;
             }
         }
         // 5. Waiting input ends pondering at once and a normal search after this iteration.
-        if (iteration_depth > 1 && input_is_waiting()) {
+        if (s.iteration_depth > 1 && input_is_waiting()) {
             if (search_mode.pondering) return false;
             if (!search_mode.fast) break;
         }
         // 6. Adopt the iteration.
-        if (!root_incomplete && !root_fail_low) {
-            c = root_best_score;
+        if (!s.root_incomplete && !s.root_fail_low) {
+            c = s.root_best_score;
             if (c == NO_SCORE) return false;
             chosen = result;
-            build_pv_text(pv_text);
-            if (!abort_search) completed_depth = iteration_depth;
-            if (iteration_depth >= 2 && search_mode.show_thinking) print_thinking(c);
-            if (c > MATE_BOUND && MATE - c < iteration_depth) break;
+            build_pv_text(s, s.pv_text);
+            if (!s.abort_search) s.completed_depth = s.iteration_depth;
+            if (s.iteration_depth >= 2 && search_mode.show_thinking) print_thinking(s, c);
+            if (c > MATE_BOUND && MATE - c < s.iteration_depth) break;
         }
-        if (abort_search) break;
+        if (s.abort_search) break;
         // 7. Next iteration: killer counts start afresh, the moves stay.
-        for (int p = 0; p < MAX_PLY + 2; p++) killer1_count[p] = killer2_count[p] = killer3_count[p] = 0;
-        iteration_depth++;
+        for (int p = 0; p < MAX_PLY + 2; p++) s.killer1_count[p] = s.killer2_count[p] = s.killer3_count[p] = 0;
+        s.iteration_depth++;
     }
     centre = c;
     return true;
 }
 
 // decide: steps up to the proof check, restarting while the proof search refutes the choice.
-// DECIDED: chosen is final and needs no end-of-move step; SEARCHED: it does, with `score`.
-PassResult decide(Move& chosen, int& score, double& speed_seconds) {
+// Returns where the move came from; a move of the proof search or the alpha-beta search needs the
+// end-of-move step, with `score`. The proof search's verdict of the first pass stays in `proof`.
+DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_seconds, RootVerdict& proof) {
     Stamp decision_start{};   // restarts share one budget with the first pass, so that the clock lasts
     int64_t decision_budget = 0;
     for (int restarts = 0;;) {
         // 1. Fresh counters.
         ply = 1;
-        reset_statistics();
-        time_extended = 0;
-        pn_forced = 0;
-        completed_depth = 0;
-        root_best_index = -1;
+        reset_statistics(s);
+        s.time_extended = 0;
+        proof.forced = false;
+        s.completed_depth = 0;
+        s.root_best_index = -1;
         chosen = Move{};
         score = 0;
         // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules or won
         // by a losers bare king ends before the engine moves (the search on the opponent's time
         // decides nothing).
-        if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return DECIDED;
-        if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return DECIDED;
-        if (!search_mode.pondering && !game_result && (game_result = material_result()) != RESULT_NONE) return DECIDED;
-        search_start = get_stamp();
+        if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return FROM_NOTHING;
+        if (!search_mode.pondering && !game_result && (game_result = draw_by_rule()) != RESULT_NONE) return FROM_NOTHING;
+        if (!search_mode.pondering && !game_result && (game_result = material_result()) != RESULT_NONE) return FROM_NOTHING;
+        s.search_start = get_stamp();
         // 3. Count the legal root moves.
         Move list[MOVE_LIST_SIZE];
         int check = in_check();
         int count = gen_search_moves(list, check), legal = 0;
         Move last_legal{};
-        for (int i = 0; i < count; i++)
-            if (is_legal(list, i, check)) {
-                legal++;
-                last_legal = list[i];
-            }
+        for_each_legal(list, count, check, [&](int i) {
+            legal++;
+            last_legal = list[i];
+        });
         // 4. A single legal move needs no search.
         if (legal == 1 && !search_mode.pondering && variant != BUGHOUSE) {
             time_bank = clamp_clock(time_bank + tc_increment * 100);
             chosen = last_legal;
-            return DECIDED;
+            return FROM_ONLY_MOVE;
         }
         // 5. Books, on the first pass only.
-        if (restarts == 0 && book_line_moves < 40 && !search_mode.analyzing && !search_mode.pondering) {
-            Move book = choose_text_book_move();
-            if (is_empty(book)) book = choose_binary_book_move();
+        if (restarts == 0 && book_line_moves < BOOK_MAX_LINE_MOVES && !search_mode.analyzing && !search_mode.pondering) {
+            Move book = choose_text_book_move(*s.out);
+            if (is_empty(book)) book = choose_binary_book_move(*s.out);
             if (!is_empty(book)) {
                 char san[16];
                 move_to_san(book, san);
-                std::printf("0 0 0 0 %s (Book Move)\n", san);
+                s.out->book_move(san);
                 time_bank = clamp_clock(time_bank + tc_increment * 100);
                 chosen = book;
-                return DECIDED;
+                return FROM_BOOK;
             }
         }
         // 6. Phase and budget.
         compute_phase();
-        print_phase();
+        s.out->phase(phase);
         int t;
         if (search_mode.pondering)
             t = PONDER_BUDGET;
@@ -251,111 +232,104 @@ PassResult decide(Move& chosen, int& score, double& speed_seconds) {
         if (search_mode.fast && !search_mode.pondering && !fixed_time && t > FAST_MODE_CAP) t = FAST_MODE_CAP;
         if (restarts >= 1) {
             t = static_cast<int>(2.0 * t / (1 + restarts));
-            int64_t left = decision_budget - elapsed_centis(search_start, decision_start);
+            int64_t left = decision_budget - elapsed_centis(s.search_start, decision_start);
             if (t > left) t = left > 1 ? static_cast<int>(left) : 1;
         } else {
             // A fixed time per move holds for the whole decision; otherwise the restarts may spend
             // as much again, though not more than a third of the clock.
-            decision_start = search_start;
+            decision_start = s.search_start;
             decision_budget = t;
             if (!fixed_time) {
                 int64_t third = time_left / 3;
                 decision_budget = third > 2L * t ? 2L * t : third > t ? third : t;
             }
         }
-        time_for_move = t;
-        time_margin = fixed_time && !search_mode.pondering ? fixed_time_margin(fixed_time) : 0;
-        std::printf("Time for move : %d\n", t);
+        s.time_for_move = t;
+        s.time_margin = fixed_time && !search_mode.pondering ? fixed_time_margin(fixed_time) : 0;
+        s.out->budget(t);
         if (t > LEARN_MIN_BUDGET) load_learned_positions();
         // 7. First pass: fresh depth table and the proof search of suicide and losers.
         if (restarts == 0) {
             clear_depth_table();
-            std::memset(root_refuted, 0, sizeof root_refuted);
-            if (!search_mode.pondering && (variant == LOSERS || (variant == SUICIDE && piece_count > 3))) {
-                pn_time = time_for_move / 3;
-                pn_root_search(ProofIO{search_mode.input_waiting, search_mode.xboard, search_mode.show_thinking});
+            std::memset(s.root_refuted, 0, sizeof s.root_refuted);
+            if (!search_mode.pondering && game_rules->proof_search && (variant != SUICIDE || piece_count > 3)) {
+                pn_time = s.time_for_move / 3;
+                proof = pn_root_search(proof_io(), *s.out, s.root_refuted);
+                s.all_moves_lose = proof.all_lose;
             } else {
-                pn_move = Move{};
+                proof.move = Move{};
             }
         }
         // 8. A result of the proof search may need no alpha-beta search.
         if (game_result) {
-            if (pn_move.target == 0) {
-                chosen = pn_move;
-                return DECIDED;
+            if (proof.move.target == 0) {
+                chosen = proof.move;
+                return FROM_NOTHING;
             }
             if (!search_mode.analyzing) {
-                chosen = pn_move;
-                return SEARCHED;
+                chosen = proof.move;
+                return FROM_PROOF;
             }
-        } else if (pn_forced && pn_move.target != 0 && !search_mode.analyzing) {
-            chosen = pn_move;
-            return SEARCHED;
+        } else if (proof.forced && proof.move.target != 0 && !search_mode.analyzing) {
+            chosen = proof.move;
+            return FROM_PROOF;
         }
         // 9. Iterative deepening.
-        clear_search_tables();
+        clear_search_tables(s);
         auto speed_start = Clock::now();
-        root_best_score = 0;
-        iteration_depth = 1;
-        if (max_depth > 0 && !iterate(chosen, score)) {
+        s.root_best_score = 0;
+        s.iteration_depth = 1;
+        if (max_depth > 0 && !iterate(s, chosen, score)) {
             chosen = Move{};
-            return DECIDED;
+            return FROM_NOTHING;
         }
         speed_seconds = std::chrono::duration<double>(Clock::now() - speed_start).count();
         // 10. Proof check of the choice in suicide and losers.
-        if ((variant == SUICIDE || variant == LOSERS) && !game_result && !all_moves_lose && !search_mode.pondering &&
+        if (game_rules->proof_search && !game_result && !s.all_moves_lose && !search_mode.pondering &&
             !is_empty(chosen)) {
-            move_refuted = 0;
-            pn_check_move(chosen);
-            if (move_refuted && restarts < MAX_RESTARTS &&
+            bool refuted = pn_check_move(chosen, proof_io(), *s.out);
+            if (refuted && restarts < MAX_RESTARTS &&
                 elapsed_centis(get_stamp(), decision_start) < decision_budget) {
                 restarts++;
-                if (mark_refuted(chosen)) all_moves_lose = 1;
+                if (mark_refuted(s, chosen)) s.all_moves_lose = 1;
                 continue;
             }
         }
         if (restarts > 0 && search_mode.xboard) {
             char san[16];
             move_to_san(chosen, san);
-            std::printf("tellics whisper %d restart(s), ended up with %s\n", restarts, san);
+            s.out->restarts(restarts, san);
             game_result = RESULT_NONE;
         }
-        return SEARCHED;
+        return FROM_SEARCH;
     }
 }
 
 // end_of_move: time bookkeeping, decided games, server lines and learning.
-void end_of_move(int score, double speed_seconds) {
+void end_of_move(SearchState& s, int score, double speed_seconds, const RootVerdict& proof) {
     // 1. Time used.
-    long used = elapsed_centis(get_stamp(), search_start);
-    std::printf("Used time : %d\n", static_cast<int>(used));
-    if (moves_per_tc && !search_mode.pondering) time_bank = clamp_clock(time_bank + time_for_move + tc_increment * 100 - used);
+    long used = elapsed_centis(get_stamp(), s.search_start);
+    s.out->used_time(static_cast<int>(used));
+    if (moves_per_tc && !search_mode.pondering) time_bank = clamp_clock(time_bank + s.time_for_move + tc_increment * 100 - used);
     // 2. A mate with this move, or a move that loses at once, decides the game.
     if (!search_mode.pondering) {
         if (score == MATE - 2) game_result = win_result(white_to_move);
         if (score == -(MATE - 2)) game_result = win_result(!white_to_move);
     }
-    // 3. Lines for the chess server, with true node counts.
-    if (search_mode.show_thinking && search_mode.xboard && !search_mode.pondering && !game_result && !pn_forced) {
-        if (score > ANNOUNCED_MATE) {
-            if (variant == BUGHOUSE)
-                std::printf("tellics ptell Mate in %d, give him no more pieces.\n", (MATE - score) / 2);
-            else
-                std::printf("tellics kibitz Mate in %d\n", (MATE - score) / 2);
-        }
+    // 3. Lines for the chess server (the xboard form shows them), with true node counts.
+    if (search_mode.show_thinking && !search_mode.pondering && !game_result && !proof.forced) {
+        if (score > ANNOUNCED_MATE) s.out->mate_ahead((MATE - score) / 2, variant == BUGHOUSE);
         if (speed_seconds > 0 && variant != BUGHOUSE)
-            std::printf("tellics whisper d%d %+.2f %sn: %ld qp: %.0f%% fh: %.0f%% c-x: %d r-x: %d 1-x: %d "
-                        "egtb: %d time: %.2f nps: %ld\n",
-                        completed_depth, score / 100.0, pv_text, static_cast<long>(nodes),
-                        nodes ? 100.0 * qnodes / nodes : 0.0, 100.0 * first_move_cutoffs / (all_cutoffs + 1.0),
-                        static_cast<int>(check_extensions), static_cast<int>(recapture_extensions),
-                        static_cast<int>(threat_extensions), static_cast<int>(egtb_hits), used / 100.0,
-                        static_cast<long>(nodes / speed_seconds));
+            s.out->search_summary(SearchSummary{
+                s.completed_depth, score, s.pv_text, static_cast<long>(s.nodes), s.nodes ? 100.0 * s.qnodes / s.nodes : 0.0,
+                100.0 * s.first_move_cutoffs / (s.all_cutoffs + 1.0), static_cast<int>(s.check_extensions),
+                static_cast<int>(s.recapture_extensions), static_cast<int>(s.threat_extensions),
+                static_cast<int>(egtb_hits), used / 100.0, static_cast<long>(s.nodes / speed_seconds)});
     }
     // 4. Learning.
-    if (!game_result && completed_depth >= 3 && pn_move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
-        root_best_index >= 0)
-        store_learned_position(score, root_best_index, completed_depth);
+    if (!game_result && s.completed_depth >= 3 && proof.move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
+        s.root_best_index >= 0)
+        store_learned_position(score, s.root_best_index, s.completed_depth, *s.out);
 }
 
 }  // namespace
@@ -431,16 +405,22 @@ int allocate_time() {
     return static_cast<int>(r);
 }
 
-// think: chooses the engine's move for the current position; the empty move when it has none.
-void think(Move* best) {
+// think: chooses the engine's move for the current position (the empty move when it has none) with
+// the search state s, telling `out` what it does.
+Decision think(SearchState& s, Reporter& out) {
     auto start = Clock::now();
-    Move chosen{};
+    s.out = &out;
+    Decision d{};
     int score = 0;
     double speed_seconds = 0;
-    decision_searched = decide(chosen, score, speed_seconds) == SEARCHED;
-    decision_score = score;
-    search_seconds = speed_seconds;
-    if (decision_searched) end_of_move(score, speed_seconds);
-    *best = chosen;
-    search_millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    RootVerdict proof;
+    d.source = decide(s, d.move, score, speed_seconds, proof);
+    if (d.searched()) end_of_move(s, score, speed_seconds, proof);
+    d.score = score;
+    d.forced = proof.forced;
+    d.depth = s.completed_depth;
+    d.nodes = s.nodes;
+    d.search_seconds = speed_seconds;
+    d.millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return d;
 }

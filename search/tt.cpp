@@ -103,6 +103,16 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
     e.score = score;
 }
 
+// tt_store_decided: a position the proof search decided, from its side to move's point of view
+// and at `draft`, so that the alpha-beta search takes it as it stands: a win as a lower bound of
+// MATE_BOUND, a loss as an upper bound of -MATE_BOUND.
+void tt_store_decided(bool mover_wins, int draft) {
+    if (mover_wins)
+        tt_store(MATE_BOUND, -MATE, -MATE, -1, 0, draft);
+    else
+        tt_store(-MATE_BOUND, MATE, -MATE, -1, 0, draft);
+}
+
 // qtt_probe: the kind of the matching quiescence entry with its score and move, or PROBE_MISS.
 int qtt_probe(int* score, int* move) {
     tt_probes++;
@@ -138,14 +148,14 @@ void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int mov
 }
 
 // load_learned_positions: every readable record of the game's learn file goes into the
-// always-replace table, as an exact score in normal chess and the drop variants. In suicide and
-// losers a score is only an upper bound, except a forced win for the side to move (the position
+// always-replace table, as an exact score where the proof search has no say. Where it has (suicide
+// and losers) a score is only an upper bound, except a forced win for the side to move (the position
 // after a root move that the proof search refuted), which is a lower bound, so that the move stays
 // refuted.
 void load_learned_positions() {
     if (!tt_buckets) return;
     for_each_learned_position([](const LearnRecord& r) {
-        bool bounded = variant == SUICIDE || variant == LOSERS;
+        bool bounded = game_rules->proof_search;
         int kind = !bounded ? BOUND_EXACT : r.score >= MATE_BOUND ? BOUND_LOWER : BOUND_UPPER;
         tt_place(r.key, r.hold, r.black_to_move, r.depth, r.best == LEARN_NO_MOVE ? NO_MOVE : r.best, kind, r.score);
     });
@@ -159,7 +169,7 @@ void set_hash_modulus(int entries) {
 
 // allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed, and reports their
 // size; false when the memory cannot be had (the caller then ends the program).
-bool allocate_hash_tables() {
+bool allocate_hash_tables(Reporter& out) {
     if (hash_entries < 1) hash_entries = 1;
     size_t n = static_cast<size_t>(hash_entries);
     set_hash_modulus(hash_entries);
@@ -169,9 +179,9 @@ bool allocate_hash_tables() {
         free_hash_tables();
         return false;
     }
-    std::printf("Allocated 2*%d hash entries, totalling %lu bytes.\n", hash_entries,
+    out.notef("Allocated 2*%d hash entries, totalling %lu bytes.\n", hash_entries,
                 static_cast<unsigned long>(n * 2 * BYTES_PER_ENTRY));
-    std::printf("Allocated %d quiescenthash entries, totalling %lu bytes.\n", hash_entries,
+    out.notef("Allocated %d quiescenthash entries, totalling %lu bytes.\n", hash_entries,
                 static_cast<unsigned long>(n * BYTES_PER_ENTRY));
     return true;
 }

@@ -201,11 +201,11 @@ inline int for_mover(int v) {
 }
 
 // distance: the plies of a decided value.
-inline int distance(int v) { return 127 - (v < 0 ? -v : v); }
+inline int distance(int v) { return table_distance(v); }
 
 // no_move_value: the value for the mover when the side to move has no move: fewer pieces win.
 inline int no_move_value(int mover_pieces, int other_pieces) {
-    return mover_pieces < other_pieces ? 126 : mover_pieces > other_pieces ? -127 : 0;
+    return mover_pieces < other_pieces ? TABLE_ENDED_WIN : mover_pieces > other_pieces ? TABLE_ENDED_LOSS : 0;
 }
 
 int8_t* generated[THREE_PIECE_IDS];  // the three-piece tables this command has built so far
@@ -230,7 +230,7 @@ int child_value(const Setup& s, int ep) {
     int whites = 0;
     for (int k = 0; k < s.count; k++) whites += is_white(s.code[k]);
     int mine = s.white_to_move ? s.count - whites : whites, theirs = s.count - mine;
-    if (!mine || !theirs) return mine ? -127 : 126;
+    if (!mine || !theirs) return mine ? TABLE_ENDED_LOSS : TABLE_ENDED_WIN;
     // 2. Without a move the side with fewer pieces wins.
     if (!has_move(s, ep)) return no_move_value(mine, theirs);
     // 3. A pending en-passant capture must be made: its value is one ply on. Otherwise the table's.
@@ -369,11 +369,11 @@ inline int in_table_child(const Setup& kid, int ep, bool quiet) {
 }
 
 // solve: every value of a table into `values`, with progress dots; what it found.
-TableSummary solve(const Shape& t, int8_t* values) {
+TableSummary solve(const Shape& t, int8_t* values, Reporter& out) {
     TableSummary summary{};
     for (int i = 0; i < t.size; i++) values[i] = TABLE_UNKNOWN;
     if (!reserve_work(t.size)) {
-        std::printf("Not enough memory to build the table\n");
+        out.notef("Not enough memory to build the table\n");
         std::memset(values, 0, static_cast<size_t>(t.size));
         return summary;
     }
@@ -385,7 +385,7 @@ TableSummary solve(const Shape& t, int8_t* values) {
         work.flags[i] = VALID;
         if (has_move(s, -1)) continue;
         work.flags[i] |= TERMINAL;  // one piece each draws; otherwise the lone side wins
-        values[i] = static_cast<int8_t>(t.count == 2 ? 0 : s.white_to_move ? 126 : -127);
+        values[i] = static_cast<int8_t>(t.count == 2 ? 0 : s.white_to_move ? TABLE_ENDED_WIN : TABLE_ENDED_LOSS);
     }
     // 2. Every other position: the best of the values known at once, how many children stay open,
     //    and those children that stay in the table.
@@ -412,7 +412,7 @@ TableSummary solve(const Shape& t, int8_t* values) {
     }
     // 3. The same moves backwards: each position's predecessors.
     if (!room || !grow(&work.preds, &work.preds_room, edges)) {
-        std::printf("Not enough memory to build the table\n");
+        out.notef("Not enough memory to build the table\n");
         std::memset(values, 0, static_cast<size_t>(t.size));
         return summary;
     }
@@ -431,7 +431,7 @@ TableSummary solve(const Shape& t, int8_t* values) {
     //    to its predecessors. One dot for every two plies, a sweep's worth.
     bool near_zero = false;
     long decided = 0;
-    for (int d = 0; d < 127; d++) {
+    for (int d = 0; d < TABLE_DISTANCE_BASE; d++) {
         for (uint32_t e = work.head[d]; e != END_OF_QUEUE; e = work.next[e]) {
             uint32_t q = work.queued[e];
             if (values[q] != TABLE_UNKNOWN) continue;
@@ -451,12 +451,12 @@ TableSummary solve(const Shape& t, int8_t* values) {
             }
         }
         if (d % 2 == 1 && decided) {
-            std::printf(".");
+            out.notef(".");
             decided = 0;
         }
     }
-    std::printf(".\n");
-    if (near_zero) std::printf("Warning: near zero values!\n");
+    out.notef(".\n");
+    if (near_zero) out.notef("Warning: near zero values!\n");
     // 6. What was never decided is a draw.
     for (int i = 0; i < t.size; i++) {
         if (values[i] == TABLE_UNKNOWN) values[i] = 0;
@@ -545,20 +545,20 @@ TableSummary named(TableSummary summary, const Material& m, std::chrono::steady_
 
 // generate_two_piece_table: solves the table of the two pieces (the first one White's, of the
 // lower type) into its 4096-byte block.
-TableSummary generate_two_piece_table(int first, int second, int8_t* block) {
+TableSummary generate_two_piece_table(int first, int second, int8_t* block, Reporter& out) {
     Shape t{{TYPE_CODE[TABLE_TYPE[first]], TYPE_CODE[TABLE_TYPE[second]] + 1, EMPTY}, 2, TABLE_BLOCK};
-    return solve(t, block);
+    return solve(t, block, out);
 }
 
 // generate_three_piece_table: solves the table of a lone White piece against two Black ones into the
 // buffer, which the probe reads for that material meanwhile.
-TableSummary generate_three_piece_table(int lone, int p1, int p2, int8_t* buffer) {
+TableSummary generate_three_piece_table(int lone, int p1, int p2, int8_t* buffer, Reporter& out) {
     if (TABLE_TYPE[p1] > TABLE_TYPE[p2]) std::swap(p1, p2);
     Shape t{{TYPE_CODE[TABLE_TYPE[lone]], TYPE_CODE[TABLE_TYPE[p1]] + 1, TYPE_CODE[TABLE_TYPE[p2]] + 1}, 3,
             THREE_PIECE_BYTES};
     generating_table_id = three_piece_id(TABLE_TYPE[lone], TABLE_TYPE[p1], TABLE_TYPE[p2]);
     generating_table = buffer;
-    TableSummary summary = solve(t, buffer);
+    TableSummary summary = solve(t, buffer, out);
     generating_table_id = -1;
     generating_table = nullptr;
     return summary;
@@ -568,28 +568,28 @@ TableSummary generate_three_piece_table(int lone, int p1, int p2, int8_t* buffer
 int write_two_piece_file() { return write_whole(TWO_PIECE_FILE, two_piece_tables, TWO_PIECE_BYTES); }
 
 // write_three_piece_table: 1 when the table's file was written whole.
-int write_three_piece_table(int lone, int p1, int p2, const int8_t* buffer) {
+int write_three_piece_table(int lone, int p1, int p2, const int8_t* buffer, Reporter& out) {
     char name[16];
     three_piece_file_name(three_piece_id(TABLE_TYPE[lone], TABLE_TYPE[p1], TABLE_TYPE[p2]), name);
     if (write_whole(name, buffer, THREE_PIECE_BYTES)) return 1;
-    std::printf("Error writing %s\n", name);
+    out.notef("Error writing %s\n", name);
     return 0;
 }
 
 // generate_two_piece_tables: the 21 two-piece blocks into memory, announced one by one; 1 when
 // they are all built.
-int generate_two_piece_tables(TableSummary* report) {
+int generate_two_piece_tables(Reporter& out, TableSummary* report) {
     if (!allocate_table_memory()) return 0;
     Material order[TWO_PIECE_TABLES];
     int n = two_piece_order(order);
     two_piece_ready = 0;
     for (int k = 0; k < n; k++) {
         const Material& m = order[k];
-        std::printf("Generating %c vs %c (%d of %d, %d left) ", letter(m.codes[0]), letter(m.codes[1]), k + 1,
+        out.notef("Generating %c vs %c (%d of %d, %d left) ", letter(m.codes[0]), letter(m.codes[1]), k + 1,
                     ALL_TABLES, ALL_TABLES - k - 1);
         int slot = PAIR_SLOT.v[TABLE_TYPE[m.codes[0]]][TABLE_TYPE[m.codes[1]]];
         auto start = std::chrono::steady_clock::now();
-        TableSummary summary = generate_two_piece_table(m.codes[0], m.codes[1], two_piece_tables + slot * TABLE_BLOCK);
+        TableSummary summary = generate_two_piece_table(m.codes[0], m.codes[1], two_piece_tables + slot * TABLE_BLOCK, out);
         if (report) report[k] = named(summary, m, start);
     }
     two_piece_ready = 1;
@@ -598,22 +598,22 @@ int generate_two_piece_tables(TableSummary* report) {
 
 // generate_suicide_tables: the "buildegtb" command: every table built and written under "stb/";
 // 1 when the two-piece tables are in memory afterwards.
-int generate_suicide_tables(TableSummary* report) {
+int generate_suicide_tables(Reporter& out, TableSummary* report) {
     auto start = std::chrono::steady_clock::now();
     if (!allocate_table_memory()) {
-        std::printf("Not enough memory for the suicide endgame tables\n");
+        out.notef("Not enough memory for the suicide endgame tables\n");
         return 0;
     }
     clear_three_piece_cache();  // the files are about to change
     int written = 0, failed = 0;
     // 1. The two-piece tables, saved together.
-    std::printf("Two-piece tables:\n");
-    generate_two_piece_tables(report);
+    out.notef("Two-piece tables:\n");
+    generate_two_piece_tables(out, report);
     if (write_two_piece_file()) {
-        std::printf("Saved two-piece tables in %s\n", TWO_PIECE_FILE);
+        out.notef("Saved two-piece tables in %s\n", TWO_PIECE_FILE);
         written++;
     } else {
-        std::printf("Error writing %s\n", TWO_PIECE_FILE);
+        out.notef("Error writing %s\n", TWO_PIECE_FILE);
         failed++;
     }
     // 2. The three-piece tables, each written as soon as it is built and kept for later promotions.
@@ -624,24 +624,24 @@ int generate_suicide_tables(TableSummary* report) {
         int id = three_piece_id(TABLE_TYPE[m.codes[0]], TABLE_TYPE[m.codes[1]], TABLE_TYPE[m.codes[2]]);
         int8_t* buffer = static_cast<int8_t*>(std::malloc(THREE_PIECE_BYTES));
         if (!buffer) {
-            std::printf("Not enough memory for the three-piece tables\n");
+            out.notef("Not enough memory for the three-piece tables\n");
             break;
         }
-        std::printf("Generating %c vs %c+%c (%d of %d, %d left) ", letter(m.codes[0]), letter(m.codes[1]),
+        out.notef("Generating %c vs %c+%c (%d of %d, %d left) ", letter(m.codes[0]), letter(m.codes[1]),
                     letter(m.codes[2]), TWO_PIECE_TABLES + k + 1, ALL_TABLES, n - k - 1);
         auto built = std::chrono::steady_clock::now();
-        TableSummary summary = generate_three_piece_table(m.codes[0], m.codes[1], m.codes[2], buffer);
+        TableSummary summary = generate_three_piece_table(m.codes[0], m.codes[1], m.codes[2], buffer, out);
         if (report) report[TWO_PIECE_TABLES + k] = named(summary, m, built);
         generated[id] = buffer;
-        if (write_three_piece_table(m.codes[0], m.codes[1], m.codes[2], buffer))
+        if (write_three_piece_table(m.codes[0], m.codes[1], m.codes[2], buffer, out))
             written++;
         else
             failed++;
     }
     // 3. Done: the memory goes back.
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\nAll done.\n");
-    std::printf("Suicide endgame tables: %d files written to stb/, %d failed, in %.1f s\n", written, failed, seconds);
+    out.notef("\nAll done.\n");
+    out.notef("Suicide endgame tables: %d files written to stb/, %d failed, in %.1f s\n", written, failed, seconds);
     for (int8_t*& table : generated) {
         std::free(table);
         table = nullptr;

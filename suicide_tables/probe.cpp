@@ -32,6 +32,7 @@ struct CacheSlot {
 CacheSlot cache_slots[CACHE_SLOTS];
 uint32_t cache_clock;                 // stamped on a slot at each use
 bool damage_reported[THREE_PIECE_IDS];  // "Error reading" was printed for this table
+Reporter* table_out;                    // the tables' owner's reporter, given at loading
 
 // miss: records why a probe has no value, and answers TABLE_UNKNOWN.
 inline int miss(int why) {
@@ -113,8 +114,10 @@ void clear_three_piece_cache() {
     std::memset(damage_reported, 0, sizeof(damage_reported));
 }
 
-// load_two_piece_tables: 1 when "stb/2pieces.bin" was read whole into memory.
-int load_two_piece_tables() {
+// load_two_piece_tables: 1 when "stb/2pieces.bin" was read whole into memory. Its owner's reporter
+// also hears of three-piece files that cannot be read later.
+int load_two_piece_tables(Reporter& out) {
+    table_out = &out;
     // 1. The memory, zero-filled; without it every probe answers TABLE_UNKNOWN.
     two_piece_ready = 0;
     if (!allocate_table_memory()) return 0;
@@ -124,14 +127,14 @@ int load_two_piece_tables() {
     // 3. The file: silence when it is missing, a message when it is damaged.
     int read = read_table_file(TWO_PIECE_FILE, two_piece_tables, TWO_PIECE_BYTES);
     if (read <= 0) {
-        if (read < 0) std::printf("Error reading %s\n", TWO_PIECE_FILE);
+        if (read < 0) out.notef("Error reading %s\n", TWO_PIECE_FILE);
         std::memset(two_piece_tables, 0, TWO_PIECE_BYTES);
         return 0;
     }
     // 4. Done.
     two_piece_ready = 1;
-    std::printf("Two-piece suicide endgame tables preloaded (using %d kB of memory)\n", TWO_PIECE_BYTES / 1024);
-    std::printf("Three-piece suicide endgame table cache %d kB\n", CACHE_SLOTS * THREE_PIECE_BYTES / 1024);
+    out.notef("Two-piece suicide endgame tables preloaded (using %d kB of memory)\n", TWO_PIECE_BYTES / 1024);
+    out.notef("Three-piece suicide endgame table cache %d kB\n", CACHE_SLOTS * THREE_PIECE_BYTES / 1024);
     return 1;
 }
 
@@ -152,7 +155,7 @@ int read_three_piece_table(int lone, int p1, int p2, int8_t* buffer) {
     int read = read_table_file(name, buffer, THREE_PIECE_BYTES);
     if (read < 0 && !damage_reported[id]) {
         damage_reported[id] = true;
-        std::printf("Error reading %s\n", name);
+        if (table_out) table_out->notef("Error reading %s\n", name);
     }
     return read > 0;
 }

@@ -18,6 +18,15 @@ constexpr int THREE_PIECE_BYTES = 64 * TABLE_BLOCK;              // one three-pi
 constexpr int CACHE_SLOTS = 8;                                   // three-piece tables held at once
 constexpr int THREE_PIECE_IDS = 6 * 8 * 8;                       // (lone x 8 + p1) x 8 + p2, types 0..5
 constexpr int TABLE_UNKNOWN = -128;  // not resolved yet; also the probe's "no table value"
+// Decided values count plies back from the end of the game: table_distance(v) is
+// TABLE_DISTANCE_BASE - |v|, positive values are wins. A game that is over at once (a side without a
+// move or without pieces) has TABLE_ENDED_WIN for the side it is won for and TABLE_ENDED_LOSS for
+// the other.
+constexpr int TABLE_DISTANCE_BASE = 127;
+constexpr int TABLE_ENDED_WIN = TABLE_DISTANCE_BASE - 1, TABLE_ENDED_LOSS = -TABLE_DISTANCE_BASE;
+constexpr int table_distance(int v) { return TABLE_DISTANCE_BASE - (v < 0 ? -v : v); }
+// table_plies_to_end: the plies of play left in a decided position that still has a move.
+constexpr int table_plies_to_end(int v) { return table_distance(v) + 1; }
 inline constexpr const char* TWO_PIECE_FILE = "stb/2pieces.bin";
 
 // TABLE_TYPE by piece code: pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5 (either colour).
@@ -93,7 +102,7 @@ extern int last_miss_table;           // with MISS_THREE_PIECE_FILE, the table's
 
 // probe.cpp
 int allocate_table_memory();
-int load_two_piece_tables();
+int load_two_piece_tables(Reporter& out);
 // suicide_table_probe: the table value of the position for the given side to move; TABLE_UNKNOWN for none.
 int suicide_table_probe(int white_to_move_now);
 TableEntry locate_entry(const int* codes, const int* squares, int count, int white_to_move_now);
@@ -105,9 +114,9 @@ void describe_table_miss(char* text, int size);
 Move suicide_table_move(int* plies);
 
 // generate.cpp
-int generate_suicide_tables(TableSummary* report = nullptr);
-int generate_two_piece_tables(TableSummary* report = nullptr);
-TableSummary generate_two_piece_table(int first, int second, int8_t* block);
-TableSummary generate_three_piece_table(int lone, int p1, int p2, int8_t* buffer);
+int generate_suicide_tables(Reporter& out, TableSummary* report = nullptr);
+int generate_two_piece_tables(Reporter& out, TableSummary* report = nullptr);
+TableSummary generate_two_piece_table(int first, int second, int8_t* block, Reporter& out);
+TableSummary generate_three_piece_table(int lone, int p1, int p2, int8_t* buffer, Reporter& out);
 int write_two_piece_file();
-int write_three_piece_table(int lone, int p1, int p2, const int8_t* buffer);
+int write_three_piece_table(int lone, int p1, int p2, const int8_t* buffer, Reporter& out);

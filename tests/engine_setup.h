@@ -3,6 +3,7 @@
 
 #include "../board/board.h"
 #include "../eval/eval.h"
+#include "../front/front.h"
 #include "../search/search.h"
 
 namespace engine_setup {
@@ -13,17 +14,16 @@ inline bool fresh_game(int which_variant, const char* fen, int giveaway = 0) {
     static bool ready = [] {
         init_zobrist();
         hash_entries = 1 << 16;
-        allocate_hash_tables();
-        allocate_eval_cache(1 << 14);
+        allocate_hash_tables(console_reporter());
+        allocate_eval_cache(1 << 14, console_reporter());
         return true;
     }();
     (void)ready;
-    variant = which_variant;
-    giveaway_mode = giveaway;
+    set_variant(which_variant, giveaway);
     load_piece_values(which_variant);
     init_game();
     compute_hash();
-    bool ok = !fen || set_board_fen(fen);
+    bool ok = !fen || set_board_fen(fen, console_reporter());
     start_game_record();
     game_result = 0;
     ply = 0;

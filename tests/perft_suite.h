@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "../front/front.h"
 
 #include "board/board.h"
 
@@ -78,14 +79,16 @@ inline int variant_of(const std::string& name, int* giveaway) {
 inline bool set_up(const std::string& variant_name, const std::string& fen, const std::string& holding) {
     static bool keys_made = false;
     if (!keys_made) init_zobrist(), keys_made = true;
-    variant = variant_of(variant_name, &giveaway_mode);
+    int giveaway = 0;
+    int which = variant_of(variant_name, &giveaway);
+    set_variant(which, giveaway);
     load_piece_values(variant);
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
     init_game();
     compute_hash();
     hand_count[0] = hand_count[1] = 0;
-    if (!set_board_fen(fen.c_str())) return false;
-    if (holding != "-") set_holdings_text(holding.c_str(), false);
+    if (!set_board_fen(fen.c_str(), console_reporter())) return false;
+    if (holding != "-") set_holdings_text(holding.c_str(), false, console_reporter());
     return true;
 }
 

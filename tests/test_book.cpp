@@ -93,7 +93,7 @@ std::map<std::string, int> text_book_choices(int draws = 300) {
     seed_book_random(12345);
     std::map<std::string, int> seen;
     for (int i = 0; i < draws; i++) {
-        Move m = choose_text_book_move();
+        Move m = choose_text_book_move(console_reporter());
         if (m.from || m.target) seen[coord(m)]++;
     }
     return seen;
@@ -136,14 +136,14 @@ TEST(TextBook, MarksCommentsAndMatching) {
         {NORMAL, "e2e4 e7e5 g1f3\nd2d4 d7d5 c2c4\n", "d2d4 d7d5", {"c2c4"}},
         // Losers: a capture is compulsory, so the quiet book move is not played.
         {LOSERS, "e2e4 d7d5 f1b5\ne2e4 d7d5 e4d5\n", "e2e4 d7d5", {"e4d5"}},
-        // Crazyhouse drops, written in lower case.
-        {CRAZYHOUSE, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4\n", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", {"p@b4"}},
+        // Crazyhouse drops, written in lower case in the book; the engine writes them in upper case.
+        {CRAZYHOUSE, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4\n", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", {"P@b4"}},
     };
     for (const Case& c : cases) {
         InDir here;
         new_game(c.variant);
         write_file(c.variant == LOSERS ? "losers.opn" : c.variant == CRAZYHOUSE ? "zh.opn" : "normal.opn", c.book);
-        ASSERT_EQ(load_text_book(), 1);
+        ASSERT_EQ(load_text_book(console_reporter()), 1);
         play(c.played);
         EXPECT_EQ(keys_of(text_book_choices()), c.expected) << c.book << " after " << c.played;
     }
@@ -154,7 +154,7 @@ TEST(TextBook, WeightsCaseAndLimits) {
     new_game(NORMAL);
     // Three lines give e4, one gives d4: e4 comes about three times as often.
     write_file("normal.opn", "e2e4 e7e5\ne2e4 c7c5\ne2e4 e7e6\nd2d4 d7d5\n");
-    ASSERT_EQ(load_text_book(), 1);
+    ASSERT_EQ(load_text_book(console_reporter()), 1);
     auto seen = text_book_choices(400);
     EXPECT_GT(seen["e2e4"], 250);
     EXPECT_GT(seen["d2d4"], 60);
@@ -173,7 +173,7 @@ TEST(TextBook, WeightsCaseAndLimits) {
     // No file: nothing loaded, nothing chosen.
     std::remove("normal.opn");
     new_game(NORMAL);
-    EXPECT_EQ(load_text_book(), 0);
+    EXPECT_EQ(load_text_book(console_reporter()), 0);
     EXPECT_EQ(book_line_count, 0);
     EXPECT_TRUE(text_book_choices().empty());
     // Lines beyond the table and characters beyond a line are dropped.
@@ -181,11 +181,11 @@ TEST(TextBook, WeightsCaseAndLimits) {
     for (int i = 0; i < BOOK_LINES + 10; i++) big += "g1f3\n";
     big += "e2e4" + std::string(200, 'x') + "\n";
     write_file("normal.opn", big);
-    ASSERT_EQ(load_text_book(), 1);
+    ASSERT_EQ(load_text_book(console_reporter()), 1);
     EXPECT_EQ(book_line_count, BOOK_LINES);
     EXPECT_EQ(keys_of(text_book_choices()), (std::set<std::string>{"g1f3"}));
     write_file("normal.opn", "e2e4" + std::string(300, 'e') + "!\nd2d4\n");
-    ASSERT_EQ(load_text_book(), 1);
+    ASSERT_EQ(load_text_book(console_reporter()), 1);
     EXPECT_EQ(std::strlen(book_lines[0]), static_cast<size_t>(BOOK_LINE_CHARS));
     EXPECT_EQ(book_marks[0][(BOOK_LINE_CHARS + 1) / 4], BOOK_MARK_PREFERRED);
 }
@@ -203,7 +203,7 @@ TEST(TextBook, ShippedBooksReplayLegally) {
         InDir here;
         write_file(b.file, read_file(SOURCE_BOOKS + b.file));
         new_game(b.variant, b.giveaway);
-        ASSERT_EQ(load_text_book(), 1) << b.file;
+        ASSERT_EQ(load_text_book(console_reporter()), 1) << b.file;
         EXPECT_GE(book_line_count, b.min_lines) << b.file;
         for (int n = 0; n < book_line_count; n++) {
             std::string line = book_lines[n];
@@ -234,7 +234,7 @@ void collect(uint32_t key, void* context) { static_cast<Collected*>(context)->ke
 PgnCounts replay_text(const std::string& pgn, Collected& out) {
     FILE* f = fmemopen(const_cast<char*>(pgn.data()), pgn.size(), "rb");
     if (pgn.empty()) f = std::tmpfile();
-    PgnCounts counts = replay_pgn_games(f, PgnSink{collect, nullptr, &out});
+    PgnCounts counts = replay_pgn_games(f, PgnSink{collect, nullptr, &out}, console_reporter());
     std::fclose(f);
     return counts;
 }
@@ -336,7 +336,7 @@ TEST(Pgn, EngineGamesSample) {
     ASSERT_TRUE(f);
     new_game(NORMAL);
     Collected got;
-    PgnCounts counts = replay_pgn_games(f, PgnSink{collect, nullptr, &got});
+    PgnCounts counts = replay_pgn_games(f, PgnSink{collect, nullptr, &got}, console_reporter());
     std::fclose(f);
     EXPECT_EQ(counts.games, 50);
     EXPECT_EQ(counts.used, 50);
@@ -381,7 +381,7 @@ std::map<std::string, int> binary_book_choices(int draws) {
     std::map<std::string, int> seen;
     for (int i = 0; i < draws; i++) {
         int saved = book_learn_count;
-        Move m = choose_binary_book_move();
+        Move m = choose_binary_book_move(console_reporter());
         book_learn_count = saved;
         if (m.from || m.target) seen[coord(m)]++;
     }
@@ -446,10 +446,10 @@ TEST(BinaryBook, LearningFromResults) {
         new_game(NORMAL);
         make_book(NORMAL, {{"e2e4", c.before}});
         new_game(NORMAL);
-        Move m = choose_binary_book_move();
+        Move m = choose_binary_book_move(console_reporter());
         ASSERT_EQ(coord(m), "e2e4");
         ASSERT_EQ(book_learn_count, 1);
-        learn_from_result(c.outcome, c.mine, c.theirs);
+        learn_from_result(c.outcome, c.mine, c.theirs, console_reporter());
         EXPECT_EQ(record_of(NORMAL, "e2e4").learned, c.learned_after) << c.outcome << " " << c.mine;
         EXPECT_EQ(book_learn_count, 0);  // a game teaches once
     }
@@ -471,7 +471,7 @@ TEST(BinaryBook, ResultCommandAndOnlyTheLastSevenPositions) {
     new_game(NORMAL);
     // The engine plays both sides from the book, as in auto mode.
     for (size_t i = 0; i < rows.size(); i++) {
-        Move m = choose_binary_book_move();
+        Move m = choose_binary_book_move(console_reporter());
         ASSERT_TRUE(m.from);
         play(coord(m));
     }
@@ -499,7 +499,7 @@ TEST(BinaryBook, LossesTurnTheBookAway) {
         book_learn_count = 1;
         book_hashes[0] = key ^ 1u;
         book_sides[0] = 1;
-        learn_from_result(OUTCOME_LOST, 2000, 2000);
+        learn_from_result(OUTCOME_LOST, 2000, 2000, console_reporter());
     }
     new_game(NORMAL);
     auto after = binary_book_choices(200);
@@ -508,7 +508,7 @@ TEST(BinaryBook, LossesTurnTheBookAway) {
     // Bughouse learns nothing.
     new_game(BUGHOUSE);
     book_learn_count = 1;
-    learn_from_result(OUTCOME_LOST, 2000, 2000);
+    learn_from_result(OUTCOME_LOST, 2000, 2000, console_reporter());
     EXPECT_EQ(book_learn_count, 1);
 }
 
@@ -532,7 +532,7 @@ TEST(BinaryBook, ForeignAndDamagedFilesAreRefused) {
         book_learn_count = 1;
         book_hashes[0] = key ^ 1u;
         book_sides[0] = 1;
-        learn_from_result(OUTCOME_WON, 2000, 2000);
+        learn_from_result(OUTCOME_WON, 2000, 2000, console_reporter());
     }
     write_file("nbook.bin", "this is not a book\n");
     StoreStatus status;
@@ -617,7 +617,7 @@ TEST(BookBuilder, CountsWeedsAndSharesSlots) {
         new_game(NORMAL);
         answers = {"games.pgn", c.key_cache};
         releases = restores = 0;
-        build_book(TEST_HOOKS);
+        build_book(TEST_HOOKS, console_reporter());
         EXPECT_EQ(releases, 1);
         EXPECT_EQ(restores, 1);
         EXPECT_EQ(record_of(NORMAL, "e2e4").played, c.e4) << c.key_cache;
@@ -643,7 +643,7 @@ TEST(BookBuilder, FailuresKeepTheOldBookAndTheSession) {
     for (const auto& run : runs) {
         answers = run;
         releases = restores = 0;
-        build_book(TEST_HOOKS);  // returns: no exit
+        build_book(TEST_HOOKS, console_reporter());  // returns: no exit
         EXPECT_EQ(releases, restores);
         EXPECT_EQ(record_of(NORMAL, "e2e4").played, 42u);
     }
@@ -670,7 +670,7 @@ std::set<std::string> first_moves(const std::string& file, int which_variant) {
     InDir here;
     write_file(file, read_file(SOURCE_BOOKS + file));
     new_game(which_variant);
-    load_text_book();
+    load_text_book(console_reporter());
     return keys_of(text_book_choices(500));
 }
 
@@ -786,7 +786,7 @@ std::vector<BookLine> lines_to_prove(const std::string& file, int which_variant,
     InDir here;
     write_file(file, read_file(SOURCE_BOOKS + file));
     new_game(which_variant, giveaway);
-    EXPECT_EQ(load_text_book(), 1) << file;
+    EXPECT_EQ(load_text_book(console_reporter()), 1) << file;
     std::set<std::string> seen;
     std::vector<BookLine> lines;
     for (int n = 0; n < book_line_count; n++) {

@@ -209,6 +209,20 @@ TEST(Config, SizesMustFitTheMachineTogether) {
         << printed;
 }
 
+// A proof pool is judged by the memory its records take: one that fits beside hash tables filling
+// nine tenths of the machine is taken (it was once counted at three times its size and refused).
+TEST(Config, ProofPoolsThatFitAreTaken) {
+    unsigned long long memory = static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    unsigned long long hash = memory / 48 * 9 / 10;
+    unsigned long long left = memory - hash * 48 - static_cast<unsigned long long>(DEFAULT_ECACHE_SIZE) * sizeof(ECacheEntry);
+    unsigned long long pool = left / (2 * sizeof(PNNode));  // half of what is left
+    if (hash > INT_MAX || pool > INT_MAX) GTEST_SKIP() << "the machine is too large for this case";
+    std::string printed = load(std::to_string(hash) + "\n" + std::to_string(DEFAULT_ECACHE_SIZE) + "\n" +
+                               std::to_string(pool) + "\n");
+    EXPECT_EQ(pn_pool_nodes, static_cast<int>(pool)) << printed;
+    EXPECT_FALSE(contains(printed, "needs more memory")) << printed;
+}
+
 TEST(Config, DamagedFilesNeverCrashOrHang) {
     std::string binary;
     for (int i = 0; i < 4096; i++) binary += static_cast<char>((i * 7919) & 255);

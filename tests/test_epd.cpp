@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../board/board.h"
+#include "../front/front.h"
 #include "../front/loop.h"
 #include "e2e.h"
 
@@ -71,18 +72,18 @@ TEST(Epd, MovesAreComparedAsMovesOfTheirOperation) {
     };
     init_zobrist();
     for (const SolutionCase& c : cases) {
-        variant = c.variant;
+        set_variant(c.variant, giveaway_mode);
         load_piece_values(c.variant);
-        ASSERT_TRUE(set_board_fen(c.line.c_str())) << c.line;
+        ASSERT_TRUE(set_board_fen(c.line.c_str(), console_reporter())) << c.line;
         Move move{};
         ASSERT_TRUE(parse_move(c.move, move)) << c.line << " " << c.move;
         EXPECT_EQ(check_epd_solution(c.line.c_str(), move), c.expected) << c.line << " " << c.move;
     }
     // The empty move (no move found) solves no line, not even one that only names moves to avoid.
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     std::string line = q + "am dxe5;";
-    ASSERT_TRUE(set_board_fen(line.c_str()));
+    ASSERT_TRUE(set_board_fen(line.c_str(), console_reporter()));
     EXPECT_EQ(check_epd_solution(line.c_str(), Move{}), 0);
 }
 

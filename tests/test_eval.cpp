@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include "../front/front.h"
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -26,7 +27,7 @@ void prepare_once() {
     done = true;
     init_zobrist();
     build_tropism_tables();
-    ASSERT_TRUE(allocate_eval_cache(DEFAULT_ECACHE_SIZE));
+    ASSERT_TRUE(allocate_eval_cache(DEFAULT_ECACHE_SIZE, console_reporter()));
 }
 
 // set_up: the position of a row with the evaluation switches at their defaults and an empty
@@ -35,16 +36,16 @@ void set_up(const Case& s) {
     prepare_once();
     zh_hand_scaling = 1, zh_king_patterns = 1, zh_king_safety = 0;
     init_game();
-    variant = s.variant;
+    set_variant(s.variant, giveaway_mode);
     load_piece_values(s.variant);
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
-    if (!set_board_fen(s.fen)) {
-        variant = SUICIDE;
-        ASSERT_TRUE(set_board_fen(s.fen)) << s.fen;
-        variant = s.variant;
+    if (!set_board_fen(s.fen, console_reporter())) {
+        set_variant(SUICIDE, giveaway_mode);
+        ASSERT_TRUE(set_board_fen(s.fen, console_reporter())) << s.fen;
+        set_variant(s.variant, giveaway_mode);
     }
     std::string hands = std::string("[") + s.white_hand + "][" + s.black_hand + "]";
-    ASSERT_TRUE(set_holdings_text(hands.c_str(), false));
+    ASSERT_TRUE(set_holdings_text(hands.c_str(), false, console_reporter()));
     white_hand_value = black_hand_value = 0;
     for (int code = W_PAWN; code <= B_BISHOP; code++) {
         white_hand_value += holdings[0][code] * hand_value[code];
@@ -560,11 +561,11 @@ TEST(ECache, KeysSlotsAndSideToMove) {
 TEST(ECache, AllocationReportsItsSize) {
     prepare_once();
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(allocate_eval_cache(1000));
+    ASSERT_TRUE(allocate_eval_cache(1000, console_reporter()));
     std::string text = testing::internal::GetCapturedStdout();
     EXPECT_EQ(text, "Allocated 1000 eval cache entries, totalling 12000 bytes.\n");
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(allocate_eval_cache(DEFAULT_ECACHE_SIZE));
+    ASSERT_TRUE(allocate_eval_cache(DEFAULT_ECACHE_SIZE, console_reporter()));
     text = testing::internal::GetCapturedStdout();
     EXPECT_EQ(text, "Allocated 200000 eval cache entries, totalling 2400000 bytes.\n");
     EXPECT_EQ(ecache_size, DEFAULT_ECACHE_SIZE);

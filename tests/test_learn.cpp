@@ -19,6 +19,7 @@
 
 #include "../board/board.h"
 #include "../book/book.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #include "e2e.h"
 
@@ -72,25 +73,24 @@ void set_up(int which_variant, int giveaway = 0) {
     static bool ready = [] {
         init_zobrist();
         hash_entries = 1 << 16;
-        allocate_hash_tables();
+        allocate_hash_tables(console_reporter());
         return true;
     }();
     (void)ready;
     ASSERT_EQ(chdir(e2e::make_work_dir().c_str()), 0);
-    variant = which_variant;
-    giveaway_mode = giveaway;
+    set_variant(which_variant, giveaway);
     init_game();
     compute_hash();
     clear_hash_tables();
     testing::internal::CaptureStdout();
-    open_learn_files();
+    open_learn_files(console_reporter());
     testing::internal::GetCapturedStdout();
 }
 
 // store_quietly: store_learned_position without its report line.
 void store_quietly(int score, int best, int depth) {
     testing::internal::CaptureStdout();
-    store_learned_position(score, best, depth);
+    store_learned_position(score, best, depth, console_reporter());
     testing::internal::GetCapturedStdout();
 }
 
@@ -120,7 +120,7 @@ TEST(Learn, StoresWriteWholeRecordsInTheRing) {
         hash_key = key + n;
         hold_hash = 0xC0FFEE00 + n;
         testing::internal::CaptureStdout();
-        store_learned_position(c.score, c.best, c.depth);
+        store_learned_position(c.score, c.best, c.depth, console_reporter());
         std::string printed = testing::internal::GetCapturedStdout();
         char expected[128];
         std::snprintf(expected, sizeof expected, "Learning score: %d  best: %d  depth:%d  hash: %X\n", c.score,
@@ -147,7 +147,7 @@ TEST(Learn, TheRingKeepsTheLatestRecords) {
     dup2(null, STDOUT_FILENO);
     for (int i = 1; i <= LEARN_SLOTS; i++) {
         hash_key = static_cast<uint32_t>(i);
-        store_learned_position(i, 1, 5);
+        store_learned_position(i, 1, 5, console_reporter());
     }
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
@@ -232,7 +232,7 @@ TEST(Learn, LoadingFillsTheAlwaysTableByVariant) {
     set_up(CRAZYHOUSE);
     hash_key = 0x8000;
     store_quietly(5, 1, 4);
-    variant = BUGHOUSE;
+    set_variant(BUGHOUSE, giveaway_mode);
     clear_hash_tables();
     load_learned_positions();
     EXPECT_NE(learned(0x8000), nullptr);
@@ -240,7 +240,7 @@ TEST(Learn, LoadingFillsTheAlwaysTableByVariant) {
     set_up(SUICIDE, 1);
     hash_key = 0x9000;
     store_quietly(5, 1, 4);
-    giveaway_mode = 0;
+    set_variant(variant, 0);
     clear_hash_tables();
     load_learned_positions();
     EXPECT_EQ(learned(0x9000), nullptr);
@@ -337,10 +337,10 @@ TEST(Learn, TwoProcessesStoreWithoutLosingRecords) {
             // Each engine opens the files itself, as two programs in one folder do.
             int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
-            open_learn_files();
+            open_learn_files(console_reporter());
             for (int i = 0; i < PER_PROCESS; i++) {
                 hash_key = static_cast<uint32_t>((p + 1) << 24 | i);
-                store_learned_position(i, 1, 5);
+                store_learned_position(i, 1, 5, console_reporter());
             }
             _exit(0);
         }
@@ -422,15 +422,15 @@ TEST(LearnEndToEnd, ARefutedMoveStaysRefutedInTheNextGame) {
     ASSERT_EQ(first.size(), 4u);
     // The proof search's record of that move refuted: the position after it, Black to move and won.
     set_up(SUICIDE);
-    ASSERT_TRUE(set_board_fen(start));
+    ASSERT_TRUE(set_board_fen(start, console_reporter()));
     Move played[1];
     ASSERT_TRUE(parse_move(first.c_str(), played[0]));
     make_move(played, 0);
     close_learn_files();
     ASSERT_EQ(chdir(taught.c_str()), 0);
     testing::internal::CaptureStdout();
-    open_learn_files();
-    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, 200);
+    open_learn_files(console_reporter());
+    store_learned_position(MATE_BOUND, LEARN_NO_MOVE, 200, console_reporter());
     close_learn_files();
     testing::internal::GetCapturedStdout();
     unmake_move(played, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include "../front/front.h"
 
 #include "board/board.h"
 #include "e2e.h"
@@ -132,7 +133,7 @@ TEST(PerftCommand, DepthEdges) {
     perft(depth);
     EXPECT_EQ(perft_nodes, 5u * 5u);  // two plies of king moves, cut at the stack's end
     testing::internal::CaptureStdout();
-    perft_command("perft 99", &depth);
+    perft_command("perft 99", &depth, console_reporter());
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("Raw nodes for depth 2: 25\n"), std::string::npos) << said;
     EXPECT_EQ(depth, 2);

@@ -6,13 +6,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include "../front/front.h"
 
 #include "board/board.h"
 
 namespace {
 
 void start_position() {
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
     init_game();
     compute_hash();
@@ -21,7 +22,7 @@ void start_position() {
 // start_position_of: the start position under the rules of another variant.
 void start_position_of(int which) {
     start_position();
-    variant = which;
+    set_variant(which, giveaway_mode);
     load_piece_values(which);
 }
 
@@ -81,7 +82,7 @@ TEST(Fen, StartPositionEqualsNewGame) {
     std::memcpy(expected_board, board, sizeof(board));
     uint32_t expected_key = hash_key;
     clear_board();
-    ASSERT_TRUE(set_board_fen("  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(set_board_fen("  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", console_reporter()));
     EXPECT_EQ(std::memcmp(board, expected_board, sizeof(board)), 0);
     EXPECT_EQ(hash_key, expected_key);
     EXPECT_EQ(piece_count, 32);
@@ -108,7 +109,7 @@ TEST(Fen, CastlingAndEnPassantFields) {
     };
     const int squares[6] = {E1, H1, A1, E8, H8, A8};
     for (const Case& c : cases) {
-        ASSERT_TRUE(set_board_fen(c.fen)) << c.fen;
+        ASSERT_TRUE(set_board_fen(c.fen, console_reporter())) << c.fen;
         for (int k = 0; k < 6; k++) EXPECT_EQ(moved_count[squares[k]] == 0, c.rights_open[k] == 1) << c.fen << k;
         EXPECT_EQ(white_to_move, c.side) << c.fen;
         EXPECT_EQ(ep_square, c.ep) << c.fen;
@@ -132,17 +133,17 @@ TEST(Fen, MalformedPlacementsAreRefusedAndThePositionStays) {
     for (const char* fen : bad) {
         start_position();
         uint32_t key = hash_key;
-        EXPECT_FALSE(set_board_fen(fen)) << fen;
+        EXPECT_FALSE(set_board_fen(fen, console_reporter())) << fen;
         EXPECT_EQ(hash_key, key) << fen;
         EXPECT_EQ(piece_count, 32) << fen;
         EXPECT_TRUE(board_is_ok()) << fen;
     }
     // Suicide needs no king at all.
-    variant = SUICIDE;
+    set_variant(SUICIDE, giveaway_mode);
     load_piece_values(SUICIDE);
-    EXPECT_TRUE(set_board_fen("8/8/8/3n4/8/8/2P1P3/8 w - - 0 1"));
+    EXPECT_TRUE(set_board_fen("8/8/8/3n4/8/8/2P1P3/8 w - - 0 1", console_reporter()));
     EXPECT_EQ(piece_count, 3);
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
 }
 
 // What no game can reach is refused with its reason, and the position stays: fields that name
@@ -181,12 +182,12 @@ TEST(Fen, UnreachablePositionsAreRefusedWithTheirReason) {
         start_position_of(c.variant);
         uint32_t key = hash_key;
         const char* why = nullptr;
-        EXPECT_FALSE(set_board_fen(c.fen, &why, true)) << c.fen;
+        EXPECT_FALSE(set_board_fen(c.fen, console_reporter(), &why, true)) << c.fen;
         EXPECT_STREQ(why, c.reason) << c.fen;
         EXPECT_EQ(hash_key, key) << c.fen;
         EXPECT_EQ(piece_count, 32) << c.fen;
         EXPECT_TRUE(board_is_ok()) << c.fen;
-        EXPECT_EQ(set_board_fen(c.fen), c.odd_placement) << c.fen;
+        EXPECT_EQ(set_board_fen(c.fen, console_reporter()), c.odd_placement) << c.fen;
     }
     // A side to move in check, mated even, can be reached; in suicide kings are plain pieces.
     const Case reachable[] = {
@@ -197,16 +198,16 @@ TEST(Fen, UnreachablePositionsAreRefusedWithTheirReason) {
     };
     for (const Case& c : reachable) {
         start_position_of(c.variant);
-        EXPECT_TRUE(set_board_fen(c.fen, nullptr, true)) << c.fen;
+        EXPECT_TRUE(set_board_fen(c.fen, console_reporter(), nullptr, true)) << c.fen;
     }
     start_position();
 }
 
 TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
     start_position();
-    variant = CRAZYHOUSE;
+    set_variant(CRAZYHOUSE, giveaway_mode);
     load_piece_values(CRAZYHOUSE);
-    ASSERT_TRUE(set_board_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[PPp] w KQkq - 2 1"));
+    ASSERT_TRUE(set_board_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[PPp] w KQkq - 2 1", console_reporter()));
     EXPECT_EQ(holdings[0][W_PAWN], 2);
     EXPECT_EQ(holdings[1][B_PAWN], 1);
     EXPECT_EQ(hand_count[0], 2);
@@ -216,30 +217,30 @@ TEST(Fen, HandsAfterThePlacementAndPromotedMarks) {
     EXPECT_EQ(white_to_move, 1);
     EXPECT_EQ(moved_count[E1], 0);
 
-    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[-] w KQkq - 0 1"));
+    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[-] w KQkq - 0 1", console_reporter()));
     EXPECT_EQ(hand_count[0] + hand_count[1], 0);
     EXPECT_EQ(hold_hash, 0xc0ffee00U);
 
-    ASSERT_TRUE(set_board_fen("4k3/8/8/8/8/8/8/Q~3K3[] b - - 0 1"));
+    ASSERT_TRUE(set_board_fen("4k3/8/8/8/8/8/8/Q~3K3[] b - - 0 1", console_reporter()));
     EXPECT_EQ(was_promoted[piece_number[A1]], 1);
     EXPECT_EQ(was_promoted[piece_number[E1]], 0);
     EXPECT_EQ(white_to_move, 0);
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
 }
 
 TEST(Holding, TwoGroupsCaseInsensitive) {
     start_position();
-    set_holdings_text("holding [PPN] [q]", false);
+    set_holdings_text("holding [PPN] [q]", false, console_reporter());
     EXPECT_EQ(holdings[0][W_PAWN], 2);
     EXPECT_EQ(holdings[0][W_KNIGHT], 1);
     EXPECT_EQ(holdings[1][B_QUEEN], 1);
     EXPECT_EQ(hold_hash,
               0xc0ffee00U ^ zobrist[W_PAWN][1] ^ zobrist[W_PAWN][2] ^ zobrist[W_KNIGHT][1] ^ zobrist[B_QUEEN][1]);
-    set_holdings_text("holding [] []", false);
+    set_holdings_text("holding [] []", false, console_reporter());
     EXPECT_EQ(hand_count[0] + hand_count[1], 0);
     // A bad letter stops the reading; what came before it stays.
-    EXPECT_FALSE(set_holdings_text("holding [PxQ] [q]", false));
+    EXPECT_FALSE(set_holdings_text("holding [PxQ] [q]", false, console_reporter()));
     EXPECT_EQ(holdings[0][W_PAWN], 1);
     EXPECT_EQ(holdings[0][W_QUEEN], 0);
     EXPECT_EQ(hand_count[1], 0);
@@ -249,7 +250,7 @@ TEST(Holding, HandsNeverHoldMorePiecesThanTheListNumbers) {
     // Every piece in hand may be dropped: with the 32 of the start position, 29 more fit.
     start_position();
     testing::internal::CaptureStdout();
-    set_holdings_text("holding [QQQQQQQQQQQQQQQQQQQQQQQQQ] [qqqqqqqqqqqqqqqqqqqqqqqqq]", false);
+    set_holdings_text("holding [QQQQQQQQQQQQQQQQQQQQQQQQQ] [qqqqqqqqqqqqqqqqqqqqqqqqq]", false, console_reporter());
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Too many pieces"), std::string::npos);
     EXPECT_EQ(holdings[0][W_QUEEN], 25);
     EXPECT_EQ(holdings[1][B_QUEEN], 4);
@@ -272,7 +273,7 @@ TEST(Phase, CountsPiecesOtherThanPawns) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 2},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(set_board_fen(c.fen)) << c.fen;
+        ASSERT_TRUE(set_board_fen(c.fen, console_reporter())) << c.fen;
         compute_phase();
         EXPECT_EQ(phase, c.phase) << c.fen;
     }

@@ -15,12 +15,16 @@
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
 #include "../proof/proof.h"
+#include "../front/front.h"
 #include "../search/search.h"
 #include "e2e.h"
 #include "engine_setup.h"
 #include "forced_wins.h"
 
 namespace {
+
+ProofSearch proof_search;  // the tests' own proof search
+
 
 // ---------------------------------------------------------------------------
 // In-process helpers
@@ -33,22 +37,22 @@ PNNode& set_up(int which_variant, const char* fen, int giveaway = 0, int pool = 
     ply = 1;
     compute_phase();
     pn_pool_nodes = pool;
-    EXPECT_TRUE(pn_pool_open());
-    pn_root_side = !white_to_move;
-    PNNode& root = pn_pool[pn_new_root()];
-    pn_evaluate(root);
-    pn_set_numbers(root);
+    EXPECT_TRUE(pn_pool_open(proof_search, ProofIO{nullptr, 0, tt_store_decided}, console_reporter()));
+    proof_search.root_side = !white_to_move;
+    PNNode& root = proof_search.pool[pn_new_root(proof_search)];
+    pn_evaluate(proof_search, root);
+    pn_set_numbers(proof_search, root);
     return root;
 }
 
 // grow_tree: cycles from the root until it is decided or `limit` cycles ran; the cycles run.
 int grow_tree(const PNNode& root, int limit) {
     int cycles = 0;
-    while (root.proof != 0 && root.disproof != 0 && pn_pool_has_room() && cycles < limit) {
-        pn_path_start(0);
-        uint32_t leaf = pn_select();
-        int grew = pn_expand(leaf);
-        pn_update();
+    while (root.proof != 0 && root.disproof != 0 && pn_pool_has_room(proof_search) && cycles < limit) {
+        pn_path_start(proof_search, 0);
+        uint32_t leaf = pn_select(proof_search);
+        int grew = pn_expand(proof_search, leaf);
+        pn_update(proof_search);
         cycles++;
         if (!grew) break;
     }
@@ -93,7 +97,7 @@ TEST(ProofCore, LeafValuesAndNumbers) {
         EXPECT_EQ(root.value, c.value) << c.fen;
         EXPECT_EQ(root.proof, c.proof) << c.fen;
         EXPECT_EQ(root.disproof, c.disproof) << c.fen;
-        pn_pool_close();
+        pn_pool_close(proof_search);
     }
 }
 
@@ -101,23 +105,23 @@ TEST(ProofCore, LeafValuesAndNumbers) {
 TEST(ProofCore, PlyRepetitionAndHorizon) {
     PNNode& root = set_up(NORMAL, "k7/8/8/8/4K3/8/P7/8 w - - 0 1");
     ply = 100;
-    pn_set_numbers(root);
+    pn_set_numbers(proof_search, root);
     EXPECT_EQ(root.proof, 3);
     EXPECT_EQ(root.disproof, 12);
     ply = PN_MAX_PLY + 1;
-    pn_set_numbers(root);
+    pn_set_numbers(proof_search, root);
     EXPECT_EQ(root.proof, PN_DRAW_NUMBER);
     EXPECT_EQ(root.disproof, PN_DRAW_NUMBER);
-    EXPECT_EQ(pn_expand(0), 0);  // nothing grows beyond the horizon
+    EXPECT_EQ(pn_expand(proof_search, 0), 0);  // nothing grows beyond the horizon
     EXPECT_FALSE(root.expanded);
     // The same position after a king's walk there and back is a repetition.
     ply = 1;
     fifty = 8;
     hash_history[game_length + 2] = hash_key;
     ply = 5;
-    pn_set_numbers(root);
+    pn_set_numbers(proof_search, root);
     EXPECT_EQ(root.proof, PN_DRAW_NUMBER);
-    pn_pool_close();
+    pn_pool_close(proof_search);
 }
 
 // Expansion: a side without a legal move wins in suicide (by its piece count) and giveaway and
@@ -137,13 +141,13 @@ TEST(ProofCore, NoMoveAtExpansion) {
     };
     for (const Case& c : cases) {
         PNNode& root = set_up(c.variant, c.fen, c.giveaway);
-        EXPECT_EQ(pn_expand(0), 1) << c.fen;
-        pn_set_numbers(root);
+        EXPECT_EQ(pn_expand(proof_search, 0), 1) << c.fen;
+        pn_set_numbers(proof_search, root);
         EXPECT_FALSE(root.expanded) << c.fen;
         EXPECT_EQ(root.value, c.value) << c.fen;
         EXPECT_EQ(root.proof, c.numbers) << c.fen;
-        EXPECT_EQ(pn_expand(0), 0) << c.fen;  // a final value does not grow again
-        pn_pool_close();
+        EXPECT_EQ(pn_expand(proof_search, 0), 0) << c.fen;  // a final value does not grow again
+        pn_pool_close(proof_search);
     }
 }
 
@@ -151,11 +155,11 @@ TEST(ProofCore, NoMoveAtExpansion) {
 // promotions, castling and en passant come back whole.
 TEST(ProofCore, EveryChildOfABigNodeIsKept) {
     PNNode& root = set_up(CRAZYHOUSE, "4k3/8/8/3pP3/8/8/1p6/R3K2R w KQ d6 0 1");
-    set_holdings_text("[QRBNP] [qrbnp]", false);
+    set_holdings_text("[QRBNP] [qrbnp]", false, console_reporter());
     compute_hash();
     int legal = legal_move_count();
     ASSERT_GT(legal, 255);
-    ASSERT_EQ(pn_expand(0), 1);
+    ASSERT_EQ(pn_expand(proof_search, 0), 1);
     EXPECT_EQ(root.child_count, legal);
     bool castles = false, en_passant = false;
     Move list[MOVE_LIST_SIZE];
@@ -167,7 +171,7 @@ TEST(ProofCore, EveryChildOfABigNodeIsKept) {
         en_passant |= list[i].ep != 0;
     }
     EXPECT_TRUE(castles && en_passant);
-    pn_pool_close();
+    pn_pool_close(proof_search);
 }
 
 // However small the pool, no record is handed out past its end: expansion refuses, and the
@@ -176,19 +180,19 @@ TEST(ProofCore, PoolNeverOverflows) {
     for (int records : {0, 1, 30, PN_POOL_MARGIN, PN_POOL_MARGIN + 40, PN_POOL_MARGIN + 5000}) {
         PNNode& root = set_up(CRAZYHOUSE, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
                               0, records);
-        set_holdings_text("[QN] [p]", false);
+        set_holdings_text("[QN] [p]", false, console_reporter());
         grow_tree(root, 1000000);
-        EXPECT_LE(pn_pool_used, pn_pool_capacity) << records;
-        EXPECT_EQ(pn_alloc(pn_pool_capacity - pn_pool_used + 1), PN_NO_NODE);
+        EXPECT_LE(proof_search.used, proof_search.capacity) << records;
+        EXPECT_EQ(pn_alloc(proof_search, proof_search.capacity - proof_search.used + 1), PN_NO_NODE);
         // A direct expansion into a pool without room for the moves leaves the leaf as it was.
-        pn_path_start(0);
-        uint32_t leaf = pn_select();
-        if (!pn_pool[leaf].expanded && pn_pool_capacity - pn_pool_used < 40) {
-            EXPECT_EQ(pn_expand(leaf), 0);
+        pn_path_start(proof_search, 0);
+        uint32_t leaf = pn_select(proof_search);
+        if (!proof_search.pool[leaf].expanded && proof_search.capacity - proof_search.used < 40) {
+            EXPECT_EQ(pn_expand(proof_search, leaf), 0);
         }
-        pn_update();
+        pn_update(proof_search);
         EXPECT_TRUE(board_is_ok());
-        pn_pool_close();
+        pn_pool_close(proof_search);
     }
 }
 
@@ -204,14 +208,14 @@ TEST(ProofCore, DecidedNodesAreStoredForTheSideToMove) {
     EXPECT_EQ(score, MATE_BOUND);
     // After the first move of the proof the defender is to move and lost.
     uint32_t first = root.children;
-    while (pn_pool[first].proof != 0) first++;
-    Move m = pn_unpack_move(pn_pool[first].move);
-    ASSERT_TRUE(pn_pool[first].expanded);
+    while (proof_search.pool[first].proof != 0) first++;
+    Move m = pn_unpack_move(proof_search.pool[first].move);
+    ASSERT_TRUE(proof_search.pool[first].expanded);
     make_move(&m, 0);
     EXPECT_EQ(tt_probe(&score, -MATE, MATE, &move, &threat, &null_ok, 60), BOUND_UPPER);
     EXPECT_EQ(score, -MATE_BOUND);
     unmake_move(&m, 0);
-    pn_pool_close();
+    pn_pool_close(proof_search);
 }
 
 // ---------------------------------------------------------------------------
@@ -221,12 +225,13 @@ TEST(ProofCore, DecidedNodesAreStoredForTheSideToMove) {
 // A lost position: every legal root move is refuted and marked, and the proposal is the first of
 // them (each has the ratio 0); a won one: the winning move is forced.
 TEST(ProofRoot, LostAndWonRoots) {
+    int root_refuted[MOVE_LIST_SIZE] = {};
     set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/7P/8/1N4r1 b - - 0 1", 1);
-    pn_pool_close();
+    pn_pool_close(proof_search);
     pn_time = 100000;
-    pn_root_search(ProofIO{nullptr, 0, 0});
-    EXPECT_EQ(all_moves_lose, 1);
-    EXPECT_EQ(pn_forced, 0);
+    RootVerdict verdict = pn_root_search(ProofIO{nullptr, 0, tt_store_decided}, console_reporter(), root_refuted);
+    EXPECT_EQ(verdict.all_lose, true);
+    EXPECT_EQ(verdict.forced, false);
     Move list[MOVE_LIST_SIZE];
     int count = gen_search_moves(list, 0), first = -1;
     for (int i = 0; i < count; i++) {
@@ -234,18 +239,17 @@ TEST(ProofRoot, LostAndWonRoots) {
         if (first < 0) first = i;
     }
     ASSERT_GE(first, 0);
-    EXPECT_TRUE(same_move(pn_move, list[first]));
+    EXPECT_TRUE(same_move(verdict.move, list[first]));
     EXPECT_TRUE(board_is_ok());
     // The winning side of the same line: the move that wins at once.
     set_up(SUICIDE, "rnb5/p3n3/2p1k1p1/7p/1P6/2N4P/8/6r1 w - - 0 1", 1);
-    pn_pool_close();
-    pn_forced = 0;
-    pn_root_search(ProofIO{nullptr, 0, 0});
-    EXPECT_EQ(pn_forced, 1);
+    pn_pool_close(proof_search);
+    verdict = pn_root_search(ProofIO{nullptr, 0, tt_store_decided}, console_reporter(), root_refuted);
+    EXPECT_EQ(verdict.forced, true);
     char text[16];
-    move_to_coord(pn_move, text);
+    move_to_coord(verdict.move, text);
     EXPECT_STREQ(text, "c3b1");
-    EXPECT_EQ(all_moves_lose, 0);
+    EXPECT_EQ(verdict.all_lose, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,14 +12,19 @@
 #include <vector>
 
 #include "../board/board.h"
+#include "../book/book.h"
 #include "../eval/eval.h"
+#include "../front/front.h"
 #include "../movegen/movegen.h"
+#include "../proof/proof.h"
 #include "../search/search.h"
 #include "e2e.h"
 #include "engine_setup.h"
 #include "forced_wins.h"
 
 namespace {
+
+SearchState search_state;  // the tests' own search (large: static storage)
 
 // ---------------------------------------------------------------------------
 // In-process helpers
@@ -48,8 +53,7 @@ Move think_fixed(int depth) {
     max_depth = depth;
     fixed_time = 1000;
     search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
-    Move best{};
-    think(&best);
+    Move best = think(search_state, console_reporter()).move;
     ply = 0;
     return best;
 }
@@ -179,7 +183,7 @@ TEST(Search, MoveArrivesInTime) {
 TEST(Search, WholeGameBudgetsLeaveTheClock) {
     search_mode.xboard = 1;
     for (int v : {NORMAL, CRAZYHOUSE, BUGHOUSE, SUICIDE, LOSERS}) {
-        variant = v;
+        set_variant(v, giveaway_mode);
         moves_per_tc = 0;
         tc_minutes = 1;
         tc_seconds = 0;
@@ -197,7 +201,7 @@ TEST(Search, WholeGameBudgetsLeaveTheClock) {
         }
     }
     // The budgets of the conventional and the incremental control.
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     moves_per_tc = 40;
     tc_minutes = 5;
     time_bank = 0;
@@ -384,13 +388,83 @@ TEST(Search, RootResults) {
     }
 }
 
+// RecordingReporter: counts what a decision tells, and keeps its thinking lines as text.
+struct RecordingReporter : Reporter {
+    int lines = 0, root_lines = 0, phases = 0, budgets = 0, used = 0, proof_figures = 0, notes = 0, others = 0;
+    std::string thinking_moves;
+    void thinking(const ThinkingLine& l) override {
+        lines++;
+        thinking_moves += l.variation;
+    }
+    void root_move(int, int, long, uint32_t, const char*, RootMark) override { root_lines++; }
+    void phase(int) override { phases++; }
+    void book_move(const char*) override { others++; }
+    void budget(int) override { budgets++; }
+    void budget_extended(int, int, int) override { others++; }
+    void used_time(int) override { used++; }
+    void restarts(int, const char*) override { others++; }
+    void mate_ahead(int, bool) override { others++; }
+    void search_summary(const SearchSummary&) override { others++; }
+    void proof_pool_failed(uint32_t) override { others++; }
+    void forced_win(bool) override { others++; }
+    void forced_reply() override { others++; }
+    void proof_root_figures(const ProofFigures&, int, int, int) override { proof_figures++; }
+    void proof_check_figures(const ProofFigures&) override { proof_figures++; }
+    void prove_figures(const ProofFigures&, long, bool) override { proof_figures++; }
+    void note(const char*) override { notes++; }
+    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override { others++; }
+    void speed(const SearchCounters&) override { others++; }
+    void counters(const SearchCounters&) override { others++; }
+    void status(const SearchStatus&) override { others++; }
+};
+
+// Everything a decision tells goes to the reporter it is given: nothing reaches standard output,
+// in normal chess (thinking lines) and in losers (the proof search and the check of the move).
+TEST(Search, ADecisionTellsOnlyItsReporter) {
+    struct Case {
+        int variant;
+        const char* fen;
+        bool proof;  // the proof search runs
+    };
+    const Case cases[] = {
+        {NORMAL, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", false},
+        {LOSERS, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
+    };
+    int saved_pool = pn_pool_nodes;
+    pn_pool_nodes = 3 * PN_POOL_MARGIN;  // the proof searches end when their small pool is full
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        book_line_moves = BOOK_MAX_LINE_MOVES;  // no book is asked
+        max_depth = 5;
+        fixed_time = 1000;
+        search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
+        search_mode.show_thinking = 1;
+        RecordingReporter told;
+        testing::internal::CaptureStdout();
+        Decision d = think(search_state, told);
+        std::string printed = testing::internal::GetCapturedStdout();
+        ply = 0;
+        EXPECT_EQ(printed, "") << c.fen;
+        EXPECT_EQ(d.source, FROM_SEARCH) << c.fen;
+        EXPECT_EQ(d.depth, 5) << c.fen;
+        EXPECT_GT(told.lines, 0) << c.fen;
+        EXPECT_NE(told.thinking_moves, "") << c.fen;
+        EXPECT_EQ(told.phases, 1) << c.fen;
+        EXPECT_EQ(told.budgets, 1) << c.fen;
+        EXPECT_EQ(told.used, 1) << c.fen;
+        EXPECT_EQ(told.proof_figures > 0, c.proof) << c.fen;
+    }
+    pn_pool_nodes = saved_pool;
+    max_depth = 40;
+    fixed_time = 0;
+}
+
 // The search stays inside its per-ply arrays whatever the depth limit says.
 TEST(Search, DeepLimitsStayInBounds) {
     set_up(CRAZYHOUSE, "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 0 1");
     max_depth = 1000;
     fixed_time = 30;
-    Move best{};
-    think(&best);
+    Move best = think(search_state, console_reporter()).move;
     ply = 0;
     EXPECT_NE(best.target, 0);
     max_depth = 40;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../board/board.h"
+#include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../suicide_tables/suicide_tables.h"
 #include "e2e.h"
@@ -58,18 +59,16 @@ void quietly(F&& f) {
 
 // set_up: a suicide position from a FEN (no kings needed).
 void set_up(const char* fen) {
-    variant = SUICIDE;
-    giveaway_mode = 0;
+    set_variant(SUICIDE, 0);
     load_piece_values(SUICIDE);
-    ASSERT_TRUE(set_board_fen(fen)) << fen;
+    ASSERT_TRUE(set_board_fen(fen, console_reporter())) << fen;
     ply = 0;
 }
 
 // place: pieces given as codes and table squares, and the side to move, on an empty board.
 void place(const int* codes, const int* squares, int count, int white) {
     if (variant != SUICIDE || giveaway_mode) {
-        variant = SUICIDE;
-        giveaway_mode = 0;
+        set_variant(SUICIDE, 0);
         load_piece_values(SUICIDE);
     }
     clear_board();
@@ -101,12 +100,12 @@ int code_of(char letter, bool white) {
 // the tables its promotions reach), written under stb/ of the current folder.
 void build_tables(const std::vector<std::string>& materials) {
     quietly([&] {
-        generate_two_piece_tables();
+        generate_two_piece_tables(console_reporter());
         write_two_piece_file();
         static int8_t buffer[THREE_PIECE_BYTES];
         for (const std::string& m : materials) {
-            generate_three_piece_table(code_of(m[0], true), code_of(m[1], false), code_of(m[2], false), buffer);
-            write_three_piece_table(code_of(m[0], true), code_of(m[1], false), code_of(m[2], false), buffer);
+            generate_three_piece_table(code_of(m[0], true), code_of(m[1], false), code_of(m[2], false), buffer, console_reporter());
+            write_three_piece_table(code_of(m[0], true), code_of(m[1], false), code_of(m[2], false), buffer, console_reporter());
         }
     });
     clear_three_piece_cache();
@@ -342,7 +341,7 @@ TEST(TableFiles, DamagedFilesAreNeverRead) {
     for (const Row& row : rows) {
         write_file(TWO_PIECE_FILE, row.bytes);
         int loaded = -1;
-        quietly([&] { loaded = load_two_piece_tables(); });
+        quietly([&] { loaded = load_two_piece_tables(console_reporter()); });
         EXPECT_EQ(loaded, row.loads) << row.what;
         set_up("8/8/8/8/8/8/8/K6k w - - 0 1");
         EXPECT_EQ(suicide_table_probe(1), row.loads ? 5 : TABLE_UNKNOWN) << row.what;
@@ -350,9 +349,9 @@ TEST(TableFiles, DamagedFilesAreNeverRead) {
     // A folder where the file should be, and no file at all.
     std::remove(TWO_PIECE_FILE);
     mkdir(TWO_PIECE_FILE, 0777);
-    quietly([&] { EXPECT_EQ(load_two_piece_tables(), 0); });
+    quietly([&] { EXPECT_EQ(load_two_piece_tables(console_reporter()), 0); });
     rmdir(TWO_PIECE_FILE);
-    quietly([&] { EXPECT_EQ(load_two_piece_tables(), 0); });
+    quietly([&] { EXPECT_EQ(load_two_piece_tables(console_reporter()), 0); });
     EXPECT_EQ(suicide_table_probe(1), TABLE_UNKNOWN);
     EXPECT_EQ(last_table_miss, MISS_TWO_PIECE_FILE);
 
@@ -512,7 +511,7 @@ TEST(TableGeneration, TablesAreThoseOfThePlainSweep) {
 // The same for every table: minutes of work, run by hand with --gtest_also_run_disabled_tests.
 TEST(TableGeneration, DISABLED_EveryTableIsThatOfThePlainSweep) {
     Folder folder;
-    quietly([] { generate_suicide_tables(); });
+    quietly([] { generate_suicide_tables(console_reporter()); });
     clear_three_piece_cache();
     std::string two = read_file(TWO_PIECE_FILE);
     ASSERT_EQ(two.size(), static_cast<size_t>(TWO_PIECE_BYTES));
@@ -542,13 +541,13 @@ TEST(TableGeneration, FilesAreWrittenWholeOrNotAtAll) {
     std::memset(bytes, 3, sizeof(bytes));
     // 1. A file in place of an older one, and nothing left beside it.
     write_file("stb/KNB.bin", "old");
-    EXPECT_EQ(write_three_piece_table(W_KING, B_KNIGHT, B_BISHOP, bytes), 1);
+    EXPECT_EQ(write_three_piece_table(W_KING, B_KNIGHT, B_BISHOP, bytes, console_reporter()), 1);
     EXPECT_EQ(read_file("stb/KNB.bin"), std::string(THREE_PIECE_BYTES, '\x03'));
     EXPECT_EQ(std::system("test $(ls stb | wc -l) -eq 1"), 0);
     // 2. A folder that cannot take files: no file, and the failure is reported.
     ASSERT_EQ(std::system("rm -rf stb && touch stb"), 0);
     int written = 1;
-    quietly([&] { written = write_three_piece_table(W_KING, B_KNIGHT, B_BISHOP, bytes); });
+    quietly([&] { written = write_three_piece_table(W_KING, B_KNIGHT, B_BISHOP, bytes, console_reporter()); });
     EXPECT_EQ(written, 0);
     quietly([&] { written = write_two_piece_file(); });
     EXPECT_EQ(written, 0);

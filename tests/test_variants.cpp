@@ -52,12 +52,11 @@ TEST(SelfPlay, DropGamesFromPositionsWithHands) {
         ASSERT_FALSE(moves.empty()) << g.fen;
 
         // Replay in-process, with the hands the engine was given.
-        variant = g.number;
-        giveaway_mode = 0;
+        set_variant(g.number, 0);
         load_piece_values(g.number);
         computer_side = 0;
         no_virtual_hand = 0;
-        ASSERT_TRUE(set_board_fen(g.fen));
+        ASSERT_TRUE(set_board_fen(g.fen, console_reporter()));
         apply_holding(holding.c_str());
         game_length = 0;
         for (const std::string& text : moves) {
@@ -83,7 +82,7 @@ TEST(SelfPlay, DropGamesFromPositionsWithHands) {
             }
         }
     }
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
 }
 
@@ -92,9 +91,9 @@ TEST(SelfPlay, DropGamesFromPositionsWithHands) {
 namespace {
 
 TEST(Bughouse, RelayedHoldingsGiveTheOpponentEveryKind) {
-    variant = BUGHOUSE;
+    set_variant(BUGHOUSE, giveaway_mode);
     load_piece_values(BUGHOUSE);
-    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", console_reporter()));
     no_virtual_hand = 0;
     computer_side = 1;  // the engine plays White: Black may be handed anything
     xboard_mode = 1;
@@ -109,7 +108,7 @@ TEST(Bughouse, RelayedHoldingsGiveTheOpponentEveryKind) {
     apply_holding("holding [PPN] [q]");
     EXPECT_EQ(hand_count[1], 1);
     computer_side = 0;
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
 }
 
@@ -312,10 +311,10 @@ TEST(Crazyhouse, HandsSetUpCountAsCapturedOnes) {
 
 // The hands' material, kept by make and unmake, survives the renumbering after game moves.
 TEST(Crazyhouse, MaterialCountsTheHands) {
-    variant = CRAZYHOUSE;
+    set_variant(CRAZYHOUSE, giveaway_mode);
     load_piece_values(CRAZYHOUSE);
     std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));
-    ASSERT_TRUE(set_board_fen("4k3/8/8/3n4/8/4N3/8/4K3[Qp] w - - 0 1"));
+    ASSERT_TRUE(set_board_fen("4k3/8/8/3n4/8/4N3/8/4K3[Qp] w - - 0 1", console_reporter()));
     int board_only = 0;
     for (int sq = A1; sq <= H8; sq++)
         if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) board_only += piece_value[board[sq]];
@@ -332,7 +331,7 @@ TEST(Crazyhouse, MaterialCountsTheHands) {
     EXPECT_EQ(material, before - piece_value[B_KNIGHT] + piece_value[W_KNIGHT]);  // off the board, into the hand
     EXPECT_EQ(white_hand_value, hand_value[W_QUEEN] + hand_value[W_KNIGHT]);
     EXPECT_TRUE(board_is_ok());
-    variant = NORMAL;
+    set_variant(NORMAL, giveaway_mode);
     load_piece_values(NORMAL);
 }
 
