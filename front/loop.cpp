@@ -103,16 +103,30 @@ const char* forced_capture_note(const char* text) {
     return " (a capture is compulsory)";
 }
 
-// print_result: the line announcing a game result code.
-void print_result(int code) {
+// result_line: the line announcing a game result code.
+const char* result_line(int code) {
     switch (code) {
-        case RESULT_BLACK_WINS: std::printf("0-1 {Black Mates}\n"); break;
-        case RESULT_WHITE_WINS: std::printf("1-0 {White Mates}\n"); break;
-        case RESULT_FIFTY_MOVES: std::printf("1/2-1/2 {Fifty move rule}\n"); break;
-        case RESULT_REPETITION: std::printf("1/2-1/2 {3 fold repetition}\n"); break;
-        case RESULT_NO_MATERIAL: std::printf("1/2-1/2 {Insufficient material}\n"); break;
-        default: std::printf("1/2-1/2 {Draw}\n"); break;
+        case RESULT_BLACK_WINS: return "0-1 {Black Mates}\n";
+        case RESULT_WHITE_WINS: return "1-0 {White Mates}\n";
+        case RESULT_FIFTY_MOVES: return "1/2-1/2 {Fifty move rule}\n";
+        case RESULT_REPETITION: return "1/2-1/2 {3 fold repetition}\n";
+        case RESULT_NO_MATERIAL: return "1/2-1/2 {Insufficient material}\n";
+        default: return "1/2-1/2 {Draw}\n";
     }
+}
+
+// print_result: prints the line announcing a game result code.
+void print_result(int code) { std::fputs(result_line(code), stdout); }
+
+// move_result: the result of the position the engine's move left: a losers bare king, or an opponent
+// without a legal move (but not in bughouse, where the partner may still send a piece to drop);
+// RESULT_NONE while the game goes on.
+int move_result() {
+    int result = material_result();
+    if (result != RESULT_NONE || variant == BUGHOUSE) return result;
+    Move moves[MOVE_LIST_SIZE];
+    int count = gen_moves(moves, ALL_MOVES);
+    return first_legal(moves, count, in_check()) >= 0 ? RESULT_NONE : no_move_result();
 }
 
 // think_step: when it is the engine's turn, search, play the move and report it.
@@ -153,26 +167,28 @@ void think_step() {
     play_on_record(best);
     no_virtual_hand = 0;
     moves_left_counter--;
-    // 6. Draws by the rules, and the win of a losers side left with its bare king.
-    game_draw_check();
-    if (!game_result) game_result = material_result();
-    // 7. Bookkeeping.
+    // 6. Bookkeeping.
     rebuild_piece_list();
     append_book_line(text);
+    // 7. The end the move brought about (the opponent left without a legal move, or in losers with
+    // its bare king), else a draw by the rules. Where the move hands the opponent the win, saying so
+    // is the only way the game can end on the board: not every interface knows a losers mate.
+    if (!game_result) game_result = move_result();
+    game_draw_check();
     // 8. Statistics.
     print_statistics();
-    // 9. The move.
+    // 9. The move and the result it brought, in one write: an opponent left without a move could
+    // otherwise send its own claim before the interface has read the result.
+    const char* ending = game_result != RESULT_NONE ? result_line(game_result) : "";
     if (xboard_mode)
-        std::printf("move %s\n", text);
+        std::printf("move %s\n%s", text, ending);
     else
-        std::printf("\n%s\n", text);
-    // 10. The result it brought, or in bughouse the partner's warnings.
-    if (game_result != RESULT_NONE) {
-        print_result(game_result);
+        std::printf("\n%s\n%s", text, ending);
+    // 10. The game is over, or in bughouse the partner's warnings.
+    if (game_result != RESULT_NONE)
         loop.auto_mode = 0;
-    } else if (xboard_mode && variant == BUGHOUSE) {
+    else if (xboard_mode && variant == BUGHOUSE)
         drop_threat_check(0);
-    }
 }
 
 void ponder_step() {

@@ -8,24 +8,27 @@ namespace {
 // thinking_output_on: the root's lines are shown ("post").
 inline bool thinking_output_on() { return search_mode.show_thinking; }
 
-// root_game_over: sets game_result for a root without legal moves, as the rules' without_moves says.
+// root_game_over: sets game_result for a root without legal moves.
 void root_game_over() {
-    if (search_mode.pondering) return;
-    switch (game_rules->without_moves) {
-        case NO_MOVES_FEWER_WIN: {
-            int score = no_move_score();
-            if (score == 0)
-                game_result = RESULT_DRAW;
-            else
-                game_result = win_result((score > 0) == (white_to_move != 0));
-            break;
-        }
-        case NO_MOVES_WIN: game_result = win_result(white_to_move); break;
-        default: game_result = in_check() ? win_result(!white_to_move) : RESULT_DRAW; break;
-    }
+    if (!search_mode.pondering) game_result = no_move_result();
 }
 
 }  // namespace
+
+// no_move_result: the result of a position whose side to move has no legal move, as the rules'
+// without_moves says: the side with fewer pieces wins (equal counts draw), the side to move wins,
+// or a side in check is mated and one out of check stalemated, a draw.
+int no_move_result() {
+    switch (game_rules->without_moves) {
+        case NO_MOVES_FEWER_WIN: {
+            int score = no_move_score();
+            if (score == 0) return RESULT_DRAW;
+            return win_result((score > 0) == (white_to_move != 0));
+        }
+        case NO_MOVES_WIN: return win_result(white_to_move);
+        default: return in_check() ? win_result(!white_to_move) : RESULT_DRAW;
+    }
+}
 
 // search_root: searches every root move once within (alpha, beta) at `depth`; the best move goes
 // into result, its score into root_best_score.

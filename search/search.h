@@ -198,6 +198,7 @@ inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : 
 
 // root.cpp
 void search_root(SearchState& s, int alpha, int beta, int depth, Move* result);
+int no_move_result();
 
 // input_is_waiting: 1 when waiting input must end the search.
 inline int input_is_waiting() { return search_mode.input_waiting && search_mode.input_waiting(); }

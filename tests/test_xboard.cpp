@@ -270,7 +270,7 @@ TEST(Xboard, LosersBareKingEndsTheGameAtOnce) {
     const Row rows[] = {
         {std::string("variant losers\n") + black_bare + "go\n", "", "0-1 {Black Mates}"},
         {std::string("variant losers\n") + bishop_left + "go\n", "b7b8", "0-1 {Black Mates}"},
-        {"variant losers\nsetboard 3K4/1k6/8/p7/8/8/8/8 w - - 0 57\ngo\n", "", "1-0 {White Mates}"},
+        {"variant losers\nforce\nsetboard 3K4/1k6/8/p7/8/8/8/8 w - - 0 57\ngo\n", "", "1-0 {White Mates}"},
         // The opponent's capture, and a board built in edit mode.
         {std::string("variant losers\nforce\n") + bishop_left + "b7b8\ngo\n", "", "0-1 {Black Mates}"},
         {"variant losers\nforce\nedit\n#\nKb7\nPa5\nc\nKd8\n.\ngo\n", "", "0-1 {Black Mates}"},
@@ -290,6 +290,31 @@ TEST(Xboard, LosersBareKingEndsTheGameAtOnce) {
         } else {
             EXPECT_EQ(move, std::string::npos) << row.lines << out;
         }
+    }
+}
+
+// A move of the engine that leaves the opponent without a legal move ends the game with the move,
+// also when it was the only move and so was played without a search. In losers the side mated has
+// won, and an interface that does not know a losers mate forfeits that side's claim: the engine
+// that gave the mate has to say so. The positions are from games under such an interface, where
+// the only capture mated.
+TEST(Xboard, TheOnlyMoveThatEndsTheGameIsAnnouncedWithIt) {
+    struct Row {
+        const char* setup;  // after "xboard"
+        const char* move;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"variant losers\nforce\nsetboard 4k1r1/R7/5p2/8/8/P3P1Q1/4K3/RNB2B2 w - - 0 19\n", "g3g8", "0-1 {Black Mates}"},
+        {"variant losers\nforce\nsetboard 7r/1p3ppp/8/8/6r1/2k5/5P1P/2K3R1 b - - 0 21\n", "g4g1", "1-0 {White Mates}"},
+        // In suicide the side that has nothing left to move wins.
+        {"variant suicide\nforce\nsetboard 8/8/8/8/8/1p6/P7/8 w - - 0 30\n", "a2b3", "0-1 {Black Mates}"},
+    };
+    for (const Row& row : rows) {
+        std::string out = e2e::run(std::string("xboard\n") + row.setup + "go\nquit\n");
+        std::string expected = std::string("\nmove ") + row.move + "\n" + row.result + "\n";
+        EXPECT_NE(out.find(expected), std::string::npos) << row.setup << out;
+        EXPECT_EQ(out.find(row.result), out.rfind(row.result)) << row.setup;  // once
     }
 }
 
