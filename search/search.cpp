@@ -25,6 +25,12 @@ constexpr int LMR_HISTORY_SHARE = 2;
 constexpr int NULL_REDUCTION = 4;
 constexpr int NULL_REDUCTION_DROPS = 3, NULL_REDUCTION_DROPS_SHALLOW = 2, NULL_DROP_DEEP = 4;
 constexpr int NULL_ENDGAME_DEPTH = 6;
+// The null move's reduction grows by a ply every NULL_GROWTH plies of depth (NULL_GROWTH_DROPS in
+// the drop variants).
+constexpr int NULL_GROWTH = 6, NULL_GROWTH_DROPS = 8;
+
+// Internal iterative reduction: a node this deep without a table move is searched a ply shallower.
+constexpr int IIR_MIN_DEPTH = 4;
 
 // Razoring and futility: material this far below alpha takes a ply off at depth 3, and leaves out
 // the quiet moves at depth 2 and at depth 1 (a narrower margin in normal chess).
@@ -71,9 +77,25 @@ inline int capture_kind(int code) {
 // losers_result: a bare-king evaluation turned into a win or loss at this ply.
 inline int losers_result(int v) { return v > 0 ? MATE - ply : ply - MATE; }
 
-// null_move_in_phase: a null move may be tried at this depth in this phase (in the endgame,
-// where zugzwang is common, only near the horizon).
-inline bool null_move_in_phase(int depth) { return !(phase == ENDGAME && depth > NULL_ENDGAME_DEPTH); }
+// only_pawns: the side to move has nothing but its king and pawns on the board.
+bool only_pawns() {
+    bool pieces = false;
+    for_each_piece([&](int code, int) {
+        if (is_white(code) == (white_to_move != 0) && code != W_PAWN && code != B_PAWN && code != W_KING &&
+            code != B_KING)
+            pieces = true;
+    });
+    return !pieces;
+}
+
+// null_move_in_phase: a null move may be tried at this depth in this phase and variant: never in
+// suicide, where a move is often a burden, nor in a pawn ending of normal chess; in the endgame,
+// where zugzwang is common, only near the horizon.
+inline bool null_move_in_phase(int depth) {
+    if (variant == SUICIDE) return false;
+    if (phase != ENDGAME) return true;
+    return depth <= NULL_ENDGAME_DEPTH && !(variant == NORMAL && only_pawns());
+}
 
 // is_repeated: a repetition that the search scores as a draw (see is_repetition).
 inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
@@ -176,7 +198,12 @@ int search(SearchState& s, int alpha, int beta, int depth) {
     if (ply > s.deepest_ply) s.deepest_ply = ply;
     // 1. Time check.
     if (time_is_up(s)) return 0;
-    // 2. Entry state.
+    // 2. Entry state: no score here lies beyond a game decided at this ply.
+    if (variant != LOSERS) {
+        if (alpha < ply - MATE) alpha = ply - MATE;
+        if (beta > MATE - ply) beta = MATE - ply;
+        if (alpha >= beta) return alpha;
+    }
     int orig_alpha = alpha;
     s.pv_length[ply] = ply;
     // 3. Repetitions score as draws.
@@ -218,10 +245,12 @@ int search(SearchState& s, int alpha, int beta, int depth) {
         return qsearch(s, alpha, beta, ply_cap);
     }
     // 7. Transposition table. A null move is likely to follow: its child starts loading first.
-    int null_depth = depth - NULL_REDUCTION;
+    int null_depth = depth - NULL_REDUCTION - (variant == NORMAL ? depth / NULL_GROWTH : 0);
     if (game_rules->drops)
-        null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS : depth - NULL_REDUCTION_DROPS_SHALLOW;
-    if (!node_in_check && !s.follow_pv && variant != SUICIDE && null_move_in_phase(depth))
+        null_depth = depth >= NULL_DROP_DEEP ? depth - NULL_REDUCTION_DROPS - depth / NULL_GROWTH_DROPS
+                                             : depth - NULL_REDUCTION_DROPS_SHALLOW;
+    bool null_possible = !node_in_check && !s.follow_pv && null_move_in_phase(depth);
+    if (null_possible)
         prefetch_child(hash_key ^ NULL_MOVE_KEY, null_depth + 1);
     int threat = 0, null_ok = 1, hash_move = -1, tt_score = 0;
     int kind = tt_probe(&tt_score, alpha, beta, &hash_move, &threat, &null_ok, depth);
@@ -257,8 +286,7 @@ int search(SearchState& s, int alpha, int beta, int depth) {
         count = gen_search_moves(list, node_in_check);
     }
     // 9. Null move, where a pass could still hold beta.
-    if (null_move_in_phase(depth) && !node_in_check && null_ok && !s.follow_pv && !threat &&
-        variant != SUICIDE && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
+    if (null_possible && null_ok && !threat && !(variant == LOSERS && count > 0 && list[0].captured != EMPTY) &&
         (have_eval ? static_eval : evaluate()) >= beta) {
         ep_square = 0;
         white_to_move ^= 1;
@@ -289,6 +317,8 @@ int search(SearchState& s, int alpha, int beta, int depth) {
         s.threat_extensions++;
         extended = 1;
     }
+    // Without a table move the node is likely new to the search: it goes a ply less deep.
+    if (hash_move < 0 && depth >= IIR_MIN_DEPTH && !node_in_check && variant != LOSERS) depth--;
     // 10. Razoring and futility near the horizon.
     int futile = 0, best = -MATE;
     if (phase != ENDGAME && variant != SUICIDE && razoring && !extended) {

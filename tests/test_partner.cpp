@@ -428,7 +428,7 @@ TEST(PartnerDialogue, MatedOnlyByAssumedPiecesAsksNotToTrade) {
         // With the real hands Black is not mated: a pawn move, or the pawn dropped to queen on h1
         // (which the bishop stops from d5), all within a few centipawns at depth 6.
         std::string move = next_move(engine, 30);
-        EXPECT_TRUE(move == "a7a6" || move == "a7a5" || move == "p@h2") << setup << ": " << move;
+        EXPECT_TRUE(move == "a7a6" || move == "a7a5" || move == "P@h2") << setup << ": " << move;
         // After the move the partner hears which pieces would mate: no knight does.
         ASSERT_TRUE(engine.wait_for("tellics ptell ---p\ntellics ptell ---b\ntellics ptell ---r\ntellics ptell ---q\n", 5));
         // A pondering search (here one that ends by itself, at its depth) has nothing to tell.
