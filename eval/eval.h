@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "../board/board.h"
+#include "weights.h"
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -37,6 +38,13 @@ struct ECacheEntry {
 };
 static_assert(sizeof(ECacheEntry) == 12);
 
+// EvalTrace: where an evaluation that is traced (for the tuner) reports each weight it reads,
+// with the factor that the weight enters the White-relative score by.
+struct EvalTrace {
+    void (*add)(void* context, const int* weight, double factor);
+    void* context;
+};
+
 // The pawn files of one evaluation, by side (0 White) and file (a..h are 1..8; 0 and 9 stay
 // empty). rear is the rank of the side's pawn furthest from promotion, counted from that side
 // (1 its own back rank), 7 when the file holds none.
@@ -57,8 +65,7 @@ extern int computer_side;
 extern int zh_hand_scaling;              // attack terms shrink when their side has little in hand
 extern int zh_king_patterns;             // the crazyhouse king-shield and attack patterns
 extern int zh_king_safety;               // the crazyhouse king-safety table
-extern int ZH_TROPISM[5][8];             // closeness bonus by kind and king distance 0..7
-extern int ZH_KING_SAFETY[15][9];        // by enemy hand (hundreds) and attacked king neighbours
+// ZH_TROPISM and ZH_KING_SAFETY: weights.h.
 
 // The evaluation cache and its statistics.
 extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
@@ -81,6 +88,7 @@ int eval_endgame();
 // crazyhouse.cpp, suicide.cpp, losers.cpp
 void build_tropism_tables();
 int eval_crazyhouse();
+int crazyhouse_traced(EvalTrace& trace);
 int eval_suicide();
 int pawn_exposure(int square);
 int eval_losers();
