@@ -14,14 +14,12 @@ namespace {
 // Tropism by kind, indexed by king square x 144 + piece square: one row per king square.
 int16_t tropism_table[ZH_TROPISM_KINDS][BOARD_SIZE * BOARD_SIZE];
 
-// TABLE_INDEX: the entry of a weights table (64 squares, rank 8 first, as White sees them) that a
-// piece of side s (0 White) reads on each mailbox square.
+// TABLE_INDEX: the entry of a weights table that a piece of side s (0 White) reads on each square.
 inline constexpr auto TABLE_INDEX = [] {
     struct { uint8_t v[2][BOARD_SIZE]; } t{};
     for (int sq = 0; sq < BOARD_SIZE; sq++) {
-        if (!FILE_OF.v[sq]) continue;
-        t.v[0][sq] = static_cast<uint8_t>((8 - RANK_OF.v[sq]) * 8 + FILE_OF.v[sq] - 1);
-        t.v[1][sq] = static_cast<uint8_t>((RANK_OF.v[sq] - 1) * 8 + FILE_OF.v[sq] - 1);
+        t.v[0][sq] = WEIGHT_INDEX.v[sq];
+        t.v[1][sq] = WEIGHT_INDEX.v[FLIP.v[sq]];
     }
     return t;
 }();

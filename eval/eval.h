@@ -80,8 +80,9 @@ extern uint32_t ecache_probes, ecache_hits;
 // evaluate: the static score of the position from the side to move's view.
 int evaluate();
 
-// evaluate.cpp: normal chess by phase.
+// evaluate.cpp: normal chess by phase; a tuner that changes PAWN_PST says so.
 int eval_opening();
+void pawn_weights_changed();
 int eval_middlegame();
 int eval_endgame();
 
@@ -217,15 +218,14 @@ inline int step_mobility(int square, const int (&steps)[8]) {
 }
 
 
-// PieceSquareTable: a table given rank 8 first spread over the mailbox (0 off the board).
-struct PieceSquareTable {
-    int v[BOARD_SIZE];
-};
-constexpr PieceSquareTable make_table(const int (&rows)[64]) {
-    PieceSquareTable t{};
-    for (int i = 0; i < 64; i++) t.v[square_of(i % 8, 7 - i / 8)] = rows[i];
+// WEIGHT_INDEX: the entry of a weights table (64 squares, rank 8 first, as White sees the board,
+// see weights.h) for each mailbox square.
+inline constexpr auto WEIGHT_INDEX = [] {
+    struct { uint8_t v[BOARD_SIZE]; } t{};
+    for (int sq = 0; sq < BOARD_SIZE; sq++)
+        if (FILE_OF.v[sq]) t.v[sq] = static_cast<uint8_t>((8 - RANK_OF.v[sq]) * 8 + FILE_OF.v[sq] - 1);
     return t;
-}
+}();
 
 // PawnShape: where a pawn stands, counted from its own side, and what its neighbours make of it.
 // Weak: no own pawn beside or behind it; isolated: weak with both neighbour files empty of own
