@@ -472,17 +472,17 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
     v += pawn_terms<PHASE, S>(sets, pf, tally, enemy_king);
     each(W_KNIGHT + S, [&](int sq) {
         tally.knights++;
-        v += KNIGHT_VALUE + square_weight(KNIGHT_PST, sq) +
+        v += KNIGHT_VALUE + square_weight(KNIGHT_PST, View<S>::rel(sq)) +
              (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(enemy_king, sq)]);
     });
     each(W_BISHOP + S, [&](int sq) {
         tally.bishops++;
         if (PHASE == ENDGAME) {
-            v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, sq);
+            v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, View<S>::rel(sq));
             return;
         }
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
-        v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, sq) + tropism[king_distance(enemy_king, sq)];
+        v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, View<S>::rel(sq)) + tropism[king_distance(enemy_king, sq)];
     });
     v += BISHOP_MOBILITY[PHASE] * mobility;
     v += all_rook_terms<PHASE, S>(sets, tally, pf, enemy_king);
@@ -590,7 +590,7 @@ int normal_score() {
             score += imbalance(white, black);
         else if (drawish_without_pawns(white, black))
             score = 0;
-        score += square_weight(KING_PST_EG, white_king_sq) - square_weight(KING_PST_EG, black_king_sq);
+        score += square_weight(KING_PST_EG, white_king_sq) - square_weight(KING_PST_EG, FLIP.v[black_king_sq]);
     }
     return score;
 }

@@ -145,8 +145,7 @@ inline int BISHOP_VALUE[3] = {325, 325, 310};
 inline int ROOK_VALUE = 500;
 inline int QUEEN_VALUE = 900;
 
-// Piece-square tables. The knight, bishop and endgame king tables are the same for both sides
-// (they are symmetric); Black reads the pawn and the middlegame king table mirrored.
+// Piece-square tables; Black reads each mirrored.
 inline int PAWN_PST[64] = {
     0, 0, 0, 0, 0, 0, 0, 0,
     5, 10, 15, 20, 20, 15, 10, 5,

@@ -68,6 +68,7 @@ bool is_quiet() {
 }  // namespace
 
 bool start_variant(int which, int giveaway) {
+    std::memcpy(hand_value, DEFAULT_HAND_VALUE, sizeof(hand_value));  // as the front end starts
     variant = which;
     giveaway_mode = giveaway;
     load_piece_values(which);

@@ -1,6 +1,6 @@
 // vekna_tune: self-play data for the tuner, and the fit of a variant's weights to game results.
 //   vekna_tune play VARIANT OPENINGS.epd OUT.epd GAMES [DEPTH] [SEED]
-//   vekna_tune tune VARIANT WEIGHTS_FILE DATA.epd|GAMES.pgn ... [--epochs N] [--rate R] [--l2 L] [--limit N] [--verify]
+//   vekna_tune tune VARIANT WEIGHTS_FILE DATA.epd|GAMES.pgn ... [--epochs N] [--rate R] [--l2 L] [--limit N] [--only NAME,...] [--verify]
 // The fit is the Texel method: every position is scored by the static evaluation at the end of
 // the quiescence search's line, the scale K of the logistic curve is fitted to the results first,
 // then every weight the evaluation reads by full-batch gradient steps (Adam) on the mean squared
@@ -261,7 +261,7 @@ Flat flatten(int which) {
 int tune(int argc, char** argv) {
     // 1. Arguments.
     if (argc < 4) {
-        std::fprintf(stderr, "usage: vekna_tune tune VARIANT WEIGHTS_FILE DATA... [--epochs N] [--rate R] [--l2 L] [--limit N] [--verify]\n");
+        std::fprintf(stderr, "usage: vekna_tune tune VARIANT WEIGHTS_FILE DATA... [--epochs N] [--rate R] [--l2 L] [--limit N] [--only NAME,...] [--verify]\n");
         return 2;
     }
     int which = 0, giveaway = 0;
@@ -271,6 +271,7 @@ int tune(int argc, char** argv) {
     double rate = 1.0, l2 = 0;
     long limit = 0;
     bool verify = false;
+    std::string only;  // comma-separated names of the weights to fit; empty for all
     std::vector<const char*> files;
     for (int i = 3; i < argc; i++) {
         if (!std::strcmp(argv[i], "--epochs") && i + 1 < argc) epochs = std::atoi(argv[++i]);
@@ -278,6 +279,7 @@ int tune(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) limit = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--l2") && i + 1 < argc) l2 = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--verify")) verify = true;
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else files.push_back(argv[i]);
     }
     // 2. The positions and their features, without the evaluation cache (the weights move).
@@ -301,6 +303,14 @@ int tune(int argc, char** argv) {
     for (size_t j = 0; j < w.size(); j++) w[j] = start[j] = *flat.where[j];
     std::vector<int> uses(w.size(), 0);
     for (uint16_t j : d.weight) uses[j]++;
+    if (!only.empty()) {
+        size_t j = 0;
+        for (const NamedWeight& nw : flat.named) {
+            bool fitted = ("," + only + ",").find(std::string(",") + nw.name + ",") != std::string::npos;
+            for (int i = 0; i < nw.count; i++, j++)
+                if (!fitted) uses[j] = 0;
+        }
+    }
     std::vector<double> s = scores(d, w);
     double k = fit_k(d, s);
     std::printf("positions %zu, weights %zu, K %.4f, error %.6f, held out %.6f\n", d.result.size(), w.size(), k,

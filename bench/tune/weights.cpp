@@ -76,6 +76,8 @@ std::vector<NamedWeight> variant_weights(int which) {
             scalar("ZH_BISHOP_H3_MATE", &ZH_BISHOP_H3_MATE),
             scalar("ZH_CHECK", &ZH_CHECK),
         };
+    // PASSED_PST_TIMES and PASSED_ROOK_FILE_PST_TIMES multiply PAWN_PST: a sum of weights times
+    // factors cannot hold them, and they keep their values.
     if (which == NORMAL) {
         NamedWeight pawn_table = table("PAWN_PST", PAWN_PST);
         pawn_table.low = 0, pawn_table.high = 255;  // the SSE2 sums read its values as bytes
@@ -91,9 +93,8 @@ std::vector<NamedWeight> variant_weights(int which) {
             scalar("QUEEN_OUT_EARLY", &QUEEN_OUT_EARLY), row("WEAK_PAWN", WEAK_PAWN, 3),
             row("ISOLATED_PAWN", ISOLATED_PAWN, 3), row("WEAK_PAWN_OPEN_FILE", WEAK_PAWN_OPEN_FILE, 3),
             row("ISOLATED_PAWN_OPEN_FILE", ISOLATED_PAWN_OPEN_FILE, 3), row("DOUBLED_PAWN", DOUBLED_PAWN, 3),
-            row("PASSED_PST_TIMES", PASSED_PST_TIMES, 3), row("PASSED_PAWN", PASSED_PAWN, 3),
+            row("PASSED_PAWN", PASSED_PAWN, 3),
             row("PASSED_NOT_ISOLATED", PASSED_NOT_ISOLATED, 3), row("PASSED_LEFT_FILE_EMPTY", PASSED_LEFT_FILE_EMPTY, 3),
-            scalar("PASSED_ROOK_FILE_PST_TIMES", &PASSED_ROOK_FILE_PST_TIMES),
             scalar("PASSED_ROOK_FILE", &PASSED_ROOK_FILE), scalar("CONNECTED_PASSER_RANK", &CONNECTED_PASSER_RANK),
             scalar("CONNECTED_PASSERS_SEVENTH", &CONNECTED_PASSERS_SEVENTH), row("ROOK_SEVENTH", ROOK_SEVENTH, 3),
             row("ROOKS_ON_SEVENTH", ROOKS_ON_SEVENTH, 3), scalar("ROOK_HALF_OPEN", &ROOK_HALF_OPEN),
