@@ -31,6 +31,8 @@ const int* const ZH_TABLE[14] = {nullptr,       ZH_PAWN_PST,   ZH_PAWN_PST,   ZH
 constexpr int ZH_KIND[14] = {-1, ZH_PAWN, ZH_PAWN, ZH_KNIGHT, ZH_KNIGHT, -1, -1,
                              ZH_ROOK, ZH_ROOK, ZH_QUEEN, ZH_QUEEN, ZH_BISHOP, ZH_BISHOP, -1};
 constexpr int A2 = square_of(0, 1);
+// By kind: the code of a white piece of that kind in hand (the black one is the next code).
+constexpr int ZH_HAND_CODE[ZH_TROPISM_KINDS] = {W_PAWN, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN};
 
 // table_weight: the weight that the table of a piece of the given code holds for its square.
 inline const int& table_weight(int code, int sq) {
@@ -178,6 +180,38 @@ int king_patterns(const int shift[2], Trace& t) {
     return v;
 }
 
+// real_in_hand: side s's pieces of a kind in hand, without one that a bughouse partner's hand
+// is only assumed to give.
+inline int real_in_hand(int s, int kind) {
+    int code = ZH_HAND_CODE[kind] + s;
+    return holdings[s][code] - static_cast<int>((assumed_in_hand[s] >> code) & 1);
+}
+
+// hand_bucket: the row of ZH_DROP_DANGER for side s's hand, by the standard values of the pieces
+// it really holds (a bughouse partner's value requests move the hand's worth, not its danger).
+int hand_bucket(int s) {
+    int hand = 0;
+    for (int kind = 0; kind < ZH_TROPISM_KINDS; kind++)
+        hand += real_in_hand(s, kind) * DEFAULT_HAND_VALUE[ZH_HAND_CODE[kind]];
+    return hand == 0 ? 0 : hand < ZH_SMALL_HAND ? 1 : hand < ZH_BIG_HAND ? 2 : 3;
+}
+
+// drop_danger: what the attacker of side S's king gains from the squares next to that king that
+// it attacks and S does not defend (its king aside), by what the attacker holds to drop there.
+template <int S, class Trace>
+int drop_danger(Trace& t) {
+    int king = S ? black_king_sq : white_king_sq;
+    if (!king) return 0;
+    int open = 0;
+    for (int step : KING_STEPS) {
+        int sq = king + step;
+        if (board[sq] == OFF_BOARD || !is_attacked_no_king(sq, S)) continue;
+        open += !is_attacked_no_king(sq, 1 - S);
+    }
+    int bucket = hand_bucket(S ? 0 : 1);
+    return use(t, ZH_DROP_DANGER[bucket][open], S ? 1 : -1);
+}
+
 // crazyhouse_score: the White-relative score of a crazyhouse or bughouse position.
 template <class Trace>
 int crazyhouse_score(Trace& t) {
@@ -230,7 +264,12 @@ int crazyhouse_score(Trace& t) {
         score -= use(t, ZH_KING_SAFETY[safety_row(-black_hand_value)][attacked_neighbours(white_king_sq, 0)], -1);
     }
 
-    // 7. The hands.
+    // 7. Drops against each king, and the hands beyond the value they count with.
+    score += drop_danger<1>(t) - drop_danger<0>(t);
+    for (int kind = 0; kind < ZH_TROPISM_KINDS; kind++) {
+        int extra = real_in_hand(0, kind) - real_in_hand(1, kind);
+        if (extra) score += extra * use(t, ZH_HAND_BONUS[kind], extra);
+    }
     return score + white_hand_value + black_hand_value;
 }
 

@@ -108,6 +108,20 @@ inline int ZH_KING_SAFETY[15][9] = {
     {-20, 80, 125, 175, 310, 450, 700, 800, 900},
 };
 
+// A piece in hand by kind (pawn, knight, bishop, rook, queen), beyond the hand value it counts with.
+inline int ZH_HAND_BONUS[5] = {-32, -14, -66, 26, 28};
+
+// Drops against the king: by the attacker's hand (none, below ZH_SMALL_HAND, below ZH_BIG_HAND,
+// more) and the squares next to the king that the attacker attacks and no other piece of the
+// king's side defends (0..8), what the attacker gains.
+inline constexpr int ZH_SMALL_HAND = 300, ZH_BIG_HAND = 700;
+inline int ZH_DROP_DANGER[4][9] = {
+    {-186, -71, 70, 122, 226, 0, 0, 0, 0},
+    {-126, 45, 166, 223, 255, 0, 0, 0, 0},
+    {-76, 134, 217, 238, 248, 246, 0, 0, 0},
+    {-124, 58, 205, 241, 226, 224, 0, 0, 0},
+};
+
 // The king and the centre.
 inline int ZH_KING_LEFT_HOME = -30;   // the king moved from e1 without castling
 inline int ZH_BLOCKED_CENTRE = -15;   // a d2 or e2 pawn that never moved, with its square ahead taken

@@ -249,14 +249,20 @@ TEST(CrazyhouseEval, HandScalingShiftsTheAttackTerms) {
         int scaling, expected;  // White's view
     };
     const int k = ZH_KING_PST[WEIGHT_INDEX.v[E1]];
+    // The hand's own terms: its pieces beyond their hand value, and the safe kings by the hands
+    // (White's hand against the black king, Black's empty one against the white king).
+    const int safe = ZH_DROP_DANGER[0][0];
+    const int pawn = 100 + ZH_HAND_BONUS[ZH_PAWN] + ZH_DROP_DANGER[1][0] - safe;
+    const int queen = 450 + ZH_HAND_BONUS[ZH_QUEEN] + ZH_DROP_DANGER[2][0] - safe;
+    const int queen_rook = 700 + ZH_HAND_BONUS[ZH_QUEEN] + ZH_HAND_BONUS[ZH_ROOK] + ZH_DROP_DANGER[3][0] - safe;
     const Row rows[] = {
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, 100 + (k >> 2) - k},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, 100 + k - (k >> 2)},
-        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, 100 + k - (k >> 1)},
-        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, 100 + (k >> 1) - k},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 0, 100},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "QR", 1, 700},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Q", 1, 450 + k - (k >> 1)},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, pawn + (k >> 2) - k},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, pawn + k - (k >> 2)},
+        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, pawn + k - (k >> 1)},
+        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, pawn + (k >> 1) - k},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 0, pawn},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "QR", 1, queen_rook},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Q", 1, queen + k - (k >> 1)},
     };
     for (const Row& row : rows)
         for (int engine : {0, 1}) {  // the same whichever side the engine plays
@@ -284,6 +290,34 @@ TEST(CrazyhouseEval, KingSafetyRowsFollowTheEnemyHand) {
         clear_eval_cache();
         zh_king_safety = 1;
         EXPECT_EQ(evaluate() - without, row.expected) << row.white_hand;
+    }
+}
+
+// Drops against the king: the cell of ZH_DROP_DANGER that each position reads for the black
+// king, by White's hand (none, below 300, below 700, more) and the squares next to the king that
+// White attacks and no black piece but the king defends. Raising that cell raises White's score
+// by as much.
+TEST(CrazyhouseEval, DropDangerReadsTheAttackersHandAndTheOpenSquares) {
+    struct Row {
+        const char* fen;
+        const char* white_hand;
+        int bucket, open;
+        const char* what;
+    } rows[] = {
+        {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", "", 0, 3, "rook on a7: d7, e7, f7"},
+        {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", "N", 1, 3, "and a knight in hand"},
+        {"4k3/R7/8/8/8/8/8/4K3 b - - 0 1", "QR", 3, 3, "and a queen and rook in hand"},
+        {"4k1n1/R7/8/8/8/8/8/4K3 w - - 0 1", "B", 1, 2, "the g8 knight defends e7"},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "Q", 2, 0, "nothing near the king"},
+    };
+    for (const Row& row : rows) {
+        set_up({CRAZYHOUSE, row.fen, row.white_hand, ""});
+        int before = sign_for_mover(evaluate());
+        ZH_DROP_DANGER[row.bucket][row.open] += 1000;
+        clear_eval_cache();
+        int after = sign_for_mover(evaluate());
+        ZH_DROP_DANGER[row.bucket][row.open] -= 1000;
+        EXPECT_EQ(after - before, 1000) << row.what;
     }
 }
 

@@ -288,7 +288,14 @@ int tune(int argc, char** argv) {
     build_tropism_tables();
     fixed_time = 100000000;
     max_depth = SEARCH_PLY_LIMIT;
+    // The fit starts from the values of the weights file, whatever the program was built with.
     Flat flat = flatten(which);
+    if (!read_weights(weights_file, flat.named)) {
+        std::fprintf(stderr, "cannot read the weights of %s from %s\n", argv[1], weights_file);
+        return 1;
+    }
+    build_tropism_tables();
+    pawn_weights_changed();
     Data d;
     std::unordered_set<uint64_t> seen;
     for (const char* path : files) {

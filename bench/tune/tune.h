@@ -37,5 +37,7 @@ std::string epd_position();
 int self_play(const PlayOptions& options);
 // variant_weights: the weights that the evaluation of a variant reads.
 std::vector<NamedWeight> variant_weights(int which);
+// read_weights: sets the given weights to the values the weights file holds; false on failure.
+bool read_weights(const char* path, const std::vector<NamedWeight>& weights);
 // write_weights: rewrites the values of the given weights in the weights file; false on failure.
 bool write_weights(const char* path, const std::vector<NamedWeight>& weights);

@@ -1,5 +1,6 @@
 // The weights that the tuner may change, by variant, and the rewriting of the weights file.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "../../eval/eval.h"
@@ -75,6 +76,8 @@ std::vector<NamedWeight> variant_weights(int which) {
             scalar("ZH_BISHOP_H3_KNIGHT", &ZH_BISHOP_H3_KNIGHT),
             scalar("ZH_BISHOP_H3_MATE", &ZH_BISHOP_H3_MATE),
             scalar("ZH_CHECK", &ZH_CHECK),
+            row("ZH_HAND_BONUS", ZH_HAND_BONUS, 5),
+            rows("ZH_DROP_DANGER", &ZH_DROP_DANGER[0][0], 36, 9),
         };
     // PASSED_PST_TIMES and PASSED_ROOK_FILE_PST_TIMES multiply PAWN_PST: a sum of weights times
     // factors cannot hold them, and they keep their values.
@@ -147,29 +150,73 @@ std::vector<NamedWeight> variant_weights(int which) {
     return {};
 }
 
-bool write_weights(const char* path, const std::vector<NamedWeight>& weights) {
-    // 1. The file as it stands.
+namespace {
+
+// file_text: the whole of a file, or false.
+bool file_text(const char* path, std::string& text) {
     FILE* in = std::fopen(path, "r");
     if (!in) return false;
-    std::string text;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
     std::fclose(in);
+    return true;
+}
+
+// values_of: where the values of a weight stand in the text of the weights file (from the
+// character after "= " up to the ";" that ends its definition); false when it is not there.
+bool values_of(const std::string& text, const char* name, size_t& from, size_t& to) {
+    std::string head = std::string("inline int ") + name;
+    size_t at = 0;
+    for (;;) {
+        at = text.find(head, at);
+        if (at == std::string::npos) return false;
+        char next = text[at + head.size()];
+        if (next == ' ' || next == '[') break;
+        at++;
+    }
+    size_t equals = text.find("= ", at);
+    size_t end = equals == std::string::npos ? equals : text.find(';', equals);
+    if (end == std::string::npos) return false;
+    from = equals + 2, to = end;
+    return true;
+}
+
+}  // namespace
+
+bool read_weights(const char* path, const std::vector<NamedWeight>& weights) {
+    std::string text;
+    if (!file_text(path, text)) return false;
+    for (const NamedWeight& w : weights) {
+        size_t from = 0, to = 0;
+        if (!values_of(text, w.name, from, to)) return false;
+        // The numbers in order, braces and commas between them.
+        int n = 0;
+        const char* p = text.c_str() + from;
+        const char* end = text.c_str() + to;
+        while (p < end && n < w.count) {
+            char* next = nullptr;
+            long value = std::strtol(p, &next, 10);
+            if (next == p) {
+                p++;
+                continue;
+            }
+            w.values[n++] = static_cast<int>(value);
+            p = next;
+        }
+        if (n != w.count) return false;
+    }
+    return true;
+}
+
+bool write_weights(const char* path, const std::vector<NamedWeight>& weights) {
+    // 1. The file as it stands.
+    std::string text;
+    if (!file_text(path, text)) return false;
     // 2. Each weight's values between "= " and the ";" that ends its definition.
     for (const NamedWeight& w : weights) {
-        std::string head = std::string("inline int ") + w.name;
-        size_t at = 0;
-        for (;;) {
-            at = text.find(head, at);
-            if (at == std::string::npos) return false;
-            char next = text[at + head.size()];
-            if (next == ' ' || next == '[') break;
-            at++;
-        }
-        size_t equals = text.find("= ", at);
-        size_t end = text.find(';', equals);
-        if (equals == std::string::npos || end == std::string::npos) return false;
-        text.replace(equals + 2, end - equals - 2, format(w));
+        size_t from = 0, to = 0;
+        if (!values_of(text, w.name, from, to)) return false;
+        text.replace(from, to - from, format(w));
     }
     // 3. The new file.
     FILE* out = std::fopen(path, "w");
