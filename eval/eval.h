@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "../board/board.h"
+#include "weights.h"
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -37,6 +38,13 @@ struct ECacheEntry {
 };
 static_assert(sizeof(ECacheEntry) == 12);
 
+// EvalTrace: where an evaluation that is traced (for the tuner) reports each weight it reads,
+// with the factor that the weight enters the White-relative score by.
+struct EvalTrace {
+    void (*add)(void* context, const int* weight, double factor);
+    void* context;
+};
+
 // The pawn files of one evaluation, by side (0 White) and file (a..h are 1..8; 0 and 9 stay
 // empty). rear is the rank of the side's pawn furthest from promotion, counted from that side
 // (1 its own back rank), 7 when the file holds none.
@@ -57,8 +65,7 @@ extern int computer_side;
 extern int zh_hand_scaling;              // attack terms shrink when their side has little in hand
 extern int zh_king_patterns;             // the crazyhouse king-shield and attack patterns
 extern int zh_king_safety;               // the crazyhouse king-safety table
-extern int ZH_TROPISM[5][8];             // closeness bonus by kind and king distance 0..7
-extern int ZH_KING_SAFETY[15][9];        // by enemy hand (hundreds) and attacked king neighbours
+// ZH_TROPISM and ZH_KING_SAFETY: weights.h.
 
 // The evaluation cache and its statistics.
 extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
@@ -73,14 +80,16 @@ extern uint32_t ecache_probes, ecache_hits;
 // evaluate: the static score of the position from the side to move's view.
 int evaluate();
 
-// evaluate.cpp: normal chess by phase.
+// evaluate.cpp: normal chess by phase; a tuner that changes PAWN_PST says so.
 int eval_opening();
+void pawn_weights_changed();
 int eval_middlegame();
 int eval_endgame();
 
 // crazyhouse.cpp, suicide.cpp, losers.cpp
 void build_tropism_tables();
 int eval_crazyhouse();
+int crazyhouse_traced(EvalTrace& trace);
 int eval_suicide();
 int pawn_exposure(int square);
 int eval_losers();
@@ -209,15 +218,14 @@ inline int step_mobility(int square, const int (&steps)[8]) {
 }
 
 
-// PieceSquareTable: a table given rank 8 first spread over the mailbox (0 off the board).
-struct PieceSquareTable {
-    int v[BOARD_SIZE];
-};
-constexpr PieceSquareTable make_table(const int (&rows)[64]) {
-    PieceSquareTable t{};
-    for (int i = 0; i < 64; i++) t.v[square_of(i % 8, 7 - i / 8)] = rows[i];
+// WEIGHT_INDEX: the entry of a weights table (64 squares, rank 8 first, as White sees the board,
+// see weights.h) for each mailbox square.
+inline constexpr auto WEIGHT_INDEX = [] {
+    struct { uint8_t v[BOARD_SIZE]; } t{};
+    for (int sq = 0; sq < BOARD_SIZE; sq++)
+        if (FILE_OF.v[sq]) t.v[sq] = static_cast<uint8_t>((8 - RANK_OF.v[sq]) * 8 + FILE_OF.v[sq] - 1);
     return t;
-}
+}();
 
 // PawnShape: where a pawn stands, counted from its own side, and what its neighbours make of it.
 // Weak: no own pawn beside or behind it; isolated: weak with both neighbour files empty of own

@@ -17,85 +17,8 @@ namespace {
 
 constexpr int DEAD_DRAW_PIECES = 6;  // the material test runs on this many pieces or fewer, kings included
 
-// Piece-square tables, rank 8 first, as White sees them; Black's squares are read through FLIP
-// where a table is not symmetric.
-constexpr PieceSquareTable PAWN_PST = make_table({
-    0,  0,  0,  0,  0,  0,  0,  0,
-    5,  10, 15, 20, 20, 15, 10, 5,
-    4,  8,  12, 16, 16, 12, 8,  4,
-    3,  6,  9,  14, 14, 9,  6,  3,
-    2,  4,  6,  12, 12, 6,  4,  2,
-    1,  2,  3,  10, 10, 3,  2,  1,
-    0,  0,  0,  0,  0,  0,  0,  0,
-    0,  0,  0,  0,  0,  0,  0,  0,
-});
-constexpr PieceSquareTable KNIGHT_PST = make_table({
-    -20, -10, -10, -10, -10, -10, -10, -20,
-    -10, 0,   0,   3,   3,   0,   0,   -10,
-    -10, 0,   5,   5,   5,   5,   0,   -10,
-    -10, 0,   5,   10,  10,  5,   0,   -10,
-    -10, 0,   5,   10,  10,  5,   0,   -10,
-    -10, 0,   5,   5,   5,   5,   0,   -10,
-    -10, 0,   0,   3,   3,   0,   0,   -10,
-    -20, -10, -10, -10, -10, -10, -10, -20,
-});
-constexpr PieceSquareTable BISHOP_PST = make_table({
-    -2, -2, -2, -2, -2, -2, -2, -2,
-    -2, 8,  5,  5,  5,  5,  8,  -2,
-    -2, 3,  3,  5,  5,  3,  3,  -2,
-    -2, 2,  5,  4,  4,  5,  2,  -2,
-    -2, 2,  5,  4,  4,  5,  2,  -2,
-    -2, 3,  3,  5,  5,  3,  3,  -2,
-    -2, 8,  5,  5,  5,  5,  8,  -2,
-    -2, -2, -2, -2, -2, -2, -2, -2,
-});
-constexpr PieceSquareTable KING_PST_MG = make_table({
-    -55, -55, -89, -89, -89, -89, -55, -55,
-    -34, -34, -55, -55, -55, -55, -34, -34,
-    -21, -21, -34, -34, -34, -34, -21, -21,
-    -13, -13, -21, -21, -21, -21, -13, -13,
-    -8,  -8,  -13, -13, -13, -13, -8,  -8,
-    -5,  -5,  -8,  -8,  -8,  -8,  -5,  -5,
-    -3,  -5,  -6,  -6,  -6,  -6,  -5,  -3,
-    2,   14,  0,   0,   0,   9,   14,  2,
-});
-constexpr PieceSquareTable KING_PST_EG = make_table({
-    -5, -3, -1, 0,  0,  -1, -3, -5,
-    -3, 10, 10, 10, 10, 10, 10, -3,
-    -1, 10, 25, 25, 25, 25, 10, -1,
-    0,  10, 25, 30, 30, 25, 10, 0,
-    0,  10, 25, 30, 30, 25, 10, 0,
-    -1, 10, 25, 25, 25, 25, 10, -1,
-    -3, 10, 10, 10, 10, 10, 10, -3,
-    -5, -3, -1, 0,  0,  -1, -3, -5,
-});
-
-// Closeness to the enemy king by king distance 0..8 (a piece is never at 0; 8 only toward a
-// missing king).
-constexpr int PAWN_TROPISM[9] = {0, 15, 10, 7, 2, 0, 0, 0, 0};
-constexpr int KNIGHT_TROPISM[9] = {0, 14, 9, 6, 1, 0, 0, 0, 0};
-constexpr int SLIDER_TROPISM[9] = {0, 10, 6, 4, 2, 0, 0, 0, 0};
-constexpr int QUEEN_TROPISM[9] = {0, 16, 12, 7, 2, 0, 0, 0, 0};
-constexpr int BISHOP_TROPISM_OPENING[9] = {0, 12, 7, 5, 0, 0, 0, 0, 0};
-
-constexpr int IMBALANCE = 120;     // the minor-piece and queen imbalance
-constexpr int UNSTOPPABLE = 800;   // a passed pawn the enemy king cannot catch
-
-// Pawn weaknesses by phase: what a weak pawn (no own pawn beside or behind it) and an isolated one
-// lose, and what they lose more on a half-open file.
-constexpr int WEAK_PAWN[ENDGAME + 1] = {3, 5, 8};
-constexpr int ISOLATED_PAWN[ENDGAME + 1] = {5, 8, 13};
-constexpr int WEAK_PAWN_OPEN_FILE[ENDGAME + 1] = {3, 4, 3};
-constexpr int ISOLATED_PAWN_OPEN_FILE[ENDGAME + 1] = {8, 8, 8};
-
-// Rooks by phase: a rook on the seventh rank, and a second one there beside the first; a rook on a
-// file without own pawns, more when the enemy has none there either, and a second one on the
-// first's file.
-constexpr int ROOK_VALUE = 500;
-constexpr int ROOK_SEVENTH[ENDGAME + 1] = {8, 8, 12};
-constexpr int ROOKS_ON_SEVENTH[ENDGAME + 1] = {0, 10, 10};
-constexpr int ROOK_HALF_OPEN = 5, ROOK_OPEN = 3;
-constexpr int ROOKS_ON_FILE[ENDGAME + 1] = {10, 12, 10};
+// square_weight: the entry of a weights table (rank 8 first, as White sees the board) for a square.
+inline int square_weight(const int* table, int sq) { return table[WEIGHT_INDEX.v[sq]]; }
 
 // What the piece walk counts for one side.
 struct Tally {
@@ -121,8 +44,8 @@ int connected_passer(const PawnFiles& pf, int f, int r) {
     for (int g : {f + 1, f - 1}) {
         int beyond = g == f + 1 ? g + 1 : g - 1;
         if (pf.count[S][g] > 0 && pf.count[E][g] == 0 && 9 - pf.rear[E][beyond] <= pf.rear[S][g]) {
-            bonus += 7 * r;
-            if (r == 7 && pf.rear[S][g] >= 6) bonus += 50;
+            bonus += CONNECTED_PASSER_RANK * r;
+            if (r == 7 && pf.rear[S][g] >= 6) bonus += CONNECTED_PASSERS_SEVENTH;
         }
     }
     return bonus;
@@ -322,15 +245,25 @@ template <int S>
     return p;
 }
 
-// PAWN_TABLE_BY_BIT: PAWN_PST by PieceSets bit, for White and for Black.
-inline constexpr auto PAWN_TABLE_BY_BIT = [] {
-    struct { alignas(16) uint8_t v[2][64]; } t{};
-    for (int b = 0; b < 64; b++) {
-        t.v[0][b] = static_cast<uint8_t>(PAWN_PST.v[square_of_bit(b)]);
-        t.v[1][b] = static_cast<uint8_t>(PAWN_PST.v[FLIP.v[square_of_bit(b)]]);
+// PawnTableByBit: PAWN_PST by PieceSets bit, for White and for Black, as bytes (the weights
+// are 0..255), made from the weights when they change.
+struct PawnTableByBit {
+    alignas(16) uint8_t v[2][64];
+};
+PawnTableByBit PAWN_TABLE_BY_BIT;
+bool pawn_table_made = false;
+
+// pawn_table_by_bit: the byte table of the current pawn weights.
+inline const PawnTableByBit& pawn_table_by_bit() {
+    if (!pawn_table_made) {
+        for (int b = 0; b < 64; b++) {
+            PAWN_TABLE_BY_BIT.v[0][b] = static_cast<uint8_t>(square_weight(PAWN_PST, square_of_bit(b)));
+            PAWN_TABLE_BY_BIT.v[1][b] = static_cast<uint8_t>(square_weight(PAWN_PST, FLIP.v[square_of_bit(b)]));
+        }
+        pawn_table_made = true;
     }
-    return t;
-}();
+    return PAWN_TABLE_BY_BIT;
+}
 
 // PawnSums: over all of a side's pawns, their number, their table values, and the own pawns
 // beside each on its file (a file of n pawns gives n x (n - 1)).
@@ -347,7 +280,7 @@ PawnSums pawn_sums(const PieceSets& sets, const PawnFiles& pf) {
     __m128i table = zero;
     for (int i = 0; i < 4; i++) {
         __m128i here = _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(sets.code + 16 * i)), wanted);
-        __m128i values = _mm_load_si128(reinterpret_cast<const __m128i*>(PAWN_TABLE_BY_BIT.v[S] + 16 * i));
+        __m128i values = _mm_load_si128(reinterpret_cast<const __m128i*>(pawn_table_by_bit().v[S] + 16 * i));
         table = _mm_add_epi64(table, _mm_sad_epu8(_mm_and_si128(here, values), zero));
     }
     sums.table = _mm_cvtsi128_si32(table) + _mm_cvtsi128_si32(_mm_srli_si128(table, 8));
@@ -361,7 +294,7 @@ PawnSums pawn_sums(const PieceSets& sets, const PawnFiles& pf) {
 #else
     sums.count = sums.table = sums.doubled = 0;
     for (int b = 0; b < 64; b++)
-        if (sets.code[b] == W_PAWN + S) sums.table += PAWN_TABLE_BY_BIT.v[S][b];
+        if (sets.code[b] == W_PAWN + S) sums.table += pawn_table_by_bit().v[S][b];
     for (int file = 1; file <= 8; file++) {
         int n = pf.count[S][file];
         sums.count += n;
@@ -378,21 +311,20 @@ int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int e
     constexpr int E = View<S>::E;
     const uint8_t* own = pf.count[S];
     int f = FILE_OF.v[sq], r = relative_rank(S, sq);
-    int pst = PAWN_PST.v[View<S>::rel(sq)];
-    int v = 0;
+    int pst = square_weight(PAWN_PST, View<S>::rel(sq));
+    int v = PASSED_PST_TIMES[PHASE] * pst + PASSED_PAWN[PHASE];
     if (PHASE == MIDDLEGAME) {
-        v += 2 * pst + (isolated ? 20 : 30 + connected_passer<S>(pf, f, r));
-        return own[f - 1] ? v : v - 5;
+        if (!isolated) v += PASSED_NOT_ISOLATED[PHASE] + connected_passer<S>(pf, f, r);
+        return own[f - 1] ? v : v + PASSED_LEFT_FILE_EMPTY[PHASE];
     }
-    v += 3 * pst + 30;
     // The race: the pawn needs 8 - r moves; the enemy king, one tempo less when it is to move.
     int queening = square_of(f - 1, S ? 0 : 7);
     int pawn_moves = 8 - r, king_moves = king_distance(enemy_king, queening);
     bool defender_moves = (white_to_move ? 0 : 1) == E;
     tally.unstoppable += (pawn_moves < king_moves - defender_moves) * UNSTOPPABLE;
-    if (f == 1 || f == 8) v += 2 * pst + 12;
-    if (!isolated) v += 12 + connected_passer<S>(pf, f, r);
-    return own[f - 1] ? v : v - 7;
+    if (f == 1 || f == 8) v += PASSED_ROOK_FILE_PST_TIMES * pst + PASSED_ROOK_FILE;
+    if (!isolated) v += PASSED_NOT_ISOLATED[PHASE] + connected_passer<S>(pf, f, r);
+    return own[f - 1] ? v : v + PASSED_LEFT_FILE_EMPTY[PHASE];
 }
 
 // pawn_terms: the value of side S's pawns, in S's favour. The weak, isolated and half-open
@@ -406,7 +338,7 @@ int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
     // on its file.
     PawnSums sums = pawn_sums<S>(sets, pf);
     tally.pawns += sums.count;
-    v += 100 * sums.count + sums.table - (PHASE == ENDGAME ? 3 : 2) * sums.doubled;
+    v += PAWN_VALUE * sums.count + sums.table + DOUBLED_PAWN[PHASE] * sums.doubled;
     if (PHASE == MIDDLEGAME)
         for_each_square(p.pawns, [&](int sq) { v += PAWN_TROPISM[king_distance(enemy_king, sq)]; });
 
@@ -414,18 +346,19 @@ int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
     // spares the starting rank). A penalty of "isolated ? I : weak ? W : 0" per pawn is W per
     // weak pawn and I - W more per isolated one: the weights are W, I - W on any file, then the
     // same for a half-open file.
-    constexpr int w[4] = {WEAK_PAWN[PHASE], ISOLATED_PAWN[PHASE] - WEAK_PAWN[PHASE], WEAK_PAWN_OPEN_FILE[PHASE],
-                          ISOLATED_PAWN_OPEN_FILE[PHASE] - WEAK_PAWN_OPEN_FILE[PHASE]};
+    const int w[4] = {WEAK_PAWN[PHASE], ISOLATED_PAWN[PHASE] - WEAK_PAWN[PHASE], WEAK_PAWN_OPEN_FILE[PHASE],
+                      ISOLATED_PAWN_OPEN_FILE[PHASE] - WEAK_PAWN_OPEN_FILE[PHASE]};
     uint64_t weak = PHASE == OPENING ? p.weak & ~rank_set(S ? 7 : 2) : p.weak;
     SetPair any = count_pair(SetPair{weak, weak & p.isolated});
     SetPair open = count_pair(SetPair{p.half_open & p.weak, p.half_open & p.isolated});
-    v -= static_cast<int>(w[0] * any[0] + w[1] * any[1] + w[2] * open[0] + w[3] * open[1]);
+    v += static_cast<int>(w[0] * any[0] + w[1] * any[1] + w[2] * open[0] + w[3] * open[1]);
 
     // 3. Passed pawns.
     for_each_square(p.passed, [&](int sq) {
         bool isolated = p.isolated & square_set(sq);
         if (PHASE == OPENING)
-            v += 5 + 2 * PAWN_PST.v[View<S>::rel(sq)] + (isolated ? 0 : 10);
+            v += PASSED_PAWN[PHASE] + PASSED_PST_TIMES[PHASE] * square_weight(PAWN_PST, View<S>::rel(sq)) +
+                 (isolated ? 0 : PASSED_NOT_ISOLATED[PHASE]);
         else
             v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king);
     });
@@ -460,34 +393,33 @@ int rook_terms(int sq, const PawnFiles& pf, Tally& tally, int enemy_king) {
 // king_terms: the value of side S's king on sq before the endgame, in S's favour.
 template <int PHASE, int S>
 int king_terms(int sq, const PawnFiles& pf) {
-    constexpr bool O = PHASE == OPENING;
     const uint8_t* own = pf.count[S];
     const uint8_t* own_rear = pf.rear[S];
     int f = FILE_OF.v[sq], r = relative_rank(S, sq);
     int castled = S ? black_castled : white_castled;
-    int v = KING_PST_MG.v[View<S>::rel(sq)];
+    int v = square_weight(KING_PST_MG, View<S>::rel(sq));
 
     // 1. Castling, or a king that moved without it.
     if (castled == (S ? 4 : 2))
-        v += O ? 12 : 15;
+        v += CASTLED_LONG[PHASE];
     else if (castled == (S ? 3 : 1))
-        v += O ? 20 : 25;
+        v += CASTLED_SHORT[PHASE];
     else if (moved_count[View<S>::rel(E1)])
-        v -= (O ? 15 : 10) + (own[f] ? 0 : O ? 10 : 15);
+        v += KING_MOVED[PHASE] + (own[f] ? 0 : KING_MOVED_OPEN_FILE[PHASE]);
 
     // 2. A king in the centre, or the pawn shield of a king on a wing.
-    if (f == 4 || f == 5) return v - (O ? 7 : 10);
-    int weight = O ? 7 : 9, missing = O ? 14 : 22;
+    if (f == 4 || f == 5) return v + KING_IN_CENTRE[PHASE];
+    int weight = SHIELD_PAWN[PHASE];
     if (own[f] && r < own_rear[f])
         v += weight - weight * (own_rear[f] - r);
     else
-        v -= missing;
-    weight = O ? 4 : 8, missing = O ? 8 : 16;
+        v += SHIELD_MISSING[PHASE];
+    weight = SIDE_SHIELD_PAWN[PHASE];
     for (int g : {f + 1, f - 1}) {
         if (own[g] && r < own_rear[g])
             v += weight - weight * (own_rear[g] - r);
         else
-            v -= missing;
+            v += SIDE_SHIELD_MISSING[PHASE];
     }
     return v;
 }
@@ -540,30 +472,31 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
     v += pawn_terms<PHASE, S>(sets, pf, tally, enemy_king);
     each(W_KNIGHT + S, [&](int sq) {
         tally.knights++;
-        v += 310 + KNIGHT_PST.v[sq] + (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(enemy_king, sq)]);
+        v += KNIGHT_VALUE + square_weight(KNIGHT_PST, View<S>::rel(sq)) +
+             (PHASE == ENDGAME ? 0 : KNIGHT_TROPISM[king_distance(enemy_king, sq)]);
     });
     each(W_BISHOP + S, [&](int sq) {
         tally.bishops++;
         if (PHASE == ENDGAME) {
-            v += 310 + BISHOP_PST.v[sq];
+            v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, View<S>::rel(sq));
             return;
         }
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
-        v += 325 + BISHOP_PST.v[sq] + tropism[king_distance(enemy_king, sq)];
+        v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, View<S>::rel(sq)) + tropism[king_distance(enemy_king, sq)];
     });
-    v += (PHASE == ENDGAME ? 2 : 1) * mobility;
+    v += BISHOP_MOBILITY[PHASE] * mobility;
     v += all_rook_terms<PHASE, S>(sets, tally, pf, enemy_king);
     each(W_QUEEN + S, [&](int sq) {
         tally.queens++;
         if (PHASE == ENDGAME) {
-            v += 900;
+            v += QUEEN_VALUE;
             return;
         }
-        int q = 900 + QUEEN_TROPISM[king_distance(enemy_king, sq)];
+        int q = QUEEN_VALUE + QUEEN_TROPISM[king_distance(enemy_king, sq)];
         if (PHASE == OPENING && sq != View<S>::rel(D1)) {
             for (int home : {B1, C1, F1, G1})
                 if (!moved_count[View<S>::rel(home)]) {
-                    q -= 10;
+                    q += QUEEN_OUT_EARLY;
                     break;
                 }
         }
@@ -581,15 +514,13 @@ int centre_and_storm(const PawnFiles& pf, int own_king, int enemy_king) {
     int v = 0;
     for (int home : {D2, E2}) {
         int sq = View<S>::rel(home);
-        v -= (!moved_count[sq] & (board[sq + View<S>::FORWARD] != EMPTY)) * (PHASE == OPENING ? 7 : 5);
+        v += (!moved_count[sq] & (board[sq + View<S>::FORWARD] != EMPTY)) * BLOCKED_CENTRE[PHASE];
     }
     if (!own_king || !enemy_king) return v;
     int kf = FILE_OF.v[own_king], ef = FILE_OF.v[enemy_king];
     if (std::abs(kf - ef) <= 2) return v;
-    int weight = PHASE == OPENING ? 1 : 3;
-    v += weight * (pf.rear[S][ef - 1] + pf.rear[S][ef] + pf.rear[S][ef + 1]);
-    int file_penalty = PHASE == OPENING ? 6 : 8, side_penalty = PHASE == OPENING ? 4 : 6;
-    v -= !pf.count[E][kf] * file_penalty + (!pf.count[E][kf - 1] + !pf.count[E][kf + 1]) * side_penalty;
+    v += PAWN_STORM[PHASE] * (pf.rear[S][ef - 1] + pf.rear[S][ef] + pf.rear[S][ef + 1]);
+    v += !pf.count[E][kf] * KING_FILE_OPEN[PHASE] + (!pf.count[E][kf - 1] + !pf.count[E][kf + 1]) * KING_SIDE_FILE_OPEN[PHASE];
     return v;
 }
 
@@ -659,12 +590,15 @@ int normal_score() {
             score += imbalance(white, black);
         else if (drawish_without_pawns(white, black))
             score = 0;
-        score += KING_PST_EG.v[white_king_sq] - KING_PST_EG.v[black_king_sq];
+        score += square_weight(KING_PST_EG, white_king_sq) - square_weight(KING_PST_EG, FLIP.v[black_king_sq]);
     }
     return score;
 }
 
 }  // namespace
+
+// pawn_weights_changed: the pawn table is made again from PAWN_PST before its next use.
+void pawn_weights_changed() { pawn_table_made = false; }
 
 // eval_opening: the normal-chess score while the kings may still castle.
 int eval_opening() { return cached(normal_score<OPENING>); }

@@ -3,21 +3,12 @@
 
 namespace {
 
-// One table for every kind and both colours, rank 8 first.
-constexpr PieceSquareTable LOSERS_PST = make_table({
-    -20, -15, -15, -15, -15, -15, -15, -20,
-    -15, 0,   3,   5,   5,   3,   0,   -15,
-    -15, 0,   15,  15,  15,  15,  0,   -15,
-    -15, 0,   15,  30,  30,  15,  0,   -15,
-    -15, 0,   15,  30,  30,  15,  0,   -15,
-    -15, 0,   15,  15,  15,  15,  0,   -15,
-    -15, 0,   3,   5,   5,   3,   0,   -15,
-    -20, -15, -15, -15, -15, -15, -15, -20,
-});
+// table_weight: LOSERS_PST for side S's piece on sq (Black reads the mirrored square).
+template <int S>
+inline int table_weight(int sq) { return LOSERS_PST[WEIGHT_INDEX.v[S ? FLIP.v[sq] : sq]]; }
 
 constexpr int BIG_LEAD = 900;       // a material lead beyond it is capped for the engine
 constexpr int LEAD_CAP = 1800;      // the capped lead scores LEAD_CAP minus the lead
-constexpr int NO_PAWNS = 200;       // a side whose pawns are all gone
 constexpr int CROWDED_BOARD = 11;   // pieces besides the kings from which king tables count
 
 // What the piece walk counts for one side.
@@ -32,18 +23,19 @@ template <int S>
 int pawn_terms(int sq, const PawnFiles& pf, Tally& tally) {
     PawnShape p = pawn_shape<S>(pf, sq);
     const uint8_t* own = pf.count[S];
-    int v = LOSERS_PST.v[sq] + 8 * p.rank - (p.isolated ? 36 : p.weak ? 24 : 16);
-    if (board[sq + (S ? -12 : 12)] == EMPTY) v += 4;
-    if (p.half_open) v -= p.isolated ? 13 : p.weak ? 5 : 0;
-    if (own[p.file] >= 2) v -= 8 * (own[p.file] - 1);
+    int v = table_weight<S>(sq) + LOSERS_PAWN_RANK * p.rank +
+            (p.isolated ? LOSERS_ISOLATED_PAWN : p.weak ? LOSERS_WEAK_PAWN : LOSERS_PAWN);
+    if (board[sq + (S ? -12 : 12)] == EMPTY) v += LOSERS_PAWN_FREE;
+    if (p.half_open) v += p.isolated ? LOSERS_ISOLATED_OPEN_FILE : p.weak ? LOSERS_WEAK_OPEN_FILE : 0;
+    if (own[p.file] >= 2) v += LOSERS_DOUBLED_PAWN * (own[p.file] - 1);
     tally.pawns++;
     if (p.passed) {
         tally.passed++;
-        v += 10 * p.rank + 5;
-        if (p.rank == 7) v += 50;
-        if (p.file == 1 || p.file == 8) v += 2 * p.rank;
-        if (!p.isolated) v += 24;
-        if (!own[p.file - 1]) v -= 5;
+        v += LOSERS_PASSED_RANK * p.rank + LOSERS_PASSED_PAWN;
+        if (p.rank == 7) v += LOSERS_PASSED_SEVENTH;
+        if (p.file == 1 || p.file == 8) v += LOSERS_PASSED_ROOK_FILE_RANK * p.rank;
+        if (!p.isolated) v += LOSERS_PASSED_NOT_ISOLATED;
+        if (!own[p.file - 1]) v += LOSERS_PASSED_LEFT_FILE_EMPTY;
     }
     return v;
 }
@@ -51,18 +43,18 @@ int pawn_terms(int sq, const PawnFiles& pf, Tally& tally) {
 // piece_terms: side S's piece on sq, in S's favour.
 template <int S>
 int piece_terms(int code, int sq, const PawnFiles& pf, Tally& tally) {
-    int pst = LOSERS_PST.v[sq];
+    int pst = table_weight<S>(sq);
     if (code - S != W_KING) tally.pieces++;
     switch (code - S) {  // the white code of the piece
         case W_PAWN: return pawn_terms<S>(sq, pf, tally);
-        case W_KNIGHT: return 2 * pst + 4 * step_mobility(sq, KNIGHT_STEPS);
+        case W_KNIGHT: return 2 * pst + LOSERS_KNIGHT_MOBILITY * step_mobility(sq, KNIGHT_STEPS);
         case W_KING:
             tally.king_value = 2 * pst;
-            return step_mobility(sq, KING_STEPS);
-        case W_ROOK: return pst + 4 * ray_mobility(sq, ORTHOGONAL_STEPS);
+            return LOSERS_KING_MOBILITY * step_mobility(sq, KING_STEPS);
+        case W_ROOK: return pst + LOSERS_ROOK_MOBILITY * ray_mobility(sq, ORTHOGONAL_STEPS);
         case W_QUEEN:
-            return pst + 2 * ray_mobility(sq, ORTHOGONAL_STEPS) + 2 * ray_mobility(sq, DIAGONAL_STEPS);
-        default: return pst + 4 * ray_mobility(sq, DIAGONAL_STEPS);  // bishop
+            return pst + LOSERS_QUEEN_MOBILITY * (ray_mobility(sq, ORTHOGONAL_STEPS) + ray_mobility(sq, DIAGONAL_STEPS));
+        default: return pst + LOSERS_BISHOP_MOBILITY * ray_mobility(sq, DIAGONAL_STEPS);  // bishop
     }
 }
 
@@ -99,8 +91,8 @@ int eval_losers() {
             score += material;
 
         // 5. A side whose pawns are all gone.
-        if (!white.pawns) score += NO_PAWNS;
-        if (!black.pawns) score -= NO_PAWNS;
+        if (!white.pawns) score += LOSERS_NO_PAWNS;
+        if (!black.pawns) score -= LOSERS_NO_PAWNS;
 
         // 6. A side left with its bare king has won (White looked at first).
         if (!white.pieces) return MATE;

@@ -4,19 +4,9 @@
 
 namespace {
 
-// One table for every kind and both colours, rank 8 first.
-constexpr PieceSquareTable SUICIDE_PST = make_table({
-    -20, -10, -10, -10, -10, -10, -10, -20,
-    -10, 0,   3,   5,   5,   3,   0,   -10,
-    -10, 2,   15,  15,  15,  15,  2,   -10,
-    -10, 7,   15,  25,  25,  15,  7,   -10,
-    -10, 7,   15,  25,  25,  15,  7,   -10,
-    -10, 2,   15,  15,  15,  15,  2,   -10,
-    -10, 0,   3,   5,   5,   3,   0,   -10,
-    -20, -10, -10, -10, -10, -10, -10, -20,
-});
-
-constexpr int EXPOSED_PAWN = 30;  // a pawn that can be made to capture into a lone attacker
+// table_weight: SUICIDE_PST for side S's piece on sq (Black reads the mirrored square).
+template <int S>
+inline int table_weight(int sq) { return SUICIDE_PST[WEIGHT_INDEX.v[S ? FLIP.v[sq] : sq]]; }
 
 // square_colour: 1 on dark squares (a1 is dark), 0 on light ones.
 int square_colour(int sq) { return (FILE_OF.v[sq] + RANK_OF.v[sq] + 1) & 1; }
@@ -48,7 +38,7 @@ int exposure(int sq) {
             return 0;
     }
     // 3. Exposed when at most one enemy piece guards that square.
-    return count_attackers(target, ENEMY_COLOUR) <= 1 ? EXPOSED_PAWN : 0;
+    return count_attackers(target, ENEMY_COLOUR) <= 1 ? SUICIDE_EXPOSED_PAWN : 0;
 }
 
 // Bishop colours of one side met so far.
@@ -62,16 +52,16 @@ template <int S>
 int pawn_terms(int sq, const PawnFiles& pf) {
     PawnShape p = pawn_shape<S>(pf, sq);
     const uint8_t* own = pf.count[S];
-    int v = SUICIDE_PST.v[sq] - exposure<S>(sq);
-    if (board[sq + (S ? -12 : 12)] == EMPTY) v += 8;
-    v -= p.isolated ? 20 : p.weak ? 8 : 0;
-    if (p.half_open) v -= p.isolated ? 13 : p.weak ? 5 : 0;
-    if (own[p.file] >= 2) v -= 15 * (own[p.file] - 1);
+    int v = table_weight<S>(sq) - exposure<S>(sq);
+    if (board[sq + (S ? -12 : 12)] == EMPTY) v += SUICIDE_PAWN_FREE;
+    v += p.isolated ? SUICIDE_ISOLATED_PAWN : p.weak ? SUICIDE_WEAK_PAWN : 0;
+    if (p.half_open) v += p.isolated ? SUICIDE_ISOLATED_OPEN_FILE : p.weak ? SUICIDE_WEAK_OPEN_FILE : 0;
+    if (own[p.file] >= 2) v += SUICIDE_DOUBLED_PAWN * (own[p.file] - 1);
     if (p.passed) {
-        v += 3 * p.rank + 24;
-        if (p.file == 1 || p.file == 8) v += 2 * p.rank;
-        if (!p.isolated) v += 6;
-        if (!own[p.file - 1]) v -= 20;
+        v += SUICIDE_PASSED_RANK * p.rank + SUICIDE_PASSED_PAWN;
+        if (p.file == 1 || p.file == 8) v += SUICIDE_PASSED_ROOK_FILE_RANK * p.rank;
+        if (!p.isolated) v += SUICIDE_PASSED_NOT_ISOLATED;
+        if (!own[p.file - 1]) v += SUICIDE_PASSED_LEFT_FILE_EMPTY;
     }
     return v;
 }
@@ -79,20 +69,20 @@ int pawn_terms(int sq, const PawnFiles& pf) {
 // piece_terms: side S's piece on sq, in S's favour.
 template <int S>
 int piece_terms(int code, int sq, const PawnFiles& pf, BishopColours& bishops) {
-    int pst = SUICIDE_PST.v[sq];
+    int pst = table_weight<S>(sq);
     switch (code - S) {  // the white code of the piece
         case W_PAWN: return pawn_terms<S>(sq, pf);
-        case W_KNIGHT: return pst + 4 * step_mobility(sq, KNIGHT_STEPS);
-        case W_KING: return (pst >> 1) + 4 * step_mobility(sq, KING_STEPS);
-        case W_ROOK: return pst + 4 * ray_mobility(sq, ORTHOGONAL_STEPS);
+        case W_KNIGHT: return pst + SUICIDE_KNIGHT_MOBILITY * step_mobility(sq, KNIGHT_STEPS);
+        case W_KING: return (pst >> 1) + SUICIDE_KING_MOBILITY * step_mobility(sq, KING_STEPS);
+        case W_ROOK: return pst + SUICIDE_ROOK_MOBILITY * ray_mobility(sq, ORTHOGONAL_STEPS);
         case W_QUEEN:
-            return pst + 4 * ray_mobility(sq, ORTHOGONAL_STEPS) + 4 * ray_mobility(sq, DIAGONAL_STEPS);
+            return pst + SUICIDE_QUEEN_MOBILITY * (ray_mobility(sq, ORTHOGONAL_STEPS) + ray_mobility(sq, DIAGONAL_STEPS));
         default: {  // bishop
             int colour = square_colour(sq);
             if (bishops.seen && colour != bishops.colour) bishops.both = true;
             bishops.colour = colour;
             bishops.seen = true;
-            return pst + 4 * ray_mobility(sq, DIAGONAL_STEPS);
+            return pst + SUICIDE_BISHOP_MOBILITY * ray_mobility(sq, DIAGONAL_STEPS);
         }
     }
 }

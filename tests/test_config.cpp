@@ -20,6 +20,7 @@
 #include "../proof/proof.h"
 #include "../search/search.h"
 #include "e2e.h"
+#include "engine_setup.h"
 
 namespace {
 
@@ -296,18 +297,38 @@ TEST(ConfigEndToEnd, TheFileSizesTheTablesAndSignsTheEngine) {
     EXPECT_TRUE(contains(out, "(2001-12-28/107)\n"));
 }
 
+// net_tropism: what the built-in closeness table adds to the crazyhouse score of a position, for
+// the side to move: its score less the score with the table emptied.
+int net_tropism(const char* fen) {
+    int saved[5][8];
+    std::memcpy(saved, ZH_TROPISM, sizeof saved);
+    build_tropism_tables();
+    engine_setup::fresh_game(CRAZYHOUSE, fen);
+    clear_eval_cache();
+    int with_table = evaluate();
+    std::memset(ZH_TROPISM, 0, sizeof saved);
+    build_tropism_tables();
+    clear_eval_cache();
+    int without = evaluate();
+    std::memcpy(ZH_TROPISM, saved, sizeof saved);
+    build_tropism_tables();
+    clear_eval_cache();
+    return with_table - without;
+}
+
 TEST(ConfigEndToEnd, TheTablesReachTheCrazyhouseEvaluation) {
-    // The queen and bishop stand near Black's king: their closeness bonus moves with the scale.
-    const std::string input = "variant crazyhouse\nsetboard r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR "
-                              "w KQkq - 0 1\neval\nquit\n";
+    // The closeness bonus of the pieces (the example holds the built-in table) moves with the scale.
+    const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 0 1";
+    const std::string input = std::string("variant crazyhouse\nsetboard ") + fen + "\neval\nquit\n";
+    const int tropism = net_tropism(fen);
     auto eval_with = [&](const std::string& scale) {
         std::string out = run_in(replace_value(4, scale), input);
         size_t at = out.find("Eval: ");
         return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
     };
     std::string plain = eval_with("1.0"), none = eval_with("0"), doubled = eval_with("2");
-    EXPECT_EQ(plain, "Eval: " + std::to_string(std::stoi(none.substr(6)) + 3));
-    EXPECT_EQ(doubled, "Eval: " + std::to_string(std::stoi(none.substr(6)) + 6));
+    EXPECT_EQ(plain, "Eval: " + std::to_string(std::stoi(none.substr(6)) + tropism));
+    EXPECT_EQ(doubled, "Eval: " + std::to_string(std::stoi(none.substr(6)) + 2 * tropism));
 }
 
 TEST(ConfigEndToEnd, ABadLineIsReportedAndTheEnginePlaysOn) {

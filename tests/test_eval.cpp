@@ -239,7 +239,7 @@ TEST(NormalEval, ScoresOfRarePieceSets) {
 // Crazyhouse and bughouse
 // ---------------------------------------------------------------------------
 
-// Bare kings on e1 and e8 with a pawn in White's hand: the king tables (10 on e1, shifted) and
+// Bare kings on e1 and e8 with a pawn in White's hand: the king tables (k on e1, shifted) and
 // the hand. The attack terms of the side not to move shrink: a hand of one pawn (or none) by 2
 // in crazyhouse and 1 in bughouse, a hand of 201..699 by 1, from 700 not at all.
 TEST(CrazyhouseEval, HandScalingShiftsTheAttackTerms) {
@@ -248,14 +248,22 @@ TEST(CrazyhouseEval, HandScalingShiftsTheAttackTerms) {
         const char* fen;
         const char* white_hand;
         int scaling, expected;  // White's view
-    } rows[] = {
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, 100 + (10 >> 2) - 10},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, 100 + 10 - (10 >> 2)},
-        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, 100 + 10 - (10 >> 1)},
-        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, 100 + (10 >> 1) - 10},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 0, 100},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "QR", 1, 700},
-        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Q", 1, 450 + 10 - (10 >> 1)},
+    };
+    const int k = ZH_KING_PST[WEIGHT_INDEX.v[E1]];
+    // The hand's own terms: its pieces beyond their hand value, and the safe kings by the hands
+    // (White's hand against the black king, Black's empty one against the white king).
+    const int safe = ZH_DROP_DANGER[0][0];
+    const int pawn = 100 + ZH_HAND_BONUS[ZH_PAWN] + ZH_DROP_DANGER[1][0] - safe;
+    const int queen = 450 + ZH_HAND_BONUS[ZH_QUEEN] + ZH_DROP_DANGER[2][0] - safe;
+    const int queen_rook = 700 + ZH_HAND_BONUS[ZH_QUEEN] + ZH_HAND_BONUS[ZH_ROOK] + ZH_DROP_DANGER[3][0] - safe;
+    const Row rows[] = {
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, pawn + (k >> 2) - k},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, pawn + k - (k >> 2)},
+        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 1, pawn + k - (k >> 1)},
+        {BUGHOUSE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "P", 1, pawn + (k >> 1) - k},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "P", 0, pawn},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "QR", 1, queen_rook},
+        {CRAZYHOUSE, "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Q", 1, queen + k - (k >> 1)},
     };
     for (const Row& row : rows)
         for (int engine : {0, 1}) {  // the same whichever side the engine plays
@@ -286,6 +294,34 @@ TEST(CrazyhouseEval, KingSafetyRowsFollowTheEnemyHand) {
     }
 }
 
+// Drops against the king: the cell of ZH_DROP_DANGER that each position reads for the black
+// king, by White's hand (none, below 300, below 700, more) and the squares next to the king that
+// White attacks and no black piece but the king defends. Raising that cell raises White's score
+// by as much.
+TEST(CrazyhouseEval, DropDangerReadsTheAttackersHandAndTheOpenSquares) {
+    struct Row {
+        const char* fen;
+        const char* white_hand;
+        int bucket, open;
+        const char* what;
+    } rows[] = {
+        {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", "", 0, 3, "rook on a7: d7, e7, f7"},
+        {"4k3/R7/8/8/8/8/8/4K3 w - - 0 1", "N", 1, 3, "and a knight in hand"},
+        {"4k3/R7/8/8/8/8/8/4K3 b - - 0 1", "QR", 3, 3, "and a queen and rook in hand"},
+        {"4k1n1/R7/8/8/8/8/8/4K3 w - - 0 1", "B", 1, 2, "the g8 knight defends e7"},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "Q", 2, 0, "nothing near the king"},
+    };
+    for (const Row& row : rows) {
+        set_up({CRAZYHOUSE, row.fen, row.white_hand, ""});
+        int before = sign_for_mover(evaluate());
+        ZH_DROP_DANGER[row.bucket][row.open] += 1000;
+        clear_eval_cache();
+        int after = sign_for_mover(evaluate());
+        ZH_DROP_DANGER[row.bucket][row.open] -= 1000;
+        EXPECT_EQ(after - before, 1000) << row.what;
+    }
+}
+
 // What the king patterns add (White's view, hands empty): the difference between the score
 // with patterns and without.
 TEST(CrazyhouseEval, KingPatterns) {
@@ -293,16 +329,20 @@ TEST(CrazyhouseEval, KingPatterns) {
         const char* fen;
         int expected;
         const char* what;
-    } rows[] = {
-        {"4k3/8/8/8/8/5p2/8/4K3 w - - 0 1", -30, "black pawn on f3 before a missing g-pawn"},
-        {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", -35, "black pawn before the king"},
-        {"4k3/8/8/7b/8/8/4p3/4K3 w - - 0 1", -35 - (150 >> 2), "...and guarded by a bishop"},
-        {"4k3/8/8/3n4/8/4P3/5P2/4K3 w - - 0 1", 10 + 20, "pawns on f2 and e3, e3 attacked"},
-        {"4k3/8/8/8/8/7b/8/4K3 w - - 0 1", -20, "black bishop on h3"},
-        {"4k3/8/8/8/8/8/6n1/3K2R1 w - - 0 1", -20 + 10, "black knight on g2, rook on g1"},
+    };
+    const int no_shield = ZH_SHIELD_MISSING[0] + ZH_SHIELD_MISSING[1] + ZH_SHIELD_MISSING[2];
+    const Row rows[] = {
+        {"4k3/8/8/8/8/5p2/8/4K3 w - - 0 1", ZH_WEDGED_PAWN, "black pawn on f3 before a missing g-pawn"},
+        {"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", ZH_BEFORE_KING, "black pawn before the king"},
+        {"4k3/8/8/7b/8/8/4p3/4K3 w - - 0 1", ZH_BEFORE_KING - (ZH_BEFORE_KING_HELD >> 2),
+         "...and guarded by a bishop"},
+        {"4k3/8/8/3n4/8/4P3/5P2/4K3 w - - 0 1", ZH_E3_F2_PAWN + ZH_E3_OWN_PAWN, "pawns on f2 and e3, e3 attacked"},
+        {"4k3/8/8/8/8/7b/8/4K3 w - - 0 1", ZH_BISHOP_H3, "black bishop on h3"},
+        {"4k3/8/8/8/8/8/6n1/3K2R1 w - - 0 1", ZH_KNIGHT_G2 + ZH_G2_ROOK_G1, "black knight on g2, rook on g1"},
         // Bishop h3, guarded knight g2, king g1 without a pawn before it.
-        {"4k3/8/8/8/8/7b/6n1/6K1 w - - 0 1", -140 - 60 - 24 - 35 - 24, "attack on the castled king"},
-        {"4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", 50 >> 2, "check on the black king"},
+        {"4k3/8/8/8/8/7b/6n1/6K1 w - - 0 1", ZH_BISHOP_H3_MATE + ZH_KNIGHT_G2_HELD + no_shield,
+         "attack on the castled king"},
+        {"4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", ZH_CHECK >> 2, "check on the black king"},
         {"3k4/4p3/8/8/8/8/8/4K3 w - - 0 1", 0, "a king on d8 keeps its shield"},
     };
     for (const Row& row : rows) {
@@ -317,24 +357,25 @@ TEST(CrazyhouseEval, KingPatterns) {
     int before = evaluate();
     moved_count[E2] = moved_count[D2] = moved_count[G1] = 1;
     clear_eval_cache();
-    EXPECT_EQ(evaluate() - before, 75 + 40);
+    EXPECT_EQ(evaluate() - before, ZH_DEVELOP_CENTRE + ZH_DEVELOP_G1);
     moved_count[D2] = 0;
     clear_eval_cache();
-    EXPECT_EQ(evaluate() - before, 30);
+    EXPECT_EQ(evaluate() - before, ZH_DEVELOP_E_PAWN);
 }
 
 TEST(CrazyhouseEval, CastlingAndCentreCountWithoutPatterns) {
-    // A king that left e1 without castling costs 30; Black's has not moved.
+    // A king that left e1 without castling costs ZH_KING_LEFT_HOME; Black's has not moved. With
+    // Black's hand empty, White's king table is shifted by 2.
     set_up({CRAZYHOUSE, "4k3/8/8/8/8/8/8/3K4 w k - 0 1"});
     zh_king_patterns = 0;
-    EXPECT_EQ(evaluate(), 0 - 10 - 30);  // d1 table 0, e8 table 10
-    // A blocked d-pawn that never moved costs 15.
+    EXPECT_EQ(evaluate(), (ZH_KING_PST[WEIGHT_INDEX.v[D1]] >> 2) - ZH_KING_PST[WEIGHT_INDEX.v[E1]] + ZH_KING_LEFT_HOME);
+    // A blocked d-pawn that never moved costs ZH_BLOCKED_CENTRE.
     set_up({CRAZYHOUSE, "4k3/8/8/8/8/3n4/3P4/4K3 w - - 0 1"});
     zh_king_patterns = 0;
     int blocked = evaluate();
     moved_count[D2] = 1;
     clear_eval_cache();
-    EXPECT_EQ(evaluate() - blocked, 15);
+    EXPECT_EQ(evaluate() - blocked, -ZH_BLOCKED_CENTRE);
 }
 
 // ---------------------------------------------------------------------------

@@ -298,15 +298,17 @@ TEST(Crazyhouse, HandsSetUpCountAsCapturedOnes) {
         EXPECT_EQ(eval_after("setboard " + placement + c.group + rest), played) << c.reached;
         EXPECT_EQ(eval_after("setboard " + reached + "\nholding " + c.hands + "\nedit\n.\n"), played) << c.reached;
     }
-    // A queen in the hand of the side to move is worth about a queen in hand.
+    // A queen in the hand of the side to move is worth about a queen in hand, with what a queen
+    // in hand adds beyond its value and threatens against the bare enemy king.
+    const int drops = ZH_HAND_BONUS[ZH_QUEEN] + ZH_DROP_DANGER[2][0] - ZH_DROP_DANGER[0][0];
     int with = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nholding [Q] []");
     int without = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nholding [] []");
-    EXPECT_GE(with - without, 400);
-    EXPECT_LE(with - without, 500);
+    EXPECT_GE(with - without, 400 + drops);
+    EXPECT_LE(with - without, 500 + drops);
     with = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1\nholding [] [q]");
     without = eval_score("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1\nholding [] []");
-    EXPECT_GE(with - without, 400);
-    EXPECT_LE(with - without, 500);
+    EXPECT_GE(with - without, 400 + drops);
+    EXPECT_LE(with - without, 500 + drops);
 }
 
 // The hands' material, kept by make and unmake, survives the renumbering after game moves.
