@@ -6,12 +6,15 @@
 #include <unordered_set>
 
 #include "../../eval/eval.h"
+#include "../../front/front.h"
 #include "../../movegen/movegen.h"
 #include "../../search/search.h"
 #include "../bench.h"
 #include "tune.h"
 
 namespace {
+
+SearchState tune_search;  // the generator's own search (large: static storage)
 
 constexpr int MAX_GAME_PLIES = 400;       // a self-play game longer than this is scored a draw
 constexpr int ADJUDICATE_SCORE = 2000;    // both engines agree on a lead this big ...
@@ -60,7 +63,7 @@ bool is_quiet() {
     if (in_check()) return false;
     ply = 1;
     int stand = evaluate();
-    int resolved = qsearch(-MATE, MATE, QUIESCENCE_LIMIT);
+    int resolved = qsearch(tune_search, -MATE, MATE, QUIESCENCE_LIMIT);
     ply = 0;
     return stand == resolved;
 }
@@ -97,7 +100,7 @@ bool set_epd_position(const char* line, double& result) {
     std::memcpy(fen, line, n);
     fen[n] = '\0';
     std::memset(moved_count, 0, sizeof(int) * BOARD_SIZE);
-    if (!set_board_fen(fen)) return false;
+    if (!set_board_fen(fen, console_reporter())) return false;
     start_game_record();
     // 2. The result operation, c9 "1-0" (also "0-1", "1/2-1/2").
     const char* op = std::strstr(line, "c9 \"");
@@ -205,7 +208,7 @@ int self_play(const PlayOptions& o) {
         start_variant(o.variant, o.giveaway);
         const std::string& fen = openings[rng() % openings.size()];
         std::memset(moved_count, 0, sizeof(int) * BOARD_SIZE);
-        if (!set_board_fen(fen.c_str())) continue;
+        if (!set_board_fen(fen.c_str(), console_reporter())) continue;
         start_game_record();
         game_result = RESULT_NONE;
         clear_hash_tables();
@@ -226,7 +229,8 @@ int self_play(const PlayOptions& o) {
             max_depth = o.depth + static_cast<int>(rng() % 2);
             Move best{};
             int saved = silence();
-            think(&best);
+            Decision decision = think(tune_search, console_reporter());
+            best = decision.move;
             restore(saved);
             ply = 0;
             bool no_move = best.from == 0 && best.target == 0;
@@ -240,7 +244,7 @@ int self_play(const PlayOptions& o) {
                 if (seen.insert(key).second) positions.push_back(epd_position());
             }
             // Both sides agreeing on a big lead end the game.
-            int lead = decision_searched ? (white_to_move ? decision_score : -decision_score) : 0;
+            int lead = decision.searched() ? (white_to_move ? decision.score : -decision.score) : 0;
             lead_plies = (lead >= ADJUDICATE_SCORE && last_lead > 0) || (lead <= -ADJUDICATE_SCORE && last_lead < 0)
                              ? lead_plies + 1 : (std::abs(lead) >= ADJUDICATE_SCORE ? 1 : 0);
             last_lead = lead;

@@ -98,12 +98,13 @@ int traced_score(Collect& c) {
 // quiet_leaf: plays the quiescence search's line from the current position; the number of moves
 // played (to take back), or -1 when the position is not one to use.
 int quiet_leaf(Move* line) {
+    static SearchState leaf_search;  // large: static storage
     ply = 1;
-    pv_length[1] = 1;
-    int score = qsearch(-MATE, MATE, QUIESCENCE_DEPTH);
+    leaf_search.pv_length[1] = 1;
+    int score = qsearch(leaf_search, -MATE, MATE, QUIESCENCE_DEPTH);
     if (score == ILLEGAL_SCORE || score == -ILLEGAL_SCORE) return -1;
-    int n = pv_length[1] - 1;
-    for (int j = 0; j < n; j++) line[j] = pv[1][1 + j];
+    int n = leaf_search.pv_length[1] - 1;
+    for (int j = 0; j < n; j++) line[j] = leaf_search.pv[1][1 + j];
     for (int j = 0; j < n; j++) make_move(line, j);
     return n;
 }
