@@ -33,7 +33,7 @@ constexpr long MAX_CONFIG_BYTES = 1L << 20;   // far more than any configuration
 constexpr long long TABLE_VALUE_LIMIT = 100000;  // keeps the evaluation's sums far from overflow
 constexpr double MAX_TABLE_SCALE = 100;
 constexpr int SHOWN_TEXT = 40;                // characters of a bad line that a message repeats
-constexpr size_t HASH_ENTRY_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one slot of all three
+constexpr size_t HASH_ENTRY_BYTES = sizeof(TTBucket) + sizeof(TTSlot);  // one slot of all three
 constexpr size_t PN_NODE_BYTES = sizeof(PNNode);  // a proof node's record; its children are records too
 
 constexpr int TROPISM_ROWS = static_cast<int>(std::size(ZH_TROPISM));

@@ -28,7 +28,7 @@ constexpr size_t UCI_LINE_LIMIT = 1 << 16;  // a whole game's moves fit many tim
 constexpr size_t QUEUE_LIMIT = 64;          // commands kept for after a search
 constexpr int HASH_MIN_MB = 1, HASH_MAX_MB = 4096;
 constexpr int OVERHEAD_DEFAULT_MS = 30, OVERHEAD_MAX_MS = 5000;
-constexpr size_t HASH_SLOT_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one slot of all three tables
+constexpr size_t HASH_SLOT_BYTES = sizeof(TTBucket) + sizeof(TTSlot);  // one slot of all three tables
 constexpr int64_t UNLIMITED_CENTIS = 100000000;  // a "go" with a depth or node limit only
 constexpr int MB = 1 << 20;
 
@@ -626,7 +626,7 @@ bool resize_hash(int mb) {
 // clear_all_tables: "Clear Hash": the three tables and the evaluation cache emptied.
 void clear_all_tables() {
     clear_hash_tables();
-    if (qtt_table) std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
+    if (qtt_table) std::memset(qtt_table, 0, sizeof(TTSlot) * static_cast<size_t>(hash_entries));
     clear_eval_cache();
 }
 

@@ -1,6 +1,7 @@
 // The move-choosing search: time management, root, alpha-beta, quiescence, ordering, tables, output.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 
 #include "../board/board.h"
@@ -54,13 +55,53 @@ struct QTTEntry {
 };
 static_assert(sizeof(QTTEntry) == 16);
 
+// TTSlot: an entry as the shared tables keep it, two words that every search thread reads and
+// writes without a lock: `data` holds score, move, depth and flags, `check` the two keys xor data.
+// A slot torn by two writers decodes to keys that match no position (but by the chance of a key
+// collision), so it is taken for a miss; an empty slot (both words 0) is the zeroed entry.
+struct TTSlot {
+    uint64_t check;
+    uint64_t data;
+};
+static_assert(sizeof(TTSlot) == 16);
+
 // The depth-preferred and the always-replace slot of one index side by side, so that a probe
 // reads one cache line (the table is aligned to a line, and two buckets fill one).
 struct TTBucket {
-    TTEntry depth;
-    TTEntry always;
+    TTSlot depth;
+    TTSlot always;
 };
 static_assert(sizeof(TTBucket) == 32);
+
+// load_word, store_word: one word of a shared slot, read or written whole (relaxed: the check word
+// tells a torn slot, so no order between the words is needed).
+inline uint64_t load_word(const uint64_t& w) { return std::atomic_ref<const uint64_t>(w).load(std::memory_order_relaxed); }
+inline void store_word(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_relaxed); }
+
+// decode_entry: the entry a main-table slot holds (keys that match nothing when it is torn).
+inline TTEntry decode_entry(const TTSlot& slot) {
+    uint64_t data = load_word(slot.data), keys = load_word(slot.check) ^ data;
+    return TTEntry{static_cast<uint32_t>(keys), static_cast<uint32_t>(keys >> 32), static_cast<int32_t>(data),
+                   static_cast<uint16_t>(data >> 32), static_cast<int8_t>(data >> 48), static_cast<uint8_t>(data >> 56)};
+}
+// encode_entry: writes an entry into a main-table slot.
+inline void encode_entry(TTSlot& slot, const TTEntry& e) {
+    uint64_t data = static_cast<uint32_t>(e.score) | uint64_t{e.move} << 32 |
+                    uint64_t{static_cast<uint8_t>(e.depth)} << 48 | uint64_t{e.flags} << 56;
+    store_word(slot.data, data);
+    store_word(slot.check, (e.key | uint64_t{e.hold} << 32) ^ data);
+}
+// decode_qentry, encode_qentry: the same for a quiescence slot.
+inline QTTEntry decode_qentry(const TTSlot& slot) {
+    uint64_t data = load_word(slot.data), keys = load_word(slot.check) ^ data;
+    return QTTEntry{static_cast<uint32_t>(keys), static_cast<uint32_t>(keys >> 32), static_cast<int32_t>(data),
+                    static_cast<uint16_t>(data >> 32), static_cast<uint8_t>(data >> 48)};
+}
+inline void encode_qentry(TTSlot& slot, const QTTEntry& e) {
+    uint64_t data = static_cast<uint32_t>(e.score) | uint64_t{e.move} << 32 | uint64_t{e.flags} << 48;
+    store_word(slot.data, data);
+    store_word(slot.check, (e.key | uint64_t{e.hold} << 32) ^ data);
+}
 
 // The modes a search runs in and its view of the input: the front end fills them in, the search
 // only reads them.
@@ -172,11 +213,11 @@ extern int razoring, razor_drops, drop_pruning, recapture_extension, single_repl
 extern int hash_entries;  // slots of each of the three hash tables
 
 // The hash tables' own counters since the last decision began.
-extern uint32_t tt_stores, tt_probes, tt_hits;
+extern thread_local uint32_t tt_stores, tt_probes, tt_hits;
 
 // The three hash tables of hash_entries slots each: the two main tables share their buckets.
 extern TTBucket* tt_buckets;
-extern QTTEntry* qtt_table;
+extern TTSlot* qtt_table;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -254,8 +295,9 @@ inline uint32_t tt_slot_of(uint32_t key) {
 }
 // tt_index: the slot of the current position in every table.
 inline uint32_t tt_index() { return tt_slot_of(hash_key); }
-inline TTEntry& tt_depth_entry(uint32_t i) { return tt_buckets[i].depth; }
-inline TTEntry& tt_always_entry(uint32_t i) { return tt_buckets[i].always; }
+// tt_depth_entry, tt_always_entry: what the two main-table slots of index i hold.
+inline TTEntry tt_depth_entry(uint32_t i) { return decode_entry(tt_buckets[i].depth); }
+inline TTEntry tt_always_entry(uint32_t i) { return decode_entry(tt_buckets[i].always); }
 // key_after: the board key after m, near enough to start loading its slot (castling and en
 // passant are not looked at: a wrong guess only loads a line for nothing).
 inline uint32_t key_after(const Move& m) {

@@ -26,7 +26,7 @@ int razoring = 1, razor_drops = 1, drop_pruning = 0, recapture_extension = 0, si
 int hash_entries = DEFAULT_HASH_ENTRIES;  // slots of each of the three hash tables
 
 // The hash tables' counters since the last decision began.
-uint32_t tt_stores, tt_probes, tt_hits;
+thread_local uint32_t tt_stores, tt_probes, tt_hits;
 
 
 namespace {

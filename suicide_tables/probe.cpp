@@ -7,7 +7,7 @@
 #include "suicide_tables.h"
 
 int tables_loaded;                  // the two-piece tables were read at start-up
-uint32_t egtb_hits, egtb_probes;    // the search's probes and the values they found
+thread_local uint32_t egtb_hits, egtb_probes;    // the search's probes and the values they found
 int8_t* two_piece_tables;           // the 21 two-piece blocks
 int two_piece_ready;                // two_piece_tables holds values, not the zeros of the allocation
 int8_t* three_piece_cache;          // CACHE_SLOTS three-piece tables
