@@ -84,9 +84,9 @@ int input_pending() {
 void print_status() {
     long elapsed = elapsed_centis(get_stamp(), game_search.search_start);
     if (xboard_mode == 1)
-        std::printf("stat01: %ld %ld %d %d %d\n", elapsed, static_cast<long>(game_search.nodes), game_search.iteration_depth,
+        std::printf("stat01: %ld %ld %d %d %d\n", elapsed, static_cast<long>(game_search.total_nodes()), game_search.iteration_depth,
                     game_search.root_moves_left, game_search.root_moves_total);
     else
-        std::printf("stat01: %ld %ld %d %d %d %s\n", elapsed, static_cast<long>(game_search.nodes),
+        std::printf("stat01: %ld %ld %d %d %d %s\n", elapsed, static_cast<long>(game_search.total_nodes()),
                     game_search.iteration_depth, game_search.root_moves_left, game_search.root_moves_total, game_search.root_move_text);
 }

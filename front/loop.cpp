@@ -32,7 +32,7 @@ Decision last_decision;  // the engine's last decision, for its speed
 // shows it), as the statistics and the "nps" command show it.
 void print_nps() {
     if (last_decision.search_seconds > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(game_search.nodes / last_decision.search_seconds));
+        std::printf("NPS: %ld\n", static_cast<long>(game_search.total_nodes() / last_decision.search_seconds));
     else
         std::printf("NPS: N/A\n");
 }
@@ -79,8 +79,8 @@ namespace {
 
 // print_statistics: the block printed after every move the engine plays.
 void print_statistics() {
-    double qshare = game_search.nodes ? 100.0 * game_search.qnodes / game_search.nodes : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.nodes), qshare);
+    double qshare = game_search.total_nodes() ? 100.0 * game_search.total_qnodes() / game_search.total_nodes() : 0.0;
+    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.total_nodes()), qshare);
     print_nps();
     print_search_counters();
     std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,

@@ -263,7 +263,7 @@ int poll_input() {
         search_command(line);
     }
     if (session.input_ended) session.stop = true;
-    if (session.node_limit && game_search.nodes >= session.node_limit) session.stop = true;
+    if (session.node_limit && game_search.total_nodes() >= session.node_limit) session.stop = true;
     if (!session.stop) return 0;
     apply_stop();
     return search_mode.pondering ? 0 : 1;
@@ -569,7 +569,7 @@ void print_options() {
     say("option name Ponder type check default false");
     say("option name OwnBook type check default true");
     say("option name Move Overhead type spin default %d min 0 max %d", OVERHEAD_DEFAULT_MS, OVERHEAD_MAX_MS);
-    // The thread count joins here once the search runs on more than one thread.
+    say("option name Threads type spin default %d min 1 max %d", search_threads, MAX_SEARCH_THREADS);
 }
 
 // identify: the answer to "uci".
@@ -659,6 +659,10 @@ void setoption(const std::string& line) {
     }
     if (same_name(name, "OwnBook")) {
         if (!read_check(value, session.own_book)) bad("true or false");
+        return;
+    }
+    if (same_name(name, "Threads")) {
+        if (!read_spin(value, 1, MAX_SEARCH_THREADS, search_threads)) bad("a thread count from 1 to 64");
         return;
     }
     if (same_name(name, "Move Overhead")) {

@@ -179,6 +179,17 @@ struct SearchState {
     uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
     uint32_t first_move_cutoffs, all_cutoffs;
     int deepest_ply;             // the deepest ply that a node of this search stood at
+    // The parallel search. A helper thread's state has the pool's stop signal and publishes its
+    // counters at every look at the clock; the main search's state has no signal and sums what
+    // its helpers published into helper_nodes and helper_qnodes.
+    const std::atomic<bool>* stop_signal;     // helper: set when the decision's search ends
+    std::atomic<uint32_t>* published_nodes;   // helper: its nodes and quiescence nodes so far
+    std::atomic<uint32_t>* published_qnodes;
+    uint32_t helper_nodes, helper_qnodes;     // main: the helpers' counts of this pass
+    int helper_index;                         // 0 for the main search, 1 and up for the helpers
+    // total_nodes, total_qnodes: the pass's counts over every thread of the search.
+    uint32_t total_nodes() const { return nodes + helper_nodes; }
+    uint32_t total_qnodes() const { return qnodes + helper_qnodes; }
 };
 
 // update_pv: the line at ply p becomes m followed by the line found at ply p + 1.
@@ -227,6 +238,8 @@ extern TTSlot* qtt_table;
 // think: chooses the engine's move for the current position (the empty move when none).
 Decision think(SearchState& s, Reporter& out);
 int allocate_time();
+// helper_search: a helper thread's part of a decision (see threads.cpp).
+void helper_search(SearchState& h);
 // search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
 inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : SEARCH_PLY_LIMIT; }
 
@@ -332,6 +345,23 @@ void clear_hash_tables();
 void clear_depth_table();
 int tt_hashfull();
 void free_hash_tables();
+
+// threads.cpp
+constexpr int MAX_SEARCH_THREADS = 64;  // threads of one search, the main one included
+extern int search_threads;              // threads a decision searches with ("cores", the configuration)
+// HelperTeam: the helper threads of one pass of the alpha-beta search, each on its own copy of
+// the root position with its own search state, sharing the hash tables and the evaluation cache.
+// They start with the pass and are stopped and joined when it ends: none outlives it.
+class HelperTeam {
+public:
+    explicit HelperTeam(SearchState& main);  // starts search_threads - 1 helpers (none for one thread)
+    ~HelperTeam();                           // stops and joins them; their counts go into main's
+    HelperTeam(const HelperTeam&) = delete;
+    HelperTeam& operator=(const HelperTeam&) = delete;
+private:
+    SearchState& main_;
+};
+void collect_helper_counts(SearchState& main);  // the running helpers' published counts into main's
 
 // thinking.cpp
 void print_thinking(SearchState& s, int score);
