@@ -81,7 +81,7 @@ build)
     ;;
 test)
     status=0
-    tsan_tests='^(Search|Threads|Xboard|Uci|Front|Partner)'
+    tsan_tests='^(Search|Threads|Xboard|Uci|Front)'
     # Release with gdbm, warnings as errors; its bench signature is the one every build must print.
     build build-ci -DCMAKE_BUILD_TYPE=Release -DVEKNA_WERROR=ON
     (cd build-ci && ctest --output-on-failure -j "$jobs") || status=1

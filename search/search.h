@@ -24,7 +24,9 @@ constexpr int PONDER_BUDGET = 999999;    // time for move while pondering
 constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
 constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;
 constexpr int PROBE_SHALLOW = 0, PROBE_MISS = 4;
-constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input
+constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input (a power of 2)
+constexpr int HELPER_POLL_SHARE = 16;    // a helper thread looks at its stop signal this much more often
+static_assert((POLL_INTERVAL & (POLL_INTERVAL - 1)) == 0 && POLL_INTERVAL % HELPER_POLL_SHARE == 0);
 constexpr int DEFAULT_HASH_ENTRIES = 300000;  // slots of each hash table without a configuration
 
 // ---------------------------------------------------------------------------
@@ -187,6 +189,7 @@ struct SearchState {
     std::atomic<uint32_t>* published_qnodes;
     uint32_t helper_nodes, helper_qnodes;     // main: the helpers' counts of this pass
     int helper_index;                         // 0 for the main search, 1 and up for the helpers
+    uint32_t poll_mask = POLL_INTERVAL - 1;   // time_is_up looks when the nodes have none of these bits
     // total_nodes, total_qnodes: the pass's counts over every thread of the search.
     uint32_t total_nodes() const { return nodes + helper_nodes; }
     uint32_t total_qnodes() const { return qnodes + helper_qnodes; }
@@ -254,7 +257,9 @@ int search(SearchState& s, int alpha, int beta, int depth);
 int poll_clock_and_input(SearchState& s);
 // time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
 // (abort_search is then set).
-inline int time_is_up(SearchState& s) { return s.nodes % POLL_INTERVAL != 0 ? 0 : poll_clock_and_input(s); }
+// A helper thread looks at its stop signal every POLL_INTERVAL / HELPER_POLL_SHARE nodes, so that
+// it ends soon after the main search.
+inline int time_is_up(SearchState& s) { return (s.nodes & s.poll_mask) != 0 ? 0 : poll_clock_and_input(s); }
 void update_killers(SearchState& s, const Move& move, int at_ply);
 void add_history(SearchState& s, const Move& move, int depth);
 

@@ -128,6 +128,7 @@ HelperTeam::HelperTeam(SearchState& main) : main_(main) {
         s.published_nodes = &h.nodes;
         s.published_qnodes = &h.qnodes;
         s.helper_index = i + 1;
+        s.poll_mask = POLL_INTERVAL / HELPER_POLL_SHARE - 1;
         std::memcpy(s.root_refuted, main.root_refuted, sizeof s.root_refuted);
         s.all_moves_lose = main.all_moves_lose;
         h.nodes.store(0);
