@@ -364,6 +364,7 @@ void record_game_position();
 int is_threefold_repetition();
 bool insufficient_material();
 int draw_by_rule();
+int material_result();
 void game_draw_check();
 
 // notation.cpp

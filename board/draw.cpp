@@ -1,5 +1,6 @@
 // is_repetition and game_draw_check: draws by repetition, by the fifty-move rule and by
-// insufficient material; and the game's positions as the rules compare them.
+// insufficient material, the losers win of a bare king; and the game's positions as the rules
+// compare them.
 #include "board.h"
 
 namespace {
@@ -141,6 +142,19 @@ int draw_by_rule() {
     if (variant == NORMAL && insufficient_material()) return RESULT_NO_MATERIAL;
     if (is_threefold_repetition()) return RESULT_REPETITION;
     return fifty > 100 ? RESULT_FIFTY_MOVES : RESULT_NONE;
+}
+
+// material_result: the win that the material on the board gives: in losers a side left with its
+// king alone has won (White is looked at first, as the evaluation does); RESULT_NONE otherwise.
+int material_result() {
+    if (variant != LOSERS) return RESULT_NONE;
+    bool has_man[2] = {false, false};  // 0 White, 1 Black: a piece besides the king
+    for (int sq = A1; sq <= H8; sq++) {
+        int code = board[sq];
+        if (code >= W_PAWN && code <= B_BISHOP && code != W_KING && code != B_KING) has_man[code % 2 == 0] = true;
+    }
+    if (!has_man[0]) return win_result(true);
+    return has_man[1] ? RESULT_NONE : win_result(false);
 }
 
 // game_draw_check: after the engine's move, a draw by the rules ends the game. A result already

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr char COORD_LETTERS[] = "fppnnkkrrqqbbZ";
+// The letter of a dropped piece, in upper case as the protocols write drops (P@h3).
+constexpr char COORD_LETTERS[] = "FPPNNKKRRQQBBZ";
 
 inline char file_letter(int sq) { return static_cast<char>('a' + FILE_OF.v[sq] - 1); }
 inline int rank_number(int sq) { return RANK_OF.v[sq]; }
@@ -176,7 +177,7 @@ int looks_like_move(const char* t) {
     return letter(t[0]) && (digit(t[1]) || t[1] == '@') && letter(t[2]) && digit(t[3]);
 }
 
-// move_to_coord: the protocol text of a move (e2e4, e7e8q, n@f3).
+// move_to_coord: the protocol text of a move (e2e4, e7e8q, N@f3).
 void move_to_coord(const Move& move, char* text) {
     if (!move.from) {
         std::snprintf(text, 16, "%c@%c%d", letter_of(COORD_LETTERS, move.promoted), file_letter(move.target),

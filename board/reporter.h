@@ -33,6 +33,23 @@ struct SearchSummary {
     long nodes_per_second;     // of the alpha-beta search that counted `nodes`
 };
 
+// The counters of a search and of the services it used, as the statistics show them.
+struct SearchCounters {
+    uint32_t nodes, qnodes;
+    double nodes_per_second;   // of the last alpha-beta search; 0 when there was none
+    uint32_t ecache_probes, ecache_hits, tt_stores, tt_probes, tt_hits;
+    uint32_t null_tries, null_cuts, threat_extensions, check_extensions, razor_drops, razor_material;
+    uint32_t table_hits, table_probes, first_move_cutoffs, all_cutoffs;
+};
+
+// Where a running search stands, as the analysis status line shows it.
+struct SearchStatus {
+    long centis;               // since the decision began
+    uint32_t nodes;
+    int depth, moves_left, moves_total;
+    const char* move;          // the root move being searched
+};
+
 // The figures of one proof search.
 struct ProofFigures {
     int proof, disproof;
@@ -66,6 +83,12 @@ public:
     virtual void proof_check_figures(const ProofFigures& f) = 0;   // the check of a chosen move
     // prove_figures: the "prove" command's figures after `centis`; `post` asks for the server's line.
     virtual void prove_figures(const ProofFigures& f, long centis, bool post) = 0;
+    // The statistics after an engine move: the counters and the position's figures.
+    virtual void statistics(const SearchCounters& c, int material, int eval, int white_hand, int black_hand,
+                            uint32_t key, uint32_t hold_key) = 0;
+    virtual void speed(const SearchCounters& c) = 0;      // the nodes per second, or that there are none
+    virtual void counters(const SearchCounters& c) = 0;   // the cache, table, pruning and ordering lines
+    virtual void status(const SearchStatus& st) = 0;      // asked for during analysis
     // The engine's own account: book choices, learning, files, tables and the tools. note takes
     // text as it stands (a line, or part of one with its end to follow).
     virtual void note(const char* text) = 0;

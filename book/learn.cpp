@@ -23,18 +23,33 @@ struct LearnFile {
     const char* stem;
     int fd;
     bool failure_told;  // a store failed and the user was told, once a session
+    bool on_demand;     // opened (or made) at its first use, not at start-up
+    bool tried;         // that first use came
 };
 // By the rules' learn_file: LEARN_STANDARD, LEARN_CRAZYHOUSE, LEARN_SUICIDE, LEARN_LOSERS, LEARN_GIVEAWAY,
 // LEARN_ANTICHESS.
 constexpr int LEARN_FILES = LEARN_ANTICHESS + 1;
 LearnFile learn_files[LEARN_FILES] = {
-    {"standard.lrn", "standard", -1, false}, {"bug.lrn", "crazyhouse", -1, false},
-    {"suicide.lrn", "suicide", -1, false},   {"losers.lrn", "losers", -1, false},
-    {"giveaway.lrn", "giveaway", -1, false}, {"antichess.lrn", "antichess", -1, false},
+    {"standard.lrn", "standard", -1, false, false, false}, {"bug.lrn", "crazyhouse", -1, false, false, false},
+    {"suicide.lrn", "suicide", -1, false, false, false},   {"losers.lrn", "losers", -1, false, false, false},
+    {"giveaway.lrn", "giveaway", -1, false, false, false},
+    // Antichess is played under UCI only: its file is made where it is played, and the start-up
+    // (its messages and its open files) stays as it was.
+    {"antichess.lrn", "antichess", -1, false, true, false},
 };
 
-// learn_file: the current game's file (bughouse shares crazyhouse's), or null.
-LearnFile* learn_file() { return &learn_files[game_rules->learn_file]; }
+int open_regular(const char* name, int flags);
+
+// learn_file: the current game's file (bughouse shares crazyhouse's), or null; a file kept for its
+// first use is opened (or made) now.
+LearnFile* learn_file() {
+    LearnFile* f = &learn_files[game_rules->learn_file];
+    if (f->on_demand && f->fd < 0 && !f->tried) {
+        f->tried = true;
+        f->fd = open_regular(f->name, O_CREAT);
+    }
+    return f;
+}
 
 // learn_fd: the descriptor of the current game's file, or -1.
 int learn_fd() {
@@ -157,6 +172,7 @@ int open_regular(const char* name, int flags) {
 void open_learn_files(Reporter& out) {
     close_learn_files();
     for (LearnFile& f : learn_files) {
+        if (f.on_demand) continue;
         f.fd = open_regular(f.name, 0);
         if (f.fd >= 0) continue;
         out.notef("No %s learn file.\n", f.stem);
@@ -170,6 +186,7 @@ void close_learn_files() {
     for (LearnFile& f : learn_files) {
         if (f.fd >= 0) close(f.fd);
         f.fd = -1;
+        f.tried = false;
     }
 }
 

@@ -67,7 +67,7 @@ constexpr const char* HELP_LINES[] = {
     "fritz:           new games keep the tables and the book",
     "help:            this list",
     "Interface words: protover, accepted, rejected, time, otim, random, ?,",
-    "                 partner, $partner, ptell (bughouse partners)",
+    "                 playother, partner, $partner, ptell (bughouse partners)",
     "auto:            computer plays both sides",
 };
 
@@ -273,7 +273,7 @@ void choose_variant(const char* line) {
     compute_hash();
     hash_history[game_length] = hash_key;
     clear_hash_tables();
-    clear_eval_cache();
+    clear_eval_cache();    if (variant == BUGHOUSE) partner_game_starts();
 }
 
 // Set-up ----------------------------------------------------------------------------------------
@@ -391,6 +391,7 @@ void setboard(const char* line) {
         clear_eval_cache();
         add_virtual_pieces();
     }
+    announce_position_result();
 }
 
 // sync_edited_board: the piece list, material, key and king squares follow every edit line, so
@@ -445,6 +446,7 @@ void leave_edit() {
     game_result = RESULT_NONE;  // a new position is a new game
     loop.edit_mode = 0;
     assert(board_is_ok());
+    announce_position_result();
 }
 
 // is_edit_line: the lines that mean something in edit mode.
@@ -704,7 +706,7 @@ void print_verdict(const ProofVerdict& verdict) {
     int p = verdict.length;
     if (!forced_win_announced && xboard_mode && search_mode.show_thinking) {
         forced_win_announced = 1;
-        std::printf("\ntellics kibitz Forced win in %d moves.\n", (p + 1) / 2);
+        std::printf("\ntellics kibitz Forced win in %d moves.\n", (verdict.plies + 1) / 2);
     }
     if (p == 0) {
         if (verdict.attacker == 0) {
@@ -945,6 +947,7 @@ void apply_holding(const char* line) {
     set_holdings_text(line, false, front_reporter());
     clear_eval_cache();
     add_virtual_pieces();
+    partner_hands_changed();
 }
 
 // dispatch_command: folds the line (unless it sets a board) and runs the first command it matches.

@@ -17,6 +17,7 @@ extern int moves_left_counter;
 // Bughouse partner state.
 extern int sit_mode, partner_dead, partner_piece_sit, trade_freely;
 extern int no_virtual_hand;
+extern int64_t partner_clock, partner_opp_clock;  // as the partner told them, centiseconds; -1 untold
 extern char last_holding_text[320];  // both hands at their fullest fit
 
 // Configuration.

@@ -82,11 +82,7 @@ int input_pending() {
 
 // print_status: the analysis status line for the interface.
 void print_status() {
-    long elapsed = elapsed_centis(get_stamp(), game_search.search_start);
-    if (xboard_mode == 1)
-        std::printf("stat01: %ld %ld %d %d %d\n", elapsed, static_cast<long>(game_search.total_nodes()), game_search.iteration_depth,
-                    game_search.root_moves_left, game_search.root_moves_total);
-    else
-        std::printf("stat01: %ld %ld %d %d %d %s\n", elapsed, static_cast<long>(game_search.total_nodes()),
-                    game_search.iteration_depth, game_search.root_moves_left, game_search.root_moves_total, game_search.root_move_text);
+    const SearchState& g = game_search;
+    front_reporter().status(SearchStatus{elapsed_centis(get_stamp(), g.search_start), g.total_nodes(), g.iteration_depth,
+                                         g.root_moves_left, g.root_moves_total, g.root_move_text});
 }

@@ -28,31 +28,28 @@ LoopState loop;
 SearchState game_search;  // large: static storage
 Decision last_decision;  // the engine's last decision, for its speed
 
-// print_nps: the speed of the last alpha-beta search (its nodes over its own time, as the whisper
-// shows it), as the statistics and the "nps" command show it.
-void print_nps() {
-    if (last_decision.search_seconds > 0)
-        std::printf("NPS: %ld\n", static_cast<long>(game_search.total_nodes() / last_decision.search_seconds));
-    else
-        std::printf("NPS: N/A\n");
+namespace {
+
+// search_counters: the counters of the game's search and of the services it used.
+SearchCounters search_counters() {
+    const SearchState& g = game_search;
+    double nps = last_decision.search_seconds > 0 ? g.total_nodes() / last_decision.search_seconds : 0;
+    return SearchCounters{g.total_nodes(), g.total_qnodes(), nps,
+                          ecache_probes,  ecache_hits,       tt_stores,
+                          tt_probes,      tt_hits,           g.null_tries,
+                          g.null_cuts,    g.threat_extensions, g.check_extensions,
+                          g.razor_drop_count, g.razor_material_count, egtb_hits,
+                          egtb_probes,    g.first_move_cutoffs, g.all_cutoffs};
 }
 
+}  // namespace
+
+// print_nps: the speed of the last alpha-beta search (its nodes over its own time, as the whisper
+// shows it), as the statistics and the "nps" command show it.
+void print_nps() { front_reporter().speed(search_counters()); }
+
 // print_search_counters: the cache, table, pruning and ordering lines of the statistics.
-void print_search_counters() {
-    std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", static_cast<long>(ecache_probes),
-                static_cast<long>(ecache_hits), ecache_hits / (ecache_probes + 1.0) * 100);
-    std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(tt_stores),
-                static_cast<long>(tt_probes), static_cast<long>(tt_hits), tt_hits / (tt_probes + 1.0) * 100);
-    std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", static_cast<int>(game_search.null_tries),
-                static_cast<int>(game_search.null_cuts), game_search.null_cuts * 100 / (game_search.null_tries + 1.0),
-                static_cast<int>(game_search.threat_extensions));
-    std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
-                static_cast<long>(game_search.check_extensions), static_cast<long>(game_search.razor_drop_count),
-                static_cast<long>(game_search.razor_material_count));
-    std::printf("EGTB Hits: %d  EGTB Probes: %d  Efficiency: %3.1f%%\n", static_cast<int>(egtb_hits),
-                static_cast<int>(egtb_probes), egtb_hits * 100 / (egtb_probes + 1.0));
-    std::printf("Move ordering : %f%%\n", game_search.first_move_cutoffs * 100 / (game_search.all_cutoffs + 1.0));
-}
+void print_search_counters() { front_reporter().counters(search_counters()); }
 
 // append_book_line: extends the game's opening line with one more move text.
 void append_book_line(const char* text) {
@@ -79,13 +76,9 @@ namespace {
 
 // print_statistics: the block printed after every move the engine plays.
 void print_statistics() {
-    double qshare = game_search.total_nodes() ? 100.0 * game_search.total_qnodes() / game_search.total_nodes() : 0.0;
-    std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.total_nodes()), qshare);
-    print_nps();
-    print_search_counters();
-    std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material,
-                evaluate(), white_hand_value, black_hand_value);
-    std::printf("Hash : %X  HoldHash : %X\n", hash_key, hold_hash);
+    SearchCounters counted = search_counters();  // before the evaluation below counts its own probe
+    int eval = evaluate();
+    front_reporter().statistics(counted, material, eval, white_hand_value, black_hand_value, hash_key, hold_hash);
 }
 
 // forced_capture_note: where capturing is compulsory (suicide, giveaway, losers), why a move that
@@ -160,8 +153,9 @@ void think_step() {
     play_on_record(best);
     no_virtual_hand = 0;
     moves_left_counter--;
-    // 6. Draws by the rules.
+    // 6. Draws by the rules, and the win of a losers side left with its bare king.
     game_draw_check();
+    if (!game_result) game_result = material_result();
     // 7. Bookkeeping.
     rebuild_piece_list();
     append_book_line(text);
@@ -190,6 +184,14 @@ void ponder_step() {
 }
 
 }  // namespace
+
+// announce_position_result: a game that the position on the board has decided by its material (a
+// bare king in losers) ends now, with its result line, whoever is to move.
+void announce_position_result() {
+    if (game_result != RESULT_NONE || (game_result = material_result()) == RESULT_NONE) return;
+    print_result(game_result);
+    loop.auto_mode = 0;
+}
 
 // search_position: think, then the bughouse partner's part of the decision; a decision that only
 // pieces assumed in the opponent's hand would mate is searched again with the real hands.
@@ -233,6 +235,7 @@ void play_user_move(const char* line) {
     if (!coordinates) move_to_coord(move, text);
     append_book_line(coordinates ? line : text);
     if (!xboard_mode && loop.diagram_on) print_diagram();
+    announce_position_result();
 }
 
 // shutdown_engine: closes the learn files, frees the tables and ends the program with status 0.

@@ -27,6 +27,7 @@ void append_book_line(const char* text);
 void play_on_record(const Move& move);
 void print_diagram();
 void print_hands();
+void announce_position_result();
 void print_search_counters();
 void print_nps();
 void read_config();
@@ -38,6 +39,8 @@ void partner_tell(const char* line);
 bool partner_after_search(const Decision& decision);
 void reset_hand_values();
 void drop_threat_check(int reset);
+void partner_game_starts();
+void partner_hands_changed();
 
 // epd.cpp
 int check_epd_solution(const char* line, const Move& move);

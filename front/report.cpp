@@ -17,14 +17,18 @@ int mate_moves(int score) {
 namespace {
 
 constexpr int PROTOCOL_MATE = 100000;  // interfaces show 100000 + N as mate in N, the negative as mated
+constexpr int PROTOCOL_DECIDED = PROTOCOL_MATE - 1;  // a win or loss at a distance nobody knows
 
 // score_text: the score as a thinking line writes it. With protocol_mate_scores a mate becomes
-// 100000 + N for a mate in N moves and -100000 - N for mated in N (the table's bound of a mate
-// at an unknown distance, MATE_BOUND, counts as one too). At the console a mate reads "#N" or
-// "-#N"; a bound at MATE_BOUND gives no distance, so it stays a plain number there.
+// 100000 + N for a mate in N moves and -100000 - N for mated in N. The bound of a mate at an
+// unknown distance, MATE_BOUND (a move the proof search refuted, a learned loss), is no mate in any
+// number of moves: an interface is shown the largest score short of a mate, 99999 or -99999, and
+// the console the plain number. At the console a mate reads "#N" or "-#N".
 void score_text(int score, char* text, size_t size) {
     int size_of_score = score > 0 ? score : -score;
-    if (protocol_mate_scores && size_of_score >= MATE_BOUND) {
+    if (protocol_mate_scores && size_of_score == MATE_BOUND) {
+        std::snprintf(text, size, "%d", score > 0 ? PROTOCOL_DECIDED : -PROTOCOL_DECIDED);
+    } else if (protocol_mate_scores && size_of_score > MATE_BOUND) {
         long n = mate_moves(score);
         std::snprintf(text, size, "%ld", score > 0 ? PROTOCOL_MATE + n : -PROTOCOL_MATE - n);
     } else if (!protocol_mate_scores && size_of_score > MATE_BOUND && size_of_score <= MATE) {
@@ -91,6 +95,46 @@ public:
         std::printf("Time : %f\n", centis / 100.0);
     }
     void note(const char* text) override { std::fputs(text, stdout); }
+    void statistics(const SearchCounters& c, int material, int eval, int white_hand, int black_hand, uint32_t key,
+                    uint32_t hold_key) override {
+        double qshare = c.nodes ? 100.0 * c.qnodes / c.nodes : 0.0;
+        std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(c.nodes), qshare);
+        speed(c);
+        counters(c);
+        std::printf("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", material, eval, white_hand,
+                    black_hand);
+        std::printf("Hash : %X  HoldHash : %X\n", key, hold_key);
+    }
+    void speed(const SearchCounters& c) override {
+        if (c.nodes_per_second > 0)
+            std::printf("NPS: %ld\n", static_cast<long>(c.nodes_per_second));
+        else
+            std::printf("NPS: N/A\n");
+    }
+    void counters(const SearchCounters& c) override {
+        std::printf("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", static_cast<long>(c.ecache_probes),
+                    static_cast<long>(c.ecache_hits), c.ecache_hits / (c.ecache_probes + 1.0) * 100);
+        std::printf("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(c.tt_stores),
+                    static_cast<long>(c.tt_probes), static_cast<long>(c.tt_hits), c.tt_hits / (c.tt_probes + 1.0) * 100);
+        std::printf("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", static_cast<int>(c.null_tries),
+                    static_cast<int>(c.null_cuts), c.null_cuts * 100 / (c.null_tries + 1.0),
+                    static_cast<int>(c.threat_extensions));
+        std::printf("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n",
+                    static_cast<long>(c.check_extensions), static_cast<long>(c.razor_drops),
+                    static_cast<long>(c.razor_material));
+        std::printf("EGTB Hits: %d  EGTB Probes: %d  Efficiency: %3.1f%%\n", static_cast<int>(c.table_hits),
+                    static_cast<int>(c.table_probes), c.table_hits * 100 / (c.table_probes + 1.0));
+        std::printf("Move ordering : %f%%\n", c.first_move_cutoffs * 100 / (c.all_cutoffs + 1.0));
+    }
+    // status: the interface's stat01 line; an interface that announced its protocol also hears the move.
+    void status(const SearchStatus& st) override {
+        if (xboard_mode == 1)
+            std::printf("stat01: %ld %ld %d %d %d\n", st.centis, static_cast<long>(st.nodes), st.depth, st.moves_left,
+                        st.moves_total);
+        else
+            std::printf("stat01: %ld %ld %d %d %d %s\n", st.centis, static_cast<long>(st.nodes), st.depth,
+                        st.moves_left, st.moves_total, st.move);
+    }
 };
 
 // XboardReporter: the console's lines, and the chess server's lines ("tellics ...") where the

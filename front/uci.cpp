@@ -31,6 +31,7 @@ constexpr int OVERHEAD_DEFAULT_MS = 30, OVERHEAD_MAX_MS = 5000;
 constexpr size_t HASH_SLOT_BYTES = sizeof(TTBucket) + sizeof(TTSlot);  // one slot of all three tables
 constexpr int64_t UNLIMITED_CENTIS = 100000000;  // a "go" with a depth or node limit only
 constexpr int MB = 1 << 20;
+constexpr int UNKNOWN_DISTANCE_CP = 99999;  // a decided game whose distance to the end is unknown
 
 // The variants that UCI_Variant offers, the engine's "variant" word for each, and the form of
 // suicide (antichess, which the "variant" command does not offer, is giveaway without castling).
@@ -66,7 +67,6 @@ struct Session {
     std::string position = "position startpos";  // the last good "position" line
     int64_t game_base_ms = 0;           // the clock at the game's first "go", for the budget rules
     // The running search.
-    bool searching = false;
     bool stop = false;         // "stop" (or a node limit, or a new command) asked for the move
     bool infinite = false;     // "go infinite": the move waits for "stop"
     bool pondering = false;    // "go ponder" and no "ponderhit" yet
@@ -78,27 +78,22 @@ struct Session {
 };
 Session session;
 
-// upper_drops: a coordinate text with drop letters in upper case for both sides ("n@f3" -> "N@f3").
-std::string upper_drops(const char* text) {
-    std::string s = text;
-    for (size_t i = 0; i + 1 < s.size(); i++)
-        if (s[i + 1] == '@' && (i == 0 || s[i - 1] == ' ')) s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-    return s;
-}
-
-// uci_move_text: a move as UCI writes it.
+// uci_move_text: a move as UCI writes it (drops in upper case for both sides, as the engine's
+// coordinates have them).
 std::string uci_move_text(const Move& m) {
     char text[16];
     move_to_coord(m, text);
-    return upper_drops(text);
+    return text;
 }
 
 // score_text: "cp X" or "mate N": the moves of the side to move up to the end of the game, negative
-// when it loses. A win at its own turn (where having no move wins) comes after its N-th move and
+// when it loses (a game decided at an unknown distance, MATE_BOUND, shows as the largest cp). A win at its own turn (where having no move wins) comes after its N-th move and
 // the opponent's reply, one move fewer than mate_moves counts.
 std::string score_text(int score) {
     char text[32];
-    if (score > 0 && is_mate_score(score))
+    if (score == MATE_BOUND || score == -MATE_BOUND)  // decided at a distance nobody knows
+        std::snprintf(text, sizeof text, "cp %d", score > 0 ? UNKNOWN_DISTANCE_CP : -UNKNOWN_DISTANCE_CP);
+    else if (score > 0 && is_mate_score(score))
         std::snprintf(text, sizeof text, "mate %d", mate_moves(score) - ((MATE - score) % 2 == 1));
     else if (is_mate_score(score))
         std::snprintf(text, sizeof text, "mate -%d", mate_moves(score));
@@ -115,7 +110,7 @@ public:
         long ms = line.centis * 10;
         std::string nps;
         if (ms > 0) nps = " nps " + std::to_string(static_cast<uint64_t>(line.nodes) * 1000 / static_cast<uint64_t>(ms));
-        session.last_pv = upper_drops(line.coordinates);
+        session.last_pv = line.coordinates;
         say("info depth %d seldepth %d score %s nodes %lu%s time %ld hashfull %d pv %s", line.depth, line.seldepth,
             score_text(line.score).c_str(), static_cast<unsigned long>(line.nodes), nps.c_str(), ms, tt_hashfull(),
             session.last_pv.c_str());
@@ -150,9 +145,18 @@ public:
         say("info string proof check: proof %d disproof %d, %ld nodes", f.proof, f.disproof, f.expansion_moves);
     }
     void prove_figures(const ProofFigures&, long, bool) override {}
+    // The statistics, the speed line and the analysis status line are the console's and xboard's.
+    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override {}
+    void speed(const SearchCounters&) override {}
+    void counters(const SearchCounters&) override {}
+    void status(const SearchStatus&) override {}
     void note(const char*) override {}  // the engine's own account is no UCI line
 };
-UciReporter reporter;
+// uci_form: the UCI form, made at its first use.
+UciReporter& uci_form() {
+    static UciReporter form;
+    return form;
+}
 
 // Input -------------------------------------------------------------------------------------------
 
@@ -420,21 +424,18 @@ void go(const std::vector<std::string>& words) {
     if (!session.own_book) book_line_moves = 50;  // a closed line: no book is asked
     // 2. The search.
     report_table();
-    session.searching = true;
-    Decision d = think(game_search, reporter);
-    session.searching = false;
+    Decision d = think(game_search, uci_form());
     ply = 0;
     search_mode.pondering = search_mode.analyzing = 0;
     // 3. A search that ended by itself in infinite or ponder mode waits for stop or ponderhit.
     wait_for_stop();
     // 4. After a ponder hit the engine's own search, on its clock.
     if (session.ponderhit) {
-        session.ponderhit = session.stop = false;
+        session.ponderhit = false;
+        session.stop = !session.queue.empty();  // a command that waits ends this search too
         session.last_pv.clear();
         set_clocks(g);
-        session.searching = true;
-        d = think(game_search, reporter);
-        session.searching = false;
+        d = think(game_search, uci_form());
         ply = 0;
     }
     max_depth = saved_depth;
@@ -499,9 +500,9 @@ bool set_up(const std::vector<std::string>& w, std::string& why) {
             return false;
         }
         bool hands = fen.find('[') != std::string::npos || std::count(fields[0].begin(), fields[0].end(), '/') >= 8;
-        if (!hands) set_holdings_text("", true, reporter);  // a FEN without hands has empty hands
+        if (!hands) set_holdings_text("", true, uci_form());  // a FEN without hands has empty hands
         const char* problem = nullptr;
-        if (!set_board_fen(fen.c_str(), reporter, &problem, true)) {
+        if (!set_board_fen(fen.c_str(), uci_form(), &problem, true)) {
             why = std::string("bad FEN \"") + fen + "\": " + (problem ? problem : "it cannot be read");
             return false;
         }
@@ -614,9 +615,9 @@ bool resize_hash(int mb) {
     int old = hash_entries;
     free_hash_tables();
     hash_entries = static_cast<int>(static_cast<size_t>(mb) * MB / HASH_SLOT_BYTES);
-    if (allocate_hash_tables(reporter)) return true;
+    if (allocate_hash_tables(uci_form())) return true;
     hash_entries = old;
-    if (!allocate_hash_tables(reporter)) {
+    if (!allocate_hash_tables(uci_form())) {
         say("info string the hash tables cannot be had again; the engine ends");
         std::exit(1);
     }

@@ -3,6 +3,7 @@
 
 #include "../book/book.h"
 #include "../movegen/movegen.h"
+#include "../suicide_tables/suicide_tables.h"
 #include "proof.h"
 
 int pn_time;                        // budget of a proof search, centiseconds
@@ -388,6 +389,8 @@ ProofVerdict prove_position(const ProofIO& io, Reporter& out) {
     // 2. A side that has already lost has nothing to prove.
     if (root.value == PN_FALSE) {
         pn_pool_close(ps);
+        verdict.searched = true;
+        verdict.result = PROOF_LOST;
         ply = saved_ply;
         return verdict;
     }
@@ -397,9 +400,16 @@ ProofVerdict prove_position(const ProofIO& io, Reporter& out) {
     grow(ps, r, start, pn_time, &io);
     int proof = root.proof, disproof = root.disproof;
     WinLine line;
+    int plies = 0;  // of the quickest win found
     if (proof == 0) {
         read_win_line(ps, r, line);
         shorten_win(ps, line, start, pn_time, &io);
+        plies = line.length;
+        // A win that the suicide tables know at the root is no finished game: their move goes on.
+        if (line.length == 0) {
+            line.moves[0] = suicide_table_move(&plies);
+            line.length = line.moves[0].from || line.moves[0].target ? 1 : 0;
+        }
     }
     // 4. The figures.
     out.prove_figures(figures(ps, proof, disproof), elapsed_since(start), io.post);
@@ -410,6 +420,7 @@ ProofVerdict prove_position(const ProofIO& io, Reporter& out) {
     verdict.result = proof == 0 ? PROOF_WON : disproof == 0 ? PROOF_LOST : PROOF_UNKNOWN;
     if (proof == 0) {
         verdict.length = line.length;
+        verdict.plies = plies;
         for (int q = 0; q < line.length; q++) verdict.line[q] = line.moves[q];
         if (line.length > 0) verdict.move = line.moves[0];
     }

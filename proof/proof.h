@@ -88,8 +88,10 @@ struct ProofVerdict {
     ProofResult result = PROOF_UNKNOWN;
     int attacker = 0;             // the side proved for: 0 White, 1 Black
     Move move{};                  // the first move of a win's line, the empty move for none
-    Move line[PN_PATH_SIZE] = {}; // the quickest proof's line
+    Move line[PN_PATH_SIZE] = {}; // the quickest proof's line (or the suicide tables' move, when
+                                  // they know the win at the root)
     int length = 0;
+    int plies = 0;                // of the quickest win found
 };
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@ constexpr int PV_SCORE = 1000000;        // the previous variation's move and th
 constexpr int GOOD_CAPTURE = 50000;      // added to captures that do not lose material
 constexpr int LOSING_CAPTURE = -50;      // exchange values below it stay below quiet moves
 constexpr int KILLER_BONUS[3] = {10000, 5000, 2500};
+constexpr int COUNTER_BONUS = 3000;      // the quiet move that refuted the move before
 constexpr int ATTACKER_ROOM = 24;        // more than the attackers one side can have on a square
 
 // Attacker lists of see, by side (0 White, 1 Black): the values of the pieces, as only their
@@ -125,17 +126,18 @@ inline uint32_t move_key(const Move& m) {
            static_cast<uint32_t>(m.promoted) << 16;
 }
 
-// QuietScore: history credit shifted by the iteration depth, plus the killer bonus of the ply.
+// QuietScore: the history credit of a quiet move, plus the killer bonus of the ply or the bonus
+// of the counter to the move before.
 struct QuietScore {
     const int (&history)[BOARD_SIZE][BOARD_SIZE];
-    int shift;
-    uint32_t killers[3];
+    uint32_t killers[3], counter;
     explicit QuietScore(const SearchState& s)
         : history(s.history),
-          shift(s.iteration_depth < 31 ? s.iteration_depth : 31),
-          killers{move_key(s.killer1[ply]), move_key(s.killer2[ply]), move_key(s.killer3[ply])} {}
+          killers{move_key(s.killer1[ply]), move_key(s.killer2[ply]), move_key(s.killer3[ply])},
+          counter(move_key(s.counter_move[history_from(s.current_path[ply])][s.current_path[ply].target])) {}
     int operator()(const Move& m) const {
-        int v = history[m.from][m.target] >> shift;
+        if (m.captured != EMPTY) return 0;
+        int v = history[history_from(m)][m.target];
         uint32_t key = move_key(m);
         if (key == killers[0])
             v += KILLER_BONUS[0];
@@ -143,6 +145,8 @@ struct QuietScore {
             v += KILLER_BONUS[1];
         else if (key == killers[2])
             v += KILLER_BONUS[2];
+        else if (key == counter)
+            v += COUNTER_BONUS;
         return v;
     }
 };

@@ -11,7 +11,13 @@
 
 namespace {
 
-constexpr int HISTORY_LIMIT = 1 << 29;   // history halves before it could overflow
+// History: a cutoff earns its quiet move HISTORY_SCALE * depth^2 (at most HISTORY_BONUS_CAP), and
+// the quiet moves tried before it lose as much; every update pulls toward 0 in proportion, so that
+// the credit stays within HISTORY_MAX. QUIETS_KEPT quiet moves of a node are remembered for that.
+constexpr int HISTORY_SCALE = 8, HISTORY_BONUS_CAP = 1200, QUIETS_KEPT = 64;
+// A late move with history beyond HISTORY_MAX / LMR_HISTORY_SHARE either way is reduced a ply
+// less or more.
+constexpr int LMR_HISTORY_SHARE = 2;
 
 // Null move: its reply is searched this many plies shallower than the node; in the drop variants
 // less, and less again below NULL_DROP_DEEP. In the endgame (zugzwang) no null move is tried
@@ -25,6 +31,36 @@ constexpr int NULL_ENDGAME_DEPTH = 6;
 constexpr int RAZOR_MARGIN = 900;
 constexpr int FUTILITY_MARGIN_2 = 500;
 constexpr int FUTILITY_MARGIN_1 = 150, FUTILITY_MARGIN_1_OTHER = 200;
+
+// Late-move reductions: a late quiet move (or losing capture) is first searched LMR_TABLE[depth][n]
+// plies shallower, n its number in the node, growing with the logarithms of both; a check, a
+// killer and a node on the variation take one ply less. A move that beats alpha is searched again.
+constexpr int LMR_MIN_DEPTH = 3, LMR_MIN_MOVE = 2, LMR_SIZE = 64;
+constexpr double LMR_BASE = 0.75, LMR_DIVISOR = 2.25;
+
+// constexpr_ln: the natural logarithm of x >= 1 by the atanh series, worked out by the compiler
+// (so that every build, with or without SSE2, gets the same table).
+constexpr double constexpr_ln(double x) {
+    double y = (x - 1) / (x + 1), y2 = y * y, term = y, sum = 0;
+    for (int k = 1; k < 200; k += 2) {
+        sum += term / k;
+        term *= y2;
+    }
+    return 2 * sum;
+}
+
+inline constexpr auto LMR_TABLE = [] {
+    struct { int8_t v[LMR_SIZE][LMR_SIZE]; } t{};
+    for (int d = 1; d < LMR_SIZE; d++)
+        for (int n = 1; n < LMR_SIZE; n++)
+            t.v[d][n] = static_cast<int8_t>(LMR_BASE + constexpr_ln(d) * constexpr_ln(n) / LMR_DIVISOR);
+    return t;
+}();
+
+// Late-move pruning: near the horizon, away from the variation and out of check, quiet moves after
+// the first LMP_BASE + depth * depth quiet ones are not searched (in the variants without forced
+// captures).
+constexpr int LMP_MAX_DEPTH = 3, LMP_BASE = 3;
 
 // capture_kind: pawn 1, knight and bishop 2, rook 3, queen 4, king 5; 0 for EMPTY.
 inline int capture_kind(int code) {
@@ -99,13 +135,29 @@ void update_killers(SearchState& s, const Move& move, int at_ply) {
     }
 }
 
-// add_history: credits a cutoff by depth squared; the whole table halves before it could overflow.
+namespace {
+
+// history_bonus: the history credit of a cutoff at `depth`.
+int history_bonus(int depth) {
+    int b = HISTORY_SCALE * depth * depth;
+    return b < HISTORY_BONUS_CAP ? b : HISTORY_BONUS_CAP;
+}
+
+// update_history: moves a quiet move's credit by delta, pulled toward 0 so that it stays within
+// +-HISTORY_MAX.
+void update_history(SearchState& s, const Move& move, int delta) {
+    int& h = s.history[history_from(move)][move.target];
+    h += delta - h * (delta < 0 ? -delta : delta) / HISTORY_MAX;
+}
+
+}  // namespace
+
+// add_history: credits a quiet cutoff move at `depth` and makes it the counter to the move before.
 void add_history(SearchState& s, const Move& move, int depth) {
-    int& h = s.history[move.from][move.target];
-    h += depth * depth;
-    if (h > HISTORY_LIMIT)
-        for (auto& row : s.history)
-            for (int& cell : row) cell /= 2;
+    if (move.captured != EMPTY) return;
+    update_history(s, move, history_bonus(depth));
+    const Move& before = s.current_path[ply];
+    s.counter_move[history_from(before)][before.target] = move;
 }
 
 namespace {
@@ -277,7 +329,11 @@ int search(SearchState& s, int alpha, int beta, int depth) {
     order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1);
     // 13. Move loop.
     int capture_factor = game_rules->drops ? 2 : 1;
-    int best_index = -1, tried = 0, legal_found = 0, first = 1;
+    int best_index = -1, tried = 0, legal_found = 0, first = 1, quiets = 0, quiets_kept = 0;
+    Move quiet_tried[QUIETS_KEPT];
+    bool pv_node = beta - alpha > 1;
+    bool may_prune_late = !pv_node && !node_in_check && depth <= LMP_MAX_DEPTH &&
+                          game_rules->captures == CAPTURES_FREE;
     MovePicker picker(scores, count);
     int loading = -1;  // the move whose child's slots are already on their way
     for (int i; (i = picker.next()) >= 0;) {
@@ -289,6 +345,8 @@ int search(SearchState& s, int alpha, int beta, int depth) {
             loading = picker.peek();
             if (loading >= 0) prefetch_child(key_after(list[loading]), depth);
         }
+        bool quiet = m.captured == EMPTY && !(m.from != 0 && m.promoted != 0);
+        bool killer = quiet && (same_move(m, s.killer1[ply]) || same_move(m, s.killer2[ply]));
         make_move(list, i);
         store_key_history();
         s.current_path[ply] = m;
@@ -322,6 +380,12 @@ int search(SearchState& s, int alpha, int beta, int depth) {
             int gain = std::abs(piece_value[m.captured]) * capture_factor + futility_base;
             if (!(alpha < gain)) pruned = true;
         }
+        if (quiet && !checks) quiets++;
+        // Late quiet moves near the horizon are not searched once the node has a move that is
+        // not being mated.
+        if (!pruned && may_prune_late && quiet && !checks && !killer && !first && best > MATE_THREAT &&
+            quiets > LMP_BASE + depth * depth)
+            pruned = true;
         if (pruned) {
             s.razor_material_count++;
             tried++;
@@ -334,26 +398,42 @@ int search(SearchState& s, int alpha, int beta, int depth) {
         int cd = depth + e - 1, score;
         if (first) {
             score = -search(s, -beta, -alpha, cd);
-            if (score > best) best = score;
         } else {
-            score = -search(s, -alpha - 1, -alpha, cd);
-            if (score > best) {
-                if (!s.abort_search && score != -ILLEGAL_SCORE && alpha < score && score < beta) {
-                    score = -search(s, -beta, -score, cd);
-                    if (score > best) best = score;
-                } else {
-                    best = score;
+            // Late-move reduction of a late quiet move or a losing capture (captures that are
+            // compulsory are not reduced), undone when the move beats alpha.
+            int r = 0;
+            bool forced_capture = m.captured != EMPTY && game_rules->captures != CAPTURES_FREE;
+            if (depth >= LMR_MIN_DEPTH && tried >= LMR_MIN_MOVE && !node_in_check && !threat && !promotes &&
+                !forced_capture && (quiet || ex[i] < 0)) {
+                r = LMR_TABLE.v[depth < LMR_SIZE ? depth : LMR_SIZE - 1][tried < LMR_SIZE ? tried : LMR_SIZE - 1];
+                if (checks || killer || pv_node) r--;
+                if (quiet) {
+                    int h = s.history[history_from(m)][m.target];
+                    if (h > HISTORY_MAX / LMR_HISTORY_SHARE) r--;
+                    if (h < -HISTORY_MAX / LMR_HISTORY_SHARE) r++;
                 }
+                if (r > cd - 1) r = cd - 1;
+                if (r < 0) r = 0;
             }
+            score = -search(s, -alpha - 1, -alpha, cd - r);
+            if (r > 0 && !s.abort_search && score != -ILLEGAL_SCORE && score > alpha)
+                score = -search(s, -alpha - 1, -alpha, cd);
+            if (!s.abort_search && score != -ILLEGAL_SCORE && alpha < score && score < beta)
+                score = -search(s, -beta, -score, cd);
         }
+        if (score > best) best = score;
         tried++;
         legal_found = 1;
         unmake_move(list, i);
         if (s.abort_search) return 0;
         if (score > alpha) {
             if (score >= beta) {
-                add_history(s, m, depth);
-                if (m.captured == EMPTY) update_killers(s, m, ply);
+                if (quiet) {
+                    add_history(s, m, depth);
+                    update_killers(s, m, ply);
+                    int malus = history_bonus(depth);
+                    for (int q = 0; q < quiets_kept; q++) update_history(s, quiet_tried[q], -malus);
+                }
                 s.all_cutoffs++;
                 if (first) s.first_move_cutoffs++;
                 tt_store(score, orig_alpha, beta, i, threat, depth);
@@ -363,6 +443,7 @@ int search(SearchState& s, int alpha, int beta, int depth) {
             best_index = i;
             update_pv(s, ply, m);
         }
+        if (quiet && quiets_kept < QUIETS_KEPT) quiet_tried[quiets_kept++] = m;
         first = 0;
     }
     // 14. End of node.

@@ -174,7 +174,10 @@ struct SearchState {
     int pv_length[MAX_PLY + 1];
     Move killer1[MAX_PLY + 2], killer2[MAX_PLY + 2], killer3[MAX_PLY + 2];
     int killer1_count[MAX_PLY + 2], killer2_count[MAX_PLY + 2], killer3_count[MAX_PLY + 2];
-    int history[BOARD_SIZE][BOARD_SIZE];  // cutoff credit by from and target square
+    int history[BOARD_SIZE][BOARD_SIZE];  // quiet-move credit by from square (the piece code for a
+                                          // drop) and target, within +-HISTORY_MAX
+    Move counter_move[BOARD_SIZE][BOARD_SIZE];  // the quiet move that refuted a move, by its from (or
+                                                // dropped piece) and target
     // Statistics of the last pass.
     uint32_t nodes, qnodes;
     uint32_t null_tries, null_cuts, threat_extensions;
@@ -194,6 +197,10 @@ struct SearchState {
     uint32_t total_nodes() const { return nodes + helper_nodes; }
     uint32_t total_qnodes() const { return qnodes + helper_qnodes; }
 };
+
+constexpr int HISTORY_MAX = 8192;
+// history_from: the first index of a move in history and counter_move.
+inline int history_from(const Move& m) { return m.from != 0 ? m.from : m.promoted; }
 
 // update_pv: the line at ply p becomes m followed by the line found at ply p + 1.
 inline void update_pv(SearchState& s, int p, const Move& m) {

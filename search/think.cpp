@@ -66,6 +66,7 @@ void reset_statistics(SearchState& s) {
 void clear_search_tables(SearchState& s) {
     std::memset(s.pv, 0, sizeof s.pv);
     std::memset(s.history, 0, sizeof s.history);
+    std::memset(s.counter_move, 0, sizeof s.counter_move);
     for (int p = 0; p < MAX_PLY + 2; p++) {
         s.killer1[p] = s.killer2[p] = s.killer3[p] = Move{};
         s.killer1_count[p] = s.killer2_count[p] = s.killer3_count[p] = 0;
@@ -202,11 +203,15 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
         s.root_best_index = -1;
         chosen = Move{};
         score = 0;
-        // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules ends
-        // before the engine moves (the search on the opponent's time decides nothing).
+        // 2. Pondering or analysis ends at once when input waits; a game drawn by the rules or won
+        // by a losers bare king ends before the engine moves (the search on the opponent's time
+        // decides nothing).
         if ((search_mode.analyzing || search_mode.pondering) && input_is_waiting()) return FROM_NOTHING;
         if (!search_mode.pondering && !search_mode.interface_judges && !game_result &&
             (game_result = draw_by_rule()) != RESULT_NONE)
+            return FROM_NOTHING;
+        if (!search_mode.pondering && !search_mode.interface_judges && !game_result &&
+            (game_result = material_result()) != RESULT_NONE)
             return FROM_NOTHING;
         s.search_start = get_stamp();
         // 3. Count the legal root moves.

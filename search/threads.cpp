@@ -65,6 +65,10 @@ public:
     void proof_root_figures(const ProofFigures&, int, int, int) override {}
     void proof_check_figures(const ProofFigures&) override {}
     void prove_figures(const ProofFigures&, long, bool) override {}
+    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override {}
+    void speed(const SearchCounters&) override {}
+    void counters(const SearchCounters&) override {}
+    void status(const SearchStatus&) override {}
     void note(const char*) override {}
 };
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "../movegen/movegen.h"
 #include "suicide_tables.h"
 
 int tables_loaded;                  // the two-piece tables were read at start-up
@@ -18,6 +19,10 @@ int last_table_miss;                // why the last probe had no value
 int last_miss_table = -1;           // the table whose file failed
 
 namespace {
+
+// Table values of a game that has just ended, for the side that moved into it, and the plies to the
+// end of the game of a value v: END_PLIES - |v|.
+constexpr int MOVER_HAS_WON = 126, MOVER_HAS_LOST = -127, END_PLIES = 128;
 
 // One slot of the three-piece cache: the table it holds (-1 for none) and when it was last used.
 struct CacheSlot {
@@ -58,7 +63,44 @@ bool en_passant_pending(int white_to_move_now) {
     return board[ep_square + 13] == B_PAWN || board[ep_square + 11] == B_PAWN;
 }
 
+// value_for_mover: the value of the position on the board for the side that moved into it: a side
+// without pieces has won, without a move the side with fewer pieces wins, otherwise the tables
+// tell (TABLE_UNKNOWN when they cannot).
+int value_for_mover() {
+    int pieces[2] = {0, 0};  // White's, Black's
+    for (int sq = A1; sq <= H8; sq++)
+        if (board[sq] >= W_PAWN && board[sq] <= B_BISHOP) pieces[board[sq] % 2 == 0]++;
+    int mine = pieces[white_to_move ? 1 : 0], theirs = pieces[white_to_move ? 0 : 1];
+    if (!mine || !theirs) return mine ? MOVER_HAS_LOST : MOVER_HAS_WON;
+    Move list[MOVE_LIST_SIZE];
+    if (gen_moves(list, ALL_MOVES) == 0) return mine < theirs ? MOVER_HAS_WON : mine > theirs ? MOVER_HAS_LOST : 0;
+    int v = suicide_table_probe(white_to_move);
+    if (v == TABLE_UNKNOWN || v == 0) return v;
+    return v > 0 ? 1 - v : -v - 1;
+}
+
 }  // namespace
+
+// suicide_table_move: the move of the quickest win that the tables give the side to move in suicide,
+// with the plies to the end of the game in *plies; the empty move when they give it no win.
+Move suicide_table_move(int* plies) {
+    Move best{};
+    int value = variant == SUICIDE && !giveaway_mode ? suicide_table_probe(white_to_move) : TABLE_UNKNOWN;
+    if (value <= 0) return best;
+    Move list[MOVE_LIST_SIZE];
+    int count = gen_moves(list, ALL_MOVES), best_value = 0;
+    for (int i = 0; i < count; i++) {
+        make_move(list, i);
+        int v = value_for_mover();
+        unmake_move(list, i);
+        if (v > best_value) {
+            best_value = v;
+            best = list[i];
+        }
+    }
+    *plies = END_PLIES - value;
+    return best;
+}
 
 // allocate_table_memory: 1 when the two-piece blocks and the three-piece cache are allocated.
 int allocate_table_memory() {

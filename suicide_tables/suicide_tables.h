@@ -111,6 +111,7 @@ int read_three_piece_table(int lone, int p1, int p2, int8_t* buffer);
 const int8_t* cached_three_piece_table(int id);
 void clear_three_piece_cache();
 void describe_table_miss(char* text, int size);
+Move suicide_table_move(int* plies);
 
 // generate.cpp
 int generate_suicide_tables(Reporter& out, TableSummary* report = nullptr);

@@ -157,6 +157,13 @@ inline std::string run(const std::string& input, int* status = nullptr, double t
     return engine.output;
 }
 
+// last_figure: the number after the last `label` that begins before `end` in text, such as the
+// "Used time : " of the decision before a move; -1 when there is none.
+inline long last_figure(const std::string& text, const std::string& label, size_t end = std::string::npos) {
+    size_t at = text.rfind(label, end);
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + label.size());
+}
+
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -250,8 +250,10 @@ TEST(Notation, TextAndSanTable) {
         char coord[16], san[16];
         move_to_coord(move, coord);
         move_to_san(move, san);
+        // The written text is the typed one in lower case, except a dropped piece's letter.
         std::string lower = n.coord;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.size() > 1 && lower[1] == '@') lower[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(lower[0])));
         EXPECT_EQ(coord, lower) << n.fen;
         EXPECT_STREQ(san, n.san) << n.fen << " " << n.coord;
         EXPECT_EQ(hash_key, key);
@@ -357,10 +359,10 @@ const SanCase SAN_CASES[] = {
     {"normal", "4k3/8/8/B7/8/2n5/1P6/4K3 w - - 0 1", "-", "Bxc3", true, SAN_ONE, "a5c3"},
     {"normal", "4k3/8/8/8/8/2n5/8/B3K3 w - - 0 1", "-", "bxc3", true, SAN_ONE, "a1c3"},
     // Drops.
-    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "N@f3", false, SAN_ONE, "n@f3"},
-    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "N@e7+", false, SAN_ONE, "n@e7"},
-    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "P@e4", false, SAN_ONE, "p@e4"},
-    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "p@e4", true, SAN_ONE, "p@e4"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "N@f3", false, SAN_ONE, "N@f3"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "N@e7+", false, SAN_ONE, "N@e7"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "P@e4", false, SAN_ONE, "P@e4"},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "p@e4", true, SAN_ONE, "P@e4"},
     {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "p@e4", false, SAN_NOT_SAN, ""},
     {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "P@e8", false, SAN_NO_MOVE, ""},
     {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[NP] []", "Q@e4", false, SAN_NO_MOVE, ""},

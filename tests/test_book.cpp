@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -133,8 +136,8 @@ TEST(TextBook, MarksCommentsAndMatching) {
         {NORMAL, "e2e4 e7e5 g1f3\nd2d4 d7d5 c2c4\n", "d2d4 d7d5", {"c2c4"}},
         // Losers: a capture is compulsory, so the quiet book move is not played.
         {LOSERS, "e2e4 d7d5 f1b5\ne2e4 d7d5 e4d5\n", "e2e4 d7d5", {"e4d5"}},
-        // Crazyhouse drops, written in lower case.
-        {CRAZYHOUSE, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4\n", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", {"p@b4"}},
+        // Crazyhouse drops, written in lower case in the book; the engine writes them in upper case.
+        {CRAZYHOUSE, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 p@b4\n", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", {"P@b4"}},
     };
     for (const Case& c : cases) {
         InDir here;
@@ -768,6 +771,111 @@ TEST(BookE2E, BooksComeFromTheWorkingFolderThenTheDataFolder) {
     // Learn files are written: they stay in the working folder.
     struct stat st;
     EXPECT_NE(stat((data + "/standard.lrn").c_str(), &st), 0);
+}
+
+// BookLine: the moves of one text-book line, and which of them the check proves after: the moves that
+// the book may play (not marked "?" or "!!"), the first time their moves from the start are met.
+struct BookLine {
+    int number;  // in the file, from 1
+    std::vector<std::string> moves;
+    std::vector<bool> proved;
+};
+
+// lines_to_prove: the lines of a shipped text book as the engine of `which_variant` loads them.
+std::vector<BookLine> lines_to_prove(const std::string& file, int which_variant, int giveaway) {
+    InDir here;
+    write_file(file, read_file(SOURCE_BOOKS + file));
+    new_game(which_variant, giveaway);
+    EXPECT_EQ(load_text_book(console_reporter()), 1) << file;
+    std::set<std::string> seen;
+    std::vector<BookLine> lines;
+    for (int n = 0; n < book_line_count; n++) {
+        BookLine line{n + 1, {}, {}};
+        std::string text = book_lines[n];
+        for (size_t at = 0; at + 4 <= text.size() && at / 4 + 1 < BOOK_MARKS; at += 4) {
+            int mark = book_marks[n][at / 4 + 1];
+            line.moves.push_back(text.substr(at, 4));
+            line.proved.push_back(mark != BOOK_MARK_NEVER && mark != BOOK_MARK_NEVER_TOO && seen.insert(text.substr(0, at + 4)).second);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// proof_folder: a working folder for the engines of the book check; with a pool size given, its
+// configuration gives the proof search that many nodes (the shipped example with that one value).
+std::string proof_folder(const char* pool) {
+    std::string dir = e2e::make_work_dir();
+    if (!pool) return dir;
+    std::string rc = read_file(std::string(VEKNA_DOCS) + "/vekna.rc.example");
+    size_t at = rc.find("# 3. pn_pool_nodes");
+    EXPECT_NE(at, std::string::npos);
+    at = rc.find('\n', at) + 1;
+    rc.replace(at, rc.find('\n', at) - at, pool);
+    write_file(dir + "/vekna.rc", rc);
+    return dir;
+}
+
+// The shipped suicide and losers books never play a move after which the opponent has a proven win,
+// in each rule set that reads the book; a losing move is marked "?". The check is the proof search
+// of "prove" after every move the book may play, within the default pool of 200000 nodes (which
+// bounds it in the Release build long before its half second is spent). The books were checked once
+// more deeply, with 5000000 nodes and 20 seconds a move:
+// VEKNA_BOOK_PROOF_POOL=5000000 VEKNA_BOOK_PROOF_SECONDS=20 tests/test_book --gtest_filter='*NoProvenLoss'
+TEST(BookE2E, ShippedBooksPlayNoProvenLoss) {
+    const char* asked = std::getenv("VEKNA_BOOK_PROOF_SECONDS");
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    if (!asked) GTEST_SKIP() << "a proof search after each of some 700 book moves; the Release builds run it";
+#endif
+    const std::string seconds = asked ? asked : "0.5";
+    const std::string dir = proof_folder(std::getenv("VEKNA_BOOK_PROOF_POOL"));
+    struct Book {
+        const char* file;
+        const char* variant;
+        int number, giveaway;
+    };
+    const Book books[] = {{"suicide.opn", "suicide", SUICIDE, 0},
+                          {"suicide.opn", "giveaway", SUICIDE, 1},
+                          {"losers.opn", "losers", LOSERS, 0}};
+    constexpr size_t PARALLEL = 4;
+    std::vector<std::string> failures;
+    for (const Book& b : books) {
+        std::vector<BookLine> lines = lines_to_prove(b.file, b.number, b.giveaway);
+        ASSERT_FALSE(lines.empty()) << b.file;
+        for (size_t batch = 0; batch < lines.size(); batch += PARALLEL) {
+            std::vector<std::unique_ptr<e2e::Engine>> engines;
+            size_t end = std::min(lines.size(), batch + PARALLEL);
+            for (size_t i = batch; i < end; i++) {
+                std::string input = std::string("d\nvariant ") + b.variant + "\nforce\n";
+                for (size_t k = 0; k < lines[i].moves.size(); k++)
+                    input += lines[i].moves[k] + "\n" + (lines[i].proved[k] ? "prove\n" + seconds + "\n" : "") + "ping " +
+                             std::to_string(k + 1) + "\n";
+                engines.push_back(std::make_unique<e2e::Engine>(dir));
+                engines.back()->send(input + "quit\n");
+            }
+            for (size_t i = batch; i < end; i++) {
+                e2e::Engine& engine = *engines[i - batch];
+                engine.finish(3600);
+                const BookLine& line = lines[i];
+                size_t from = 0;
+                for (size_t k = 0; k < line.moves.size(); k++) {
+                    size_t pong = engine.output.find("pong " + std::to_string(k + 1) + "\n", from);
+                    std::string part = engine.output.substr(from, pong == std::string::npos ? std::string::npos : pong - from);
+                    std::string where = std::string(b.variant) + " line " + std::to_string(line.number) + " move " +
+                                        std::to_string(k + 1) + " " + line.moves[k];
+                    if (pong == std::string::npos || contains(part, "Illegal move"))
+                        failures.push_back(where + ": not played");
+                    else if (contains(part, "This position is WON."))
+                        failures.push_back(where + ": the opponent wins by force");
+                    if (pong == std::string::npos) break;
+                    from = pong;
+                }
+            }
+        }
+    }
+    std::string all;
+    for (const std::string& f : failures) all += f + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " book moves lose:\n" << all;
 }
 
 TEST(BookE2E, MistypedPgnNameKeepsTheSession) {

@@ -93,10 +93,13 @@ TEST(Epd, MovesAreComparedAsMovesOfTheirOperation) {
 
 std::string data_file(const char* name) { return std::string(VEKNA_TEST_DATA) + "/epd/" + name; }
 
+// SECONDS_A_POSITION: the suite's time per position, only a bound: the depth limit decides.
+constexpr const char* SECONDS_A_POSITION = "60";
+
 // run_suite: the output of "test" on a file at the console, with a depth limit so that the
 // positions take no time.
 std::string run_suite(const std::string& file, int depth, int* status = nullptr) {
-    return e2e::run("d\nsd " + std::to_string(depth) + "\ntest\n" + file + "\n1\nquit\n", status);
+    return e2e::run("d\nsd " + std::to_string(depth) + "\ntest\n" + file + "\n" + SECONDS_A_POSITION + "\nquit\n", status);
 }
 
 // not_solved: the names in the closing list of unsolved positions.
@@ -214,7 +217,7 @@ TEST(Epd, TheLastPositionStaysForTheUser) {
     // After the suite the board holds the last test position, Black to move, and the engine waits
     // for the user's move there (the diagram shows it from Black's side).
     std::string file = write_file("one.epd", "3r1n1r/4k3/5p2/p4P1p/2p2P1P/5q2/PR3B2/5K2 b - - bm Rd1#;\n");
-    std::string out = e2e::run("sd 3\ntest\n" + file + "\n1\nping 1\nquit\n");
+    std::string out = e2e::run("sd 3\ntest\n" + file + "\n" + SECONDS_A_POSITION + "\nping 1\nquit\n");
     size_t solved = out.find("Solved: 1/1"), pong = out.find("pong 1");
     ASSERT_NE(solved, std::string::npos) << out;
     ASSERT_NE(pong, std::string::npos);

@@ -83,7 +83,7 @@ TEST(Front, HelpIsExactAndTurnsTheDiagramOff) {
                              "setboard", "undo", "remove", "force", "auto", "white", "black", "variant", "holding",
                              "eval", "book", "result", "buildegtb", "lookup", "edit", "analyze", "reset", "hard",
                              "easy", "rating", "ping", "fritz", "help", "protover", "accepted", "rejected", "time",
-                             "otim", "random", "?", "partner", "$partner", "ptell"}) {
+                             "otim", "random", "?", "playother", "partner", "$partner", "ptell"}) {
         bool listed = false;
         for (const std::string& line : e2e::lines_of(out))
             for (size_t at = line.find(word); at != std::string::npos && !listed; at = line.find(word, at + 1)) {

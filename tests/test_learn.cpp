@@ -380,12 +380,13 @@ TEST(Learn, TwoProcessesStoreWithoutLosingRecords) {
 constexpr const char* BEFORE = "2r5/p2N2kn/5N2/3BR2p/8/1PP3P1/P5P1/5RK1 b - - 0 46";
 constexpr const char* AFTER = "2r5/p2N2k1/5n2/3BR2p/8/1PP3P1/P5P1/5RK1 w - - 0 47";
 
-// engine_move: the move the engine plays in `fen` with depth limit `depth`, in folder `dir`.
+// engine_move: the move the engine plays in `fen` with depth limit `depth`, in folder `dir`. The
+// depth decides what is searched and learned; the time per move only bounds it.
 std::string engine_move(const std::string& dir, const char* fen, int depth, std::string* output = nullptr) {
     e2e::Engine engine(dir);
-    engine.send("xboard\nnew\nforce\nsetboard " + std::string(fen) + "\nsd " + std::to_string(depth) + "\ngo\n");
+    engine.send("xboard\nnew\nforce\nsetboard " + std::string(fen) + "\nst 300\nsd " + std::to_string(depth) + "\ngo\n");
     std::string move;
-    if (engine.wait_for("\nmove ", 60)) {
+    if (engine.wait_for("\nmove ", 300)) {
         engine.wait_for("\n", 5);
         size_t at = engine.output.rfind("\nmove ");
         move = engine.output.substr(at + 6, engine.output.find('\n', at + 6) - at - 6);
@@ -504,7 +505,7 @@ TEST(LearnEndToEnd, TwoEnginesShareOneFolder) {
     };
     std::string dir = e2e::make_work_dir();
     e2e::Engine a(dir), b(dir);
-    for (e2e::Engine* e : {&a, &b}) e->send("xboard\nnew\nsd 4\n");
+    for (e2e::Engine* e : {&a, &b}) e->send("xboard\nnew\nst 300\nsd 4\n");  // the depth decides
     int stores = 0;
     for (int round = 0; round < 4; round++)
         for (const char* fen : positions) {

@@ -89,9 +89,9 @@ TEST(Generation, ListsAndOrderByVariant) {
     // Knight then queen drop on each square, d4 before e4.
     perft_suite::set_up("bughouse", "8/8/8/8/k7/8/8/K7 w - - 0 1", "[NQ] []");
     std::vector<std::string> list = texts();
-    int nd4 = find(list, "n@d4"), qd4 = find(list, "q@d4"), ne4 = find(list, "n@e4"), qe4 = find(list, "q@e4");
+    int nd4 = find(list, "N@d4"), qd4 = find(list, "Q@d4"), ne4 = find(list, "N@e4"), qe4 = find(list, "Q@e4");
     EXPECT_TRUE(nd4 >= 0 && nd4 + 1 == qd4 && qd4 + 1 == ne4 && ne4 + 1 == qe4) << joined(list);
-    EXPECT_EQ(find(list, "n@a4"), -1);  // occupied
+    EXPECT_EQ(find(list, "N@a4"), -1);  // occupied
 }
 
 // Suicide's own capture rule decides its list, whatever the mode; a capture written is reported.
@@ -225,9 +225,9 @@ const LegalCase LEGALITY[] = {
     {"normal", "8/k7/8/2pP4/8/4B3/8/4K3 w - c6 0 1", "-", "d5c6", true, true},  // through c5 only
     {"normal", "8/8/8/q2pP2K/8/8/8/4k3 w - d6 0 1", "-", "e5d6", false, false},
     // Drops: accepted without a scan unless in check; in check only when they block.
-    {"crazyhouse", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "[N] []", "n@c1", true, false},
-    {"crazyhouse", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "[N] []", "n@c3", false, false},
-    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[N] []", "n@d6", true, true},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "[N] []", "N@c1", true, false},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "[N] []", "N@c3", false, false},
+    {"crazyhouse", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "[N] []", "N@d6", true, true},
     // Suicide: every move legal, never check.
     {"suicide", "4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "-", "e8e7", true, false},
     {"suicide", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "-", "a1a8", true, false},

@@ -71,12 +71,17 @@ TEST(PartnerValues, RequestsSetTheEntriesOfTheRightColour) {
         {0, {"+++d"}, {{B_PAWN, -50100}, {B_BISHOP, -50230}, {B_QUEEN, -50450}}},
         {0, {"-h"}, {{W_ROOK, 400}, {W_QUEEN, 600}, {B_ROOK, -250}}},
         {1, {"--r"}, {{B_ROOK, -1250}, {B_QUEEN, -1450}}},
-        // Trading: added to the current entries; the r and d of "trades" then put the rook, queen,
-        // pawn and bishop back to their defaults, so only the knight keeps its bonus.
-        {1, {"+trades"}, {{W_PAWN, 100}, {W_KNIGHT, 260}, {W_BISHOP, 230}, {W_ROOK, 250}, {W_QUEEN, 450}}},
+        // Trading: added to the current entries; the letters of the word "trades" name no pieces.
+        {1, {"+trades"}, {{W_PAWN, 125}, {W_KNIGHT, 260}, {W_BISHOP, 280}, {W_ROOK, 300}, {W_QUEEN, 550}}},
         {1, {"+", "+ ok"}, {{W_PAWN, 150}, {W_QUEEN, 650}}},
-        {0, {"---trades"}, {{W_PAWN, 100}, {W_KNIGHT, 260}, {W_QUEEN, 450}, {B_PAWN, -100}}},
-        {0, {"+trade", "+++n"}, {{B_PAWN, -100}, {B_KNIGHT, -50210}}},
+        {0, {"---trades"}, {{W_PAWN, 120}, {W_KNIGHT, 260}, {W_QUEEN, 550}, {B_PAWN, -100}}},
+        // "You can trade freely." takes back what the trading requests added, and only that.
+        {0, {"---trades", "-trades", "--q", "you can trade freely."},
+         {{W_PAWN, 100}, {W_KNIGHT, 210}, {W_QUEEN, 1450}, {W_BISHOP, 230}}},
+        // "Mate in 3, give him no more pieces.": trading is bad, once however often it is said.
+        {0, {"mate in 3, give him no more pieces.", "mate in 2, give him no more pieces."},
+         {{W_PAWN, 120}, {W_QUEEN, 550}, {B_QUEEN, -450}}},
+        {0, {"+trade", "+++n"}, {{B_PAWN, -125}, {B_KNIGHT, -50210}}},
         {0, {"+t", "+t"}, {{B_PAWN, -150}, {B_KNIGHT, -310}, {B_QUEEN, -650}}},
         // Reverting, and the engine's own replies echoed back, which do not revert.
         {1, {"+++q", "x"}, {{W_QUEEN, 450}}},
@@ -101,6 +106,17 @@ TEST(PartnerValues, RequestsSetTheEntriesOfTheRightColour) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(hand_value[W_QUEEN], 450 + 50000);
     EXPECT_EQ(hand_value[W_PAWN], 100 + 50000);
+    back_to_normal();
+}
+
+TEST(PartnerTalk, ClocksAreKeptInSilence) {
+    in_bughouse("4k3/8/8/8/8/8/8/4K3 w - - 0 1", "holding [] []");
+    EXPECT_EQ(tell("time 11394") + tell("otim 11264"), "");
+    EXPECT_EQ(partner_clock, 11394);
+    EXPECT_EQ(partner_opp_clock, 11264);
+    EXPECT_EQ(tell("otim 99999999999999"), "");  // a huge figure is cut, not wrapped
+    EXPECT_GT(partner_opp_clock, 0);
+    EXPECT_FALSE(search_mode.fast);
     back_to_normal();
 }
 
@@ -232,20 +248,16 @@ TEST(PartnerDialogue, EveryRequestGetsItsReply) {
         {"ptell --hb", "tellics ptell Ok, Bishop is VERY bad (ptell me 'x' when it is no longer bad)\n"
                        "tellics ptell Ok, Heavy is VERY bad (ptell me 'x' when it is no longer bad)\n"},
         {"ptell -n", "tellics ptell Ok, Knight is bad (ptell me 'x' when it is no longer bad)\n"},
-        {"ptell +trades", "tellics ptell Ok, trading is GOOD\n"
-                          "tellics ptell Ok, Rook is...uh...what did you say?\n"
-                          "tellics ptell Ok, Diagonal is...uh...what did you say?\n"},
-        {"ptell ---trades", "tellics ptell Ok, trading is BAD\n"
-                            "tellics ptell Ok, Rook is...uh...what did you say?\n"
-                            "tellics ptell Ok, Diagonal is...uh...what did you say?\n"},
+        {"ptell +trades", "tellics ptell Ok, trading is GOOD\n"},
+        {"ptell ---trades", "tellics ptell Ok, trading is BAD\n"},
         {"ptell +", "tellics ptell Ok, trading is GOOD\n"},
         {"ptell x", revert},
         {"ptell never mind", revert},
         {"ptell n doesn't mate me anymore", revert},
         {"ptell = ", revert},
         {"ptell x (ptell me 'x' to play normal again)", huh},
-        {"ptell dead", ""},
-        {"ptell I'll have to sit...(dead)", ""},
+        {"ptell dead", "tellics ptell go\n"},
+        {"ptell I'll have to sit...(dead)", ""},  // the same news again: answered once
         {"ptell I'll have to sit...(piece)", ""},
         {"ptell sorry", ""},
         {"ptell Ok, Knight is good (ptell me 'x' to play normal again)", ""},
@@ -253,6 +265,31 @@ TEST(PartnerDialogue, EveryRequestGetsItsReply) {
         {"ptell Hello partner", "tellics ptell Greetings.\n"},
         {"ptell fix the formula", "tellics ptell Setting formula, if you are still interrupted, complain to my "
                                   "operator.\ntellics set f5 bughouse\n"},
+        // The partner's clocks, and words that other engines send or that answer nothing.
+        {"ptell time 11394", ""},
+        {"ptell otim 11264", ""},
+        {"ptell time -5", ""},
+        {"ptell time 12x", "tellics ptell Ok, I'm going FAST!\n"},
+        {"ptell partner Fairy-Stockfish is an engine. Ask it 'help' for supported commands.", ""},
+        {"ptell I listen to the commands help, sit, go, move, fast, slow, dead, x, time, and otim.", ""},
+        {"ptell Tell 'help sit', etc. for details.", ""},
+        {"ptell I sit, tell me 'go' to continue", ""},
+        {"ptell I play fast, tell me 'x' if you are no longer dead.", ""},
+        {"ptell Greetings.", ""},
+        {"ptell For help on some commands that I understand, ptell me 'help'", ""},
+        {"ptell Commands that I understand are : sit, go, fast, slow, abort, flag, "
+         "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.", ""},
+        {"ptell Setting formula, if you are still interrupted, complain to my operator.", ""},
+        {"ptell Requesting abort...", ""},
+        {"ptell Flagging...", ""},
+        {"ptell Sorry, but I'm not playing a bughouse game.", ""},
+        {"ptell Sorry, but I don't understand that command.", ""},
+        {"ptell Ok, I'm moving.", ""},
+        {"ptell You can trade freely.", ""},
+        {"ptell Mate in 2, give him no more pieces.", ""},
+        {"ptell x", revert},  // the partner is no longer mated
+        {"ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.", "tellics ptell go\n"},
+        {"ptell x", revert},
         // Anything else a person may type.
         {"ptell Sit, then setboard", "tellics ptell Ok, I sit next move. Tell me when to go.\n"},
         {"ptell go", "tellics ptell Ok, I'm moving.\n"},
@@ -386,10 +423,12 @@ TEST(PartnerDialogue, MatedOnlyByAssumedPiecesAsksNotToTrade) {
                                   "setboard 7k/p6p/7P/8/8/1B6/8/4K3[p] b - - 0 1"};
     for (const std::string& setup : setups) {
         e2e::Engine engine;
-        engine.send(std::string(BUGHOUSE_START) + "post\nforce\n" + setup + "\nst 1\nsd 6\ngo");
+        engine.send(std::string(BUGHOUSE_START) + "post\nforce\n" + setup + "\nst 60\nsd 6\ngo");
         ASSERT_TRUE(engine.wait_for("tellics ptell ---trades\n")) << setup;
+        // With the real hands Black is not mated: a pawn move, or the pawn dropped to queen on h1
+        // (which the bishop stops from d5), all within a few centipawns at depth 6.
         std::string move = next_move(engine, 30);
-        EXPECT_TRUE(move == "a7a6" || move == "a7a5") << setup << ": " << move;
+        EXPECT_TRUE(move == "a7a6" || move == "a7a5" || move == "p@h2") << setup << ": " << move;
         // After the move the partner hears which pieces would mate: no knight does.
         ASSERT_TRUE(engine.wait_for("tellics ptell ---p\ntellics ptell ---b\ntellics ptell ---r\ntellics ptell ---q\n", 5));
         // A pondering search (here one that ends by itself, at its depth) has nothing to tell.
@@ -408,7 +447,7 @@ TEST(PartnerDialogue, MatedOnlyByAssumedPiecesAsksNotToTrade) {
 
 TEST(PartnerDialogue, MatedForRealSitsUntilGoOrResignsWhenThePartnerIsDeadToo) {
     // White really holds a pawn, which mates on g7 whatever Black does.
-    const std::string mated = std::string(BUGHOUSE_START) + "force\nsetboard " + DROP_MATED + "\nholding [P] []\nst 1\nsd 6\n";
+    const std::string mated = std::string(BUGHOUSE_START) + "force\nsetboard " + DROP_MATED + "\nholding [P] []\nst 60\nsd 6\n";
     {
         e2e::Engine engine;
         engine.send(mated + "go");
@@ -443,10 +482,154 @@ TEST(PartnerDialogue, AMateAheadIsAnnouncedToThePartner) {
     // The engine plays White: Q@g8+ Rxg8 N@f7 mates, whatever Black is assumed to hold.
     e2e::Engine engine;
     engine.send(std::string(BUGHOUSE_START) +
-                "post\nforce\nblack\nsetboard 3r3k/ppp3pp/8/8/2B5/8/5PPP/6K1 w - - 0 1\nholding [QN] []\nst 1\nsd 6\ngo");
+                "post\nforce\nblack\nsetboard 3r3k/ppp3pp/8/8/2B5/8/5PPP/6K1 w - - 0 1\nholding [QN] []\nst 60\nsd 6\ngo");
     ASSERT_TRUE(engine.wait_for("tellics ptell Mate in 2, give him no more pieces.\n"));
     EXPECT_FALSE(next_move(engine, 30).empty());
     EXPECT_FALSE(contains(engine.output, "tellics kibitz Mate"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PartnerDialogue, WordsBeforeTheGameWaitForIt) {
+    // The partnership forms before the game: the partner's words are kept in silence and read
+    // when the bughouse game begins. Without a partner, a tell outside bughouse is told why not.
+    std::string out = e2e::run(
+        "xboard\nprotover 2\nptell sit\nping 1\npartner alice\nping 2\nptell hello\nptell sit\nptell Greetings.\n"
+        "ptell time 500\nptell help\nping 3\nvariant bughouse\nping 4\nquit\n");
+    auto between = [&](const std::string& from, const std::string& to) {
+        size_t begin = out.find(from), end = out.find(to);
+        if (begin == std::string::npos || end == std::string::npos || end < begin) return std::string("?");
+        return out.substr(begin + from.size(), end - begin - from.size());
+    };
+    EXPECT_EQ(between("pong 1\n", "pong 2\n").find("tellics ptell Hello! I am Vekna"), 0u);
+    EXPECT_TRUE(contains(out.substr(0, out.find("pong 1\n")), "Sorry, but I'm not playing a bughouse game."));
+    EXPECT_EQ(between("pong 2\n", "pong 3\n"),
+              "tellics ptell Commands that I understand are : sit, go, fast, slow, abort, flag, "
+              "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.\n");
+    EXPECT_EQ(between("pong 3\n", "pong 4\n"),
+              "tellics ptell Greetings.\ntellics ptell Ok, I sit next move. Tell me when to go.\n");
+    EXPECT_EQ(out.find("not playing"), out.rfind("not playing"));
+}
+
+TEST(PartnerDialogue, MatedAndSittingMovesWhenAPieceArrives) {
+    // Mated by White's pawn on g7; then Black is handed a knight, which covers g7: it moves, and
+    // tells its partner that it is no longer mated.
+    e2e::Engine engine;
+    engine.send(std::string(BUGHOUSE_START) + "force\nsetboard " + DROP_MATED + "\nholding [P] []\nst 1\nsd 6\ngo");
+    ASSERT_TRUE(engine.wait_for("tellics ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n"));
+    engine.send("holding [P] []\nping 1");  // the same hands: it sits on
+    ASSERT_TRUE(engine.wait_for("pong 1\n"));
+    EXPECT_FALSE(contains(engine.output, "\nmove "));
+    engine.send("holding [P] [n]");
+    ASSERT_TRUE(engine.wait_for("tellics ptell x\n"));
+    EXPECT_FALSE(next_move(engine, 30).empty());
+    EXPECT_FALSE(contains(engine.output, "Ok, I'm moving."));
+}
+
+TEST(PartnerDialogue, ASittingPartnerIsToldToGoWhenSittingNoLongerPays) {
+    // The partner is mated and sits with 50 seconds, our opponent has 10: if he stalls, he loses
+    // on time first, so the partner sits on. With our next move our opponent has 90: sitting can
+    // only lose on time now, and the partner hears "go", once.
+    e2e::Engine engine;
+    const std::string mated = "ptell I am forcedly mated (dead). Tell me 'go' to start moving into it.\n";
+    engine.send(std::string(BUGHOUSE_START) + "force\notim 1000\nptell time 5000\nptell otim 4000\n" + mated +
+                "ptell dead\nping 1");
+    ASSERT_TRUE(engine.wait_for("pong 1\n"));
+    EXPECT_FALSE(contains(engine.output, "tellics ptell go"));
+    engine.send("setboard 4k3/pppp4/8/8/8/8/PPPP4/4K3 b - - 0 1\nholding [] []\n"
+                "time 9000\notim 9000\nst 1\nsd 4\ngo");
+    ASSERT_TRUE(engine.wait_for("tellics ptell go\n", 30));  // told with its move
+    ASSERT_FALSE(next_move(engine, 30).empty());
+    engine.send("ping 2");
+    ASSERT_TRUE(engine.wait_for("pong 2\n"));
+    EXPECT_EQ(engine.output.find("tellics ptell go\n"), engine.output.rfind("tellics ptell go\n"));
+}
+
+// Partners: two engines joined as a server joins partners: every line one of them starts with
+// "tellics ptell " reaches the other as a "ptell" line.
+struct Partners {
+    e2e::Engine side[2];
+    size_t read_to[2] = {0, 0};
+    std::vector<std::string> told[2];  // what each one told the other, in order
+
+    void send(int who, const std::string& text) { side[who].send(text); }
+
+    // relay: passes the tells on until `done` holds or `seconds` have passed; false on the time-out.
+    template <typename Done>
+    bool relay(double seconds, Done done) {
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            for (int who = 0; who < 2; who++) {
+                side[who].read_some(20);
+                std::string& out = side[who].output;
+                for (size_t end; (end = out.find('\n', read_to[who])) != std::string::npos; read_to[who] = end + 1) {
+                    std::string line = out.substr(read_to[who], end - read_to[who]);
+                    if (line.rfind("tellics ptell ", 0) != 0) continue;
+                    told[who].push_back(line.substr(14));
+                    side[1 - who].send("ptell " + line.substr(14));
+                }
+            }
+            if (done()) return true;
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return false;
+        }
+    }
+
+    // said: the number of tells of `who` that start with `words`.
+    int said(int who, const std::string& words) const {
+        int n = 0;
+        for (const std::string& t : told[who]) n += t.rfind(words, 0) == 0;
+        return n;
+    }
+};
+
+TEST(PartnerDialogue, TwoEnginesUnderstandEachOtherAndFallSilent) {
+    Partners p;
+    // 1. The partnership, before the game: greetings, kept until the game begins.
+    for (int who = 0; who < 2; who++) p.send(who, "xboard\nprotover 2\npartner other\n");
+    ASSERT_TRUE(p.relay(30, [&] { return p.told[0].size() >= 2 && p.told[1].size() >= 2; }));
+    p.relay(1, [] { return false; });
+    for (int who = 0; who < 2; who++) EXPECT_EQ(p.told[who].size(), 2u) << who;
+    // 2. The game begins: each greets the other's hello, and nothing more.
+    for (int who = 0; who < 2; who++) p.send(who, "variant bughouse\nforce\n");
+    ASSERT_TRUE(p.relay(30, [&] { return p.said(0, "Greetings.") && p.said(1, "Greetings."); }));
+    // 3. Engine 0 (Black) is mated by White's pawn in hand. It asks for no trades and sits; its
+    //    partner takes the first as a wish, and, able to move itself, tells it to go; it moves.
+    //    Its 5 seconds would not outlast the 60 of its partner's opponent: sitting gains nothing.
+    p.send(1, "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\nholding [] []\notim 6000\n");
+    p.send(0, std::string("post\nsetboard ") + DROP_MATED + "\nholding [P] []\ntime 500\notim 3000\nst 1\nsd 6\ngo\n");
+    auto moved_on_go = [&] {
+        const std::string& out = p.side[0].output;
+        size_t go = out.find("Ok, I'm moving.");
+        return go != std::string::npos && out.find("\nmove ", go) != std::string::npos;
+    };
+    ASSERT_TRUE(p.relay(60, moved_on_go)) << p.side[0].output;
+    // 4. The warnings after its move are taken as wishes about those pieces; then all is quiet.
+    p.relay(3, [] { return false; });
+    size_t settled[2] = {p.told[0].size(), p.told[1].size()};
+    p.relay(2, [] { return false; });
+    EXPECT_EQ(p.told[0].size(), settled[0]);
+    EXPECT_EQ(p.told[1].size(), settled[1]);
+    EXPECT_EQ(p.said(0, "---trades"), 1);
+    EXPECT_EQ(p.said(1, "Ok, trading is BAD"), 1);
+    EXPECT_EQ(p.said(0, "I am forcedly mated (dead)."), 1);
+    EXPECT_EQ(p.said(0, "time 500"), 1);
+    EXPECT_EQ(p.said(0, "dead"), 1);
+    EXPECT_EQ(p.said(1, "go"), 1);
+    EXPECT_EQ(p.said(0, "Ok, I'm moving."), 1);
+    for (const char* kind : {"b", "r", "q"}) {
+        EXPECT_EQ(p.said(0, std::string("---") + kind), 1) << kind;
+    }
+    EXPECT_EQ(p.said(1, "Ok, Bishop mates you"), 1);
+    EXPECT_EQ(p.said(1, "Ok, Rook mates you"), 1);
+    EXPECT_EQ(p.said(1, "Ok, Queen mates you"), 1);
+    // Nobody was misread, and nobody talked on.
+    for (int who = 0; who < 2; who++) {
+        EXPECT_EQ(p.said(who, "Sorry"), 0) << who;
+        EXPECT_LT(p.told[who].size(), 20u) << who;
+        for (const std::string& t : p.told[who]) EXPECT_FALSE(contains(t, "what did you say")) << t;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -355,7 +356,7 @@ TEST(Prove, TimeLineIsChecked) {
 }
 
 // Under an interface with thinking shown, a proven win is kibitzed once per game; a position that
-// is already won for the side to move prints the result; one already lost prints nothing.
+// is already won for the side to move prints the result; one already lost says so.
 TEST(Prove, AnnouncementsAndFinishedGames) {
     std::string mate = "force\nsetboard 6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1\nprove\n5\n";
     std::string out = e2e::run("xboard\nprotover 2\npost\n" + mate + mate + "new\n" + mate + "quit\n");
@@ -369,15 +370,38 @@ TEST(Prove, AnnouncementsAndFinishedGames) {
     // Suicide: White has no pieces left and has won; Black, to move, has lost.
     out = e2e::run("d\nvariant suicide\nforce\nsetboard 4k3/8/8/8/8/8/8/8 w - - 0 1\nprove\n5\nquit\n");
     EXPECT_TRUE(contains(out, "This position is WON.\nPV: \n1-0 {White mates}\n")) << out;
-    out = e2e::run("d\nvariant suicide\nforce\nsetboard 4k3/8/8/8/8/8/8/8 b - - 0 1\nprove\n5\nping 3\nquit\n");
-    EXPECT_TRUE(contains(out, "Max time to search (s):\nVekna:pong 3")) << out;
+}
+
+// A position that the rules have already decided against the side to move is lost, at the console
+// and under an interface alike: no side without pieces in suicide, a bare king of the opponent in losers.
+TEST(Prove, PositionsAlreadyLostSaySo) {
+    struct Case {
+        const char* variant;
+        const char* fen;
+    };
+    const Case cases[] = {
+        {"suicide", "4k3/8/8/8/8/8/8/8 b - - 0 1"},
+        {"giveaway", "8/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"losers", "4k3/p7/8/8/8/8/8/4K3 b - - 0 1"},
+        {"losers", "3K4/1k6/8/p7/8/8/8/8 b - - 0 57"},
+    };
+    for (const Case& c : cases)
+        for (const char* mode : {"d\n", "xboard\nprotover 2\npost\n"}) {
+            std::string out = e2e::run(std::string(mode) + "variant " + c.variant + "\nforce\nsetboard " + c.fen +
+                                       "\nprove\n5\nping 3\nquit\n");
+            EXPECT_TRUE(contains(out, "Max time to search (s):\nThis position is LOST.\n")) << c.variant << " " << c.fen << out;
+            EXPECT_FALSE(contains(out, "This position is WON")) << c.variant << " " << c.fen;
+            EXPECT_TRUE(contains(out, "pong 3")) << c.variant << " " << c.fen;
+        }
 }
 
 // ---------------------------------------------------------------------------
 // The proof search in play
 // ---------------------------------------------------------------------------
 
-// In suicide and losers a forced win is announced once and played through to the end.
+// In suicide and losers a forced win is announced once and played through to the end. Depth and
+// pool decide every move (the proof search ends once it has proven the win or the loss); the time
+// per move only bounds them, far beyond what a slow build on a busy machine needs.
 TEST(ProofInPlay, ForcedWinsArePlayedOut) {
     struct Case {
         const char* variant;
@@ -391,7 +415,7 @@ TEST(ProofInPlay, ForcedWinsArePlayedOut) {
     };
     for (const Case& c : cases) {
         std::string out = e2e::run(std::string("d\nvariant ") + c.variant + "\nsetboard " + c.fen +
-                                   "\nst 1\nauto\n", nullptr, 200);
+                                   "\nst 30\nsd 4\nauto\n", nullptr, 600);
         size_t kibitz = out.find("tellics kibitz Forced win!");
         ASSERT_NE(kibitz, std::string::npos) << c.variant;
         EXPECT_EQ(out.find("tellics kibitz Forced win!", kibitz + 1), std::string::npos) << c.variant;
@@ -399,17 +423,44 @@ TEST(ProofInPlay, ForcedWinsArePlayedOut) {
     }
 }
 
-// A losers position where every capture but one loses by force: the reply is forced (the proof
-// search ends as soon as it has shown it, so the time per move is only a bound that slow builds need).
+// A losers position where every capture but one loses by force: the reply is forced. The proof
+// search shows it before its pool is full, and the time per move (a third of it for the proof search)
+// is far more than the pool needs in the slowest build on a busy machine, so that the pool, not the
+// clock, decides how far the search gets.
 TEST(ProofInPlay, ForcedReply) {
     e2e::Engine engine;
-    engine.send("xboard\nprotover 2\nvariant losers\nforce\ng1h3\nd7d6\nh3g1\ng8f6\ne2e4\nf6e4\nb1a3\ne4d2\npost\nst 10\ngo");
-    ASSERT_TRUE(engine.wait_for("\nmove ", 60));
+    engine.send("xboard\nprotover 2\nvariant losers\nforce\ng1h3\nd7d6\nh3g1\ng8f6\ne2e4\nf6e4\nb1a3\ne4d2\npost\nst 600\ngo");
+    ASSERT_TRUE(engine.wait_for("\nmove ", 300));
     engine.wait_for("\n", 5);
     EXPECT_TRUE(contains(engine.output, "tellics whisper Forced reply\n"));
     EXPECT_TRUE(contains(engine.output, "move d1d2\n"));
     engine.send("quit");
     engine.finish();
+}
+
+// Root moves that the proof search refuted lose at a distance nobody knows: an interface reads them
+// as the largest loss short of a mate, -99999, never as mated in some number of moves (the bound
+// of an unknown distance came out as -100250, "mated in 250", which interfaces show as -1002.50).
+// After 1.e3 e5 2.Ba6 Nxa6 3.b4 Nxb4 4.Qf3 both of Black's captures lose; the proof search ends
+// as soon as it has shown that, so the time per move is only a bound that slow builds need.
+TEST(ProofInPlay, RefutedMovesArePostedAsLosses) {
+    e2e::Engine engine;
+    engine.send("xboard\nprotover 2\nvariant suicide\nforce\ne2e3\ne7e5\nf1a6\nb8a6\nb2b4\na6b4\nd1f3\npost\nst 90\nsd 3\ngo");
+    ASSERT_TRUE(engine.wait_for("\nmove ", 120));
+    engine.wait_for("\n", 5);
+    engine.send("quit");
+    engine.finish();
+    ASSERT_TRUE(contains(engine.output, ", 2 losers, ")) << engine.output;
+    bool refuted_line = false;
+    for (const std::string& line : e2e::lines_of(engine.output)) {
+        std::istringstream in(line);
+        int depth = 0;
+        long score = 0, centis = 0, nodes = 0;
+        if (!(in >> depth >> score >> centis >> nodes) || depth < 1) continue;
+        EXPECT_LT(std::labs(score), 100000 + 150) << line;  // no mate deeper than a search can see
+        refuted_line |= score == -99999 && contains(line, " ??");
+    }
+    EXPECT_TRUE(refuted_line) << engine.output;
 }
 
 // A move that the check after the search refutes is excluded and the position searched again. The

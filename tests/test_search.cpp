@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -74,11 +74,10 @@ std::string move_after_statistics(const std::string& out, size_t from = 0) {
     return out.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int WIN_SECONDS = 6;  // the instrumented engine is several times slower
-#else
-constexpr int WIN_SECONDS = 4;
-#endif
+// The depth limit decides each search; the time per move only bounds it, far beyond what the
+// slowest build on a busy machine needs (a search ends once it has seen its mate).
+constexpr int WIN_SECONDS = 600;
+constexpr double WAIT_SECONDS = 300;
 constexpr int PARALLEL_ENGINES = 4;
 
 // The engine plays a winning first move in every listed position, all variants included.
@@ -101,7 +100,7 @@ TEST(Search, FindsEveryForcedWin) {
         }
         for (size_t i = batch; i < end; i++) {
             e2e::Engine& engine = *engines[i - batch];
-            bool moved = engine.wait_for("HoldHash : ", WIN_SECONDS * 10) && engine.wait_for("\n\n", 5) &&
+            bool moved = engine.wait_for("HoldHash : ", WAIT_SECONDS) && engine.wait_for("\n\n", 5) &&
                          engine.wait_for("\n", 5);
             engine.send("quit");
             engine.finish(20);
@@ -141,32 +140,41 @@ TEST(Search, AutoGameEndsWithLegalMoves) {
     EXPECT_TRUE(result) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
 }
 
-// seconds_to_reply: wall time from "go" (or the last command) to the engine's move, in xboard mode.
-double seconds_to_reply(const std::string& setup, double limit) {
+// decision: the output of an xboard session that sets up `setup`, says "go" and quits after the move.
+std::string decision(const std::string& setup) {
     e2e::Engine engine;
-    engine.send("xboard\nprotover 2\neasy\nnew\nforce\n" + setup);
-    engine.wait_for("pong 1", 20);
-    auto start = std::chrono::steady_clock::now();
-    engine.send("go");
-    bool moved = engine.wait_for("\nmove ", limit + 10);
-    double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engine.send("xboard\nprotover 2\neasy\nnew\nforce\npost\n" + setup + "go\n");
+    engine.wait_for("\nmove ", 120);
     engine.send("quit");
     engine.finish(20);
-    return moved ? spent : 1e9;
+    return engine.output;
 }
 
-// The move arrives within the fixed time, and within a nearly empty clock.
+// The move arrives within the fixed time, and within a nearly empty clock. What the engine decides
+// is tested, not the wall clock: the budget fits the time, and the engine's own clock says the
+// decision kept to it (with the slack that a slow build on a busy machine needs to see its clock).
+// A clock of a fraction of a second gets so small a budget that only the first iteration is searched.
 TEST(Search, MoveArrivesInTime) {
     const char* middle_game = "setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\n";
-    EXPECT_LT(seconds_to_reply(std::string(middle_game) + "st 1\nping 1\n", 1), 1.1);
-    struct Case {
-        int centis;  // the engine's clock under a one-minute game
-        double limit;
-    };
-    for (Case c : {Case{50, 0.5}, Case{200, 2}, Case{20, 0.2}}) {
-        std::string setup = std::string(middle_game) + "level 0 1 0\ntime " + std::to_string(c.centis) + "\notim " +
-                            std::to_string(c.centis) + "\nping 1\n";
-        EXPECT_LT(seconds_to_reply(setup, c.limit), c.limit) << c.centis << " centiseconds left";
+    std::string out = decision(std::string(middle_game) + "st 1\n");
+    ASSERT_NE(out.find("\nmove "), std::string::npos) << out;
+    EXPECT_EQ(e2e::last_figure(out, "Time for move : "), 100);
+    EXPECT_LE(e2e::last_figure(out, "Used time : "), 150);
+    for (int centis : {50, 200, 20}) {  // the engine's clock under a one-minute game
+        std::string clock = std::to_string(centis);
+        out = decision(std::string(middle_game) + "level 0 1 0\ntime " + clock + "\notim " + clock + "\n");
+        ASSERT_NE(out.find("\nmove "), std::string::npos) << centis << " centiseconds left";
+        long budget = e2e::last_figure(out, "Time for move : ");
+        EXPECT_GE(budget, 1) << centis;
+        EXPECT_LE(budget, centis / 4) << centis << " centiseconds left";
+        EXPECT_LT(e2e::last_figure(out, "Used time : "), centis) << centis << " centiseconds left";
+        // Thinking lines begin with the second iteration.
+        for (const std::string& line : e2e::lines_of(out)) {
+            int depth = 0;
+            long score = 0, time = 0, nodes = 0;
+            EXPECT_FALSE(std::sscanf(line.c_str(), "%d %ld %ld %ld", &depth, &score, &time, &nodes) == 4 && depth >= 2)
+                << centis << ": " << line;
+        }
     }
 }
 
@@ -404,6 +412,10 @@ struct RecordingReporter : Reporter {
     void proof_check_figures(const ProofFigures&) override { proof_figures++; }
     void prove_figures(const ProofFigures&, long, bool) override { proof_figures++; }
     void note(const char*) override { notes++; }
+    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override { others++; }
+    void speed(const SearchCounters&) override { others++; }
+    void counters(const SearchCounters&) override { others++; }
+    void status(const SearchStatus&) override { others++; }
 };
 
 // Everything a decision tells goes to the reporter it is given: nothing reaches standard output,

@@ -617,6 +617,43 @@ TEST(EngineTables, WonEndingsArePlayedOutPerfectly) {
     }
 }
 
+// "prove" on a position that the tables call won shows the tables' first move, and the game goes on:
+// the move keeps the win and takes one ply off its end, and no result line is printed.
+TEST(EngineTables, ProveShowsTheTablesMoveAndTheGameGoesOn) {
+    Folder folder;
+    build_tables({"KNR", "NNR", "BNR", "RNR", "QNR", "PNR"});
+    const char* fen = "8/8/8/3p4/8/8/8/R1N5 w - - 0 1";
+    for (const char* mode : {"d\n", "xboard\nprotover 2\npost\n"}) {
+        e2e::Engine engine(folder.path);
+        engine.send(std::string(mode) + "variant suicide\nforce\nsetboard " + fen + "\nprove\n5\nsd 3\ngo\nping 1\n");
+        ASSERT_TRUE(engine.wait_for("pong 1", 60)) << mode;
+        engine.send("quit\n");
+        engine.finish();
+        const std::string& out = engine.output;
+        const std::string won = "This position is WON.\nPV: ";
+        size_t at = out.find(won);
+        ASSERT_NE(at, std::string::npos) << mode << out;
+        at += won.size();
+        std::string first = out.substr(at, out.find(' ', at) - at);
+        EXPECT_FALSE(contains(out, "mates}")) << mode;
+        EXPECT_FALSE(contains(out, "Mates}")) << mode;
+        EXPECT_FALSE(contains(out, "The game is over")) << mode;
+        EXPECT_FALSE(e2e::moves_of(out).empty() && !contains(out, "\nmove ")) << mode << ": the engine did not move";
+        if (std::string(mode) != "d\n") {
+            EXPECT_TRUE(contains(out, "tellics kibitz Forced win in 4 moves.\n")) << out;
+        }
+        set_up(fen);
+        int v = suicide_table_probe(white_to_move);
+        ASSERT_GT(v, 0);
+        Move m{};
+        ASSERT_TRUE(parse_move(first.c_str(), m)) << mode << " '" << first << "'";
+        make_move(&m, 0);
+        ply = 0;
+        int after = suicide_table_probe(white_to_move);
+        EXPECT_EQ(after, -(v + 1)) << mode << " " << first;  // one ply nearer the end, for the loser
+    }
+}
+
 TEST(EngineTables, LookupSaysWhatItFinds) {
     Folder folder;
     build_tables({});

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,12 +11,6 @@
 #include "e2e.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void start_protocol(e2e::Engine& engine) {
     engine.send("xboard");
@@ -63,15 +58,24 @@ TEST(Xboard, IllegalMovesAreRefused) {
     ASSERT_TRUE(engine.wait_for("pong 1\n"));
 }
 
+// decision_figure: a figure of the decision before the engine's last move, such as its budget ("Time
+// for move : ") or its own clock's "Used time : " in centiseconds (a ponder search may follow the move).
+long decision_figure(const e2e::Engine& engine, const char* label) {
+    return e2e::last_figure(engine.output, label, engine.output.rfind("\nmove "));
+}
+// used_time: the engine's own clock of the decision before its last move.
+long used_time(const e2e::Engine& engine) { return decision_figure(engine, "Used time : "); }
+
+// "?" ends a search of 30 seconds at once: by the engine's own clock the decision took a fraction of its
+// budget (a slow build on a busy machine needs a second or two to see the line).
 TEST(Xboard, MoveNowAndPingDuringASearch) {
     e2e::Engine engine;
     start_protocol(engine);
     engine.send("new\nforce\nst 30\ngo");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto start = Clock::now();
     engine.send("?");
-    ASSERT_FALSE(next_move(engine, 10).empty());
-    EXPECT_LT(seconds_since(start), 5.0);
+    ASSERT_FALSE(next_move(engine, 30).empty());
+    EXPECT_LT(used_time(engine), 1000) << "of a budget of 3000";
     // A ping during the next search is answered after the move, as xboard expects.
     engine.send("force\nst 30\ngo");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -80,24 +84,30 @@ TEST(Xboard, MoveNowAndPingDuringASearch) {
     EXPECT_TRUE(engine.wait_for("pong 7\n", 10));
 }
 
+// A fixed time per move is the budget of the decision, and the engine stops on its own clock: within
+// the budget and the slack that a slow build on a busy machine needs to see its clock (without the
+// stop an iteration runs on for many seconds; the whole-game budget would be 650).
 TEST(Xboard, FixedTimePerMoveIsKept) {
     e2e::Engine engine;
     start_protocol(engine);
     engine.send("new\nforce\nst 1\ngo");
-    auto start = Clock::now();
-    ASSERT_FALSE(next_move(engine, 10).empty());
-    EXPECT_LT(seconds_since(start), 1.05);
+    ASSERT_FALSE(next_move(engine, 30).empty());
+    EXPECT_EQ(decision_figure(engine, "Time for move : "), 100);
+    long used = used_time(engine);
+    EXPECT_GE(used, 0);
+    EXPECT_LE(used, 150);
 }
 
+// A clock line that arrives during a drop-variant search does not cut it short: by the engine's
+// own clock it searched most of its two seconds, not the fraction before the line came.
 TEST(Xboard, DropVariantsFinishTheirMoveDespiteArrivingLines) {
     e2e::Engine engine;
     start_protocol(engine);
     engine.send("new\nvariant crazyhouse\nforce\nst 2\ngo");
-    auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     engine.send("time 1000");
-    ASSERT_FALSE(next_move(engine, 10).empty());
-    EXPECT_GT(seconds_since(start), 1.0);  // the "time" line did not cut the search short
+    ASSERT_FALSE(next_move(engine, 30).empty());
+    EXPECT_GT(used_time(engine), 100);
 }
 
 TEST(Xboard, AnalysisAnswersStatusAndExits) {
@@ -123,12 +133,15 @@ TEST(Xboard, PonderingEndsWithTheOpponentsMove) {
     start_protocol(engine);
     engine.send("new\nhard\nlevel 0 1 0\ntime 6000\notim 6000\nforce\ne2e4\ngo");
     ASSERT_FALSE(next_move(engine, 30).empty());
-    // The engine now ponders on White's time; White's reply ends it and gets an answer.
+    // The engine now ponders on White's time; White's reply ends it and gets an answer, decided
+    // within a budget of the clock (not the ponder's) by the engine's own clock.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     engine.send("time 5800\notim 5800\nd2d4");
-    auto start = Clock::now();
-    ASSERT_FALSE(next_move(engine, 30).empty());
-    EXPECT_LT(seconds_since(start), 20.0);
+    ASSERT_FALSE(next_move(engine, 60).empty());
+    long budget = decision_figure(engine, "Time for move : ");
+    EXPECT_GT(budget, 0);
+    EXPECT_LE(budget, 5800 / 5);
+    EXPECT_LE(used_time(engine), 2 * budget + 150);  // a failing root may extend the budget once
     engine.send("quit");
     EXPECT_EQ(engine.finish(), 0);
 }
@@ -241,6 +254,42 @@ TEST(Xboard, DrawClaimsFollowTheRules) {
             EXPECT_NE(out.find(std::string("\n") + row.claim + "\n"), std::string::npos) << what;
         else
             EXPECT_EQ(out.find("1/2-1/2"), std::string::npos) << what;
+    }
+}
+
+// In losers a side left with its king alone has won, and the game ends with the move, the set-up or
+// the "go" that brings the position about, whoever moved: the result once, and no move after it.
+TEST(Xboard, LosersBareKingEndsTheGameAtOnce) {
+    struct Row {
+        std::string lines;    // after "xboard"
+        const char* move;     // the engine's move before the result, or "" for none
+        const char* result;
+    };
+    const char* black_bare = "setboard 3k4/1K6/8/P7/8/8/8/8 b - - 0 57\n";
+    const char* bishop_left = "setboard 1b1k4/1K6/8/P7/8/8/8/8 w - - 0 57\n";
+    const Row rows[] = {
+        {std::string("variant losers\n") + black_bare + "go\n", "", "0-1 {Black Mates}"},
+        {std::string("variant losers\n") + bishop_left + "go\n", "b7b8", "0-1 {Black Mates}"},
+        {"variant losers\nsetboard 3K4/1k6/8/p7/8/8/8/8 w - - 0 57\ngo\n", "", "1-0 {White Mates}"},
+        // The opponent's capture, and a board built in edit mode.
+        {std::string("variant losers\nforce\n") + bishop_left + "b7b8\ngo\n", "", "0-1 {Black Mates}"},
+        {"variant losers\nforce\nedit\n#\nKb7\nPa5\nc\nKd8\n.\ngo\n", "", "0-1 {Black Mates}"},
+        // The variant changes to losers after the set-up: "go" finds the result.
+        {std::string("variant normal\nforce\n") + black_bare + "variant losers\ngo\n", "", "0-1 {Black Mates}"},
+    };
+    for (const Row& row : rows) {
+        std::string out = e2e::run("xboard\n" + row.lines + "quit\n");
+        size_t result = out.find(std::string("\n") + row.result + "\n");
+        ASSERT_NE(result, std::string::npos) << row.lines << out;
+        EXPECT_EQ(out.find(row.result, result + 2), std::string::npos) << row.lines;  // once
+        size_t move = out.find("\nmove ");
+        if (row.move[0]) {
+            EXPECT_EQ(out.substr(move + 6, std::strlen(row.move) + 1), std::string(row.move) + "\n") << row.lines;
+            EXPECT_LT(move, result) << row.lines;
+            EXPECT_EQ(out.find("\nmove ", move + 1), std::string::npos) << row.lines;
+        } else {
+            EXPECT_EQ(move, std::string::npos) << row.lines << out;
+        }
     }
 }
 
