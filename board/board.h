@@ -398,6 +398,25 @@ enum SanResult {
 SanResult read_san(const char* text, Move& move, bool lower_case_pieces);
 
 // perft.cpp
-extern uint64_t perft_nodes;
+extern thread_local uint64_t perft_nodes;
 void perft(int depth);
 void perft_command(const char* line, int* perft_depth, Reporter& out);
+
+// The per-thread variables that make up the position a search or perft works on.
+#define VEKNA_POSITION_VARIABLES(X)                                                                         \
+    X(board) X(piece_list) X(piece_number) X(piece_count) X(was_promoted) X(side_pieces) X(slider_pieces) \
+    X(white_to_move) X(white_king_sq) X(black_king_sq) X(moved_count) X(white_castled) X(black_castled)    \
+    X(ep_square) X(fifty) X(ply) X(undo_stack) X(holdings) X(hand_count) X(assumed_in_hand)                \
+    X(white_hand_value) X(black_hand_value) X(material) X(hash_key) X(hold_hash) X(hash_history)          \
+    X(game_result) X(phase)
+
+// PositionCopy: a thread's position as a value, so that another thread can take it up (the
+// variant, the game record and the tables stay shared).
+struct PositionCopy {
+#define VEKNA_POSITION_FIELD(v) std::remove_cvref_t<decltype(::v)> v;
+    VEKNA_POSITION_VARIABLES(VEKNA_POSITION_FIELD)
+#undef VEKNA_POSITION_FIELD
+};
+// take_position: this thread's position into c; put_position: c becomes this thread's position.
+void take_position(PositionCopy& c);
+void put_position(const PositionCopy& c);

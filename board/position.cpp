@@ -344,3 +344,17 @@ long elapsed_centis(const Stamp& later, const Stamp& earlier) {
     return static_cast<long>((later.seconds - earlier.seconds) * 100 +
                              (later.millis - earlier.millis) / 10);
 }
+
+// take_position: this thread's position into c.
+void take_position(PositionCopy& c) {
+#define VEKNA_TAKE(v) std::memcpy(&c.v, &::v, sizeof c.v);
+    VEKNA_POSITION_VARIABLES(VEKNA_TAKE)
+#undef VEKNA_TAKE
+}
+
+// put_position: c becomes this thread's position.
+void put_position(const PositionCopy& c) {
+#define VEKNA_PUT(v) std::memcpy(&::v, &c.v, sizeof c.v);
+    VEKNA_POSITION_VARIABLES(VEKNA_PUT)
+#undef VEKNA_PUT
+}

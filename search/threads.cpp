@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 #include "../eval/eval.h"
 #include "../movegen/movegen.h"
@@ -14,37 +13,7 @@
 
 int search_threads = 1;  // threads a decision searches with, the main one included
 
-// The per-thread variables that make up the position a search works on, for the copy that each
-// helper starts from.
-#define VEKNA_POSITION_VARIABLES(X)                                                                         \
-    X(board) X(piece_list) X(piece_number) X(piece_count) X(was_promoted) X(side_pieces) X(slider_pieces) \
-    X(white_to_move) X(white_king_sq) X(black_king_sq) X(moved_count) X(white_castled) X(black_castled)    \
-    X(ep_square) X(fifty) X(ply) X(undo_stack) X(holdings) X(hand_count) X(assumed_in_hand)                \
-    X(white_hand_value) X(black_hand_value) X(material) X(hash_key) X(hold_hash) X(hash_history)          \
-    X(game_result) X(phase)
-
 namespace {
-
-// The root position as the main search's thread holds it.
-struct RootCopy {
-#define VEKNA_FIELD(v) std::remove_cvref_t<decltype(::v)> v;
-    VEKNA_POSITION_VARIABLES(VEKNA_FIELD)
-#undef VEKNA_FIELD
-};
-
-// take_root: this thread's position into c.
-void take_root(RootCopy& c) {
-#define VEKNA_TAKE(v) std::memcpy(&c.v, &::v, sizeof c.v);
-    VEKNA_POSITION_VARIABLES(VEKNA_TAKE)
-#undef VEKNA_TAKE
-}
-
-// put_root: c becomes this thread's position.
-void put_root(const RootCopy& c) {
-#define VEKNA_PUT(v) std::memcpy(&::v, &c.v, sizeof c.v);
-    VEKNA_POSITION_VARIABLES(VEKNA_PUT)
-#undef VEKNA_PUT
-}
 
 // SilentReporter: what a helper says goes nowhere; the main search reports the decision.
 class SilentReporter : public Reporter {
@@ -88,7 +57,7 @@ struct Helper {
 // The team's shared part: the root, the stop signal and the helpers. Only the main search's
 // thread starts and stops them, so only one team runs at a time.
 struct Team {
-    RootCopy root;
+    PositionCopy root;
     std::atomic<bool> stop;
     Helper helpers[MAX_SEARCH_THREADS - 1];
     int started;  // helpers running in the current pass
@@ -99,7 +68,7 @@ Team* team;  // made with the first team of more than one thread, kept until exi
 // helper_main: a helper thread: the root copy becomes its position, then its search runs.
 void* helper_main(void* arg) {
     Helper& h = *static_cast<Helper*>(arg);
-    put_root(team->root);
+    put_position(team->root);
     helper_search(*h.state);
     return nullptr;
 }
@@ -117,7 +86,7 @@ HelperTeam::HelperTeam(SearchState& main) : main_(main) {
     // 1. The root and the helpers' states.
     if (!team) team = new Team();
     Team& t = *team;
-    take_root(t.root);
+    take_position(t.root);
     t.stop.store(false);
     t.started = 0;
     pthread_attr_t attr;

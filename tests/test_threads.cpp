@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "../board/board.h"
+#include "../eval/eval.h"
 #include "../front/front.h"
 #include "../movegen/movegen.h"
 #include "../search/search.h"
@@ -69,6 +71,46 @@ TEST(Threads, HelpersAreCountedAndLeaveThePositionAlone) {
             EXPECT_EQ(white_to_move, mover);
             EXPECT_EQ(piece_count, pieces);
         }
+    }
+}
+
+// Two threads, each on its own copy of a position, count perft leaves and evaluate as the
+// position does alone: make, unmake, generation and evaluation work on the thread's own position.
+TEST(Threads, TwoThreadsOnTheirOwnPositionsCountAsAlone) {
+    struct Alone {
+        const char* fen;
+        int depth;
+        uint64_t leaves;
+        int eval;
+        PositionCopy copy;
+    };
+    static Alone alone[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 0, 0, {}},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 0, 0, {}},
+    };
+    for (Alone& a : alone) {
+        ASSERT_TRUE(engine_setup::fresh_game(NORMAL, a.fen));
+        take_position(a.copy);
+        perft_nodes = 0;
+        perft(a.depth);
+        a.leaves = perft_nodes;
+        a.eval = evaluate();
+    }
+    uint64_t leaves[2] = {};
+    int evals[2] = {};
+    auto run = [&](int k) {
+        put_position(alone[k].copy);
+        perft_nodes = 0;
+        perft(alone[k].depth);
+        leaves[k] = perft_nodes;
+        evals[k] = evaluate();
+    };
+    std::thread first(run, 0), second(run, 1);
+    first.join();
+    second.join();
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(leaves[k], alone[k].leaves) << alone[k].fen;
+        EXPECT_EQ(evals[k], alone[k].eval) << alone[k].fen;
     }
 }
 
