@@ -81,6 +81,7 @@ build)
     ;;
 test)
     status=0
+    tsan_tests='^(Search|Threads|Xboard|Uci|Front)'
     # Release with gdbm, warnings as errors; its bench signature is the one every build must print.
     build build-ci -DCMAKE_BUILD_TYPE=Release -DVEKNA_WERROR=ON
     (cd build-ci && ctest --output-on-failure -j "$jobs") || status=1
@@ -100,6 +101,11 @@ test)
     # AddressSanitizer and UndefinedBehaviorSanitizer.
     build build-ci-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKNA_SANITIZE=ON -DVEKNA_WERROR=ON
     (cd build-ci-sanitize && ctest --output-on-failure -j "$jobs") || status=1
+    # ThreadSanitizer: the search and protocol tests, every engine they start searching on 4
+    # threads, must find no data race (a report fails the test).
+    build build-ci-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKNA_TSAN=ON -DVEKNA_WERROR=ON
+    (cd build-ci-tsan && VEKNA_TEST_THREADS=4 TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+        ctest --output-on-failure -j "$jobs" -R "$tsan_tests") || status=1
     if [ $status -eq 0 ]; then echo "All configurations passed."; else echo "Some tests failed."; fi
     exit $status
     ;;

@@ -1,5 +1,5 @@
 // The benchmark's parts: perft speed, the fixed-depth search signature, the suicide tables and the
-// proof search's speed.
+// proof search's speed, and the parallel search's time to depth.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@ int perft_bench(int argc, char** argv);
 int search_bench(int argc, char** argv);
 int stb_bench(int argc, char** argv);
 int proof_bench(int argc, char** argv);
+int threads_bench(int argc, char** argv);
 
 // cpu_seconds: the process's processor time, which a busy machine disturbs less than the wall clock.
 double cpu_seconds();

@@ -65,7 +65,7 @@ bool set_position(const BenchPosition& p) {
     start_game_record();
     game_result = RESULT_NONE;
     clear_hash_tables();
-    std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
+    std::memset(qtt_table, 0, sizeof(TTSlot) * static_cast<size_t>(hash_entries));
     clear_eval_cache();
     return true;
 }

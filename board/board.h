@@ -161,51 +161,51 @@ struct Stamp {
 // Variables (defined in position.cpp)
 // ---------------------------------------------------------------------------
 
-extern int board[BOARD_SIZE];        // piece code per square, OFF_BOARD on the frame
-extern int piece_list[PIECE_SLOTS];  // square of each piece number, 0 when the slot is free
-extern int piece_number[BOARD_SIZE]; // piece number standing on each square, 0 for none
-extern int piece_count;              // pieces on the board (not the highest number in use)
-extern int was_promoted[PIECE_SLOTS]; // 1 when that piece number is a promoted pawn
+extern thread_local int board[BOARD_SIZE];        // piece code per square, OFF_BOARD on the frame
+extern thread_local int piece_list[PIECE_SLOTS];  // square of each piece number, 0 when the slot is free
+extern thread_local int piece_number[BOARD_SIZE]; // piece number standing on each square, 0 for none
+extern thread_local int piece_count;              // pieces on the board (not the highest number in use)
+extern thread_local int was_promoted[PIECE_SLOTS]; // 1 when that piece number is a promoted pawn
 // side_pieces[s]: bit n set while piece number n stands on the board for side s (0 White, 1 Black),
 // so that the generator visits a side's pieces in piece-number order without testing the others.
-extern uint64_t side_pieces[2];
-extern uint64_t slider_pieces;       // bit n set while piece number n is a rook, bishop or queen
+extern thread_local uint64_t side_pieces[2];
+extern thread_local uint64_t slider_pieces;       // bit n set while piece number n is a rook, bishop or queen
 
-extern int white_to_move;                 // 1 White to move, 0 Black
-extern int white_king_sq, black_king_sq;  // king squares, kept by make and unmake
-extern int moved_count[BOARD_SIZE];       // moves from or to each square (castling rights)
-extern int white_castled, black_castled;  // 0 not castled; White 1 short 2 long, Black 3 / 4
-extern int ep_square;                     // square passed over by the last double step, or 0
-extern int fifty;                         // half-moves since the last capture or pawn move
+extern thread_local int white_to_move;                 // 1 White to move, 0 Black
+extern thread_local int white_king_sq, black_king_sq;  // king squares, kept by make and unmake
+extern thread_local int moved_count[BOARD_SIZE];       // moves from or to each square (castling rights)
+extern thread_local int white_castled, black_castled;  // 0 not castled; White 1 short 2 long, Black 3 / 4
+extern thread_local int ep_square;                     // square passed over by the last double step, or 0
+extern thread_local int fifty;                         // half-moves since the last capture or pawn move
 
-extern int ply;                                    // next free undo entry; 1 at a search root
-extern UndoRecord undo_stack[UNDO_STACK_SIZE];     // one record per move made
+extern thread_local int ply;                                    // next free undo entry; 1 at a search root
+extern thread_local UndoRecord undo_stack[UNDO_STACK_SIZE];     // one record per move made
 
-extern int holdings[2][16];          // pieces in hand by side (0 White) and code
-extern int hand_count[2];            // total pieces in each hand
+extern thread_local int holdings[2][16];          // pieces in hand by side (0 White) and code
+extern thread_local int hand_count[2];            // total pieces in each hand
 // assumed_in_hand[s]: bit c set while one of side s's pieces of code c in hand is only assumed (a
 // bughouse opponent may be handed anything by his partner); such a piece has no value in hand.
-extern unsigned assumed_in_hand[2];
+extern thread_local unsigned assumed_in_hand[2];
 extern int hand_value[14];           // value of a piece in hand by code, White positive
-extern int white_hand_value, black_hand_value;  // running sums over each hand
+extern thread_local int white_hand_value, black_hand_value;  // running sums over each hand
 
 extern int piece_value[14];          // value by code for the current variant, White positive
-extern int material;                 // board (and, in the drop variants, hand) material
+extern thread_local int material;                 // board (and, in the drop variants, hand) material
 
 extern uint32_t zobrist[17][BOARD_SIZE];  // random keys by code and square (or count in hand)
-extern uint32_t hash_key;                 // board key
-extern uint32_t hold_hash;                // pieces-in-hand key
-extern uint32_t hash_history[HASH_HISTORY_SIZE];  // board key before every half-move
+extern thread_local uint32_t hash_key;                 // board key
+extern thread_local uint32_t hold_hash;                // pieces-in-hand key
+extern thread_local uint32_t hash_history[HASH_HISTORY_SIZE];  // board key before every half-move
 
 extern Move game_moves[MAX_GAME_LENGTH];        // the game's half-moves
 extern UndoRecord game_undo[MAX_GAME_LENGTH];   // what each of them saved
 extern int game_length;                         // half-moves played
-extern int game_result;   // RESULT_NONE while the game goes on, else how it ended
+extern thread_local int game_result;   // RESULT_NONE while the game goes on, else how it ended
 
 extern char book_line[256];   // coordinate texts of the game's first moves, no separator
 extern int book_line_moves;   // half-moves in book_line; 50 closes it after a set-up
 
-extern int phase;    // OPENING, MIDDLEGAME or ENDGAME
+extern thread_local int phase;    // OPENING, MIDDLEGAME or ENDGAME
 // The game's variant, written only by set_variant, which also chooses game_rules.
 extern int variant;  // CRAZYHOUSE, BUGHOUSE, NORMAL, SUICIDE or LOSERS
 extern int giveaway_mode;  // the form of suicide: SUICIDE_PROPER, GIVEAWAY (castling allowed) or ANTICHESS
@@ -398,6 +398,25 @@ enum SanResult {
 SanResult read_san(const char* text, Move& move, bool lower_case_pieces);
 
 // perft.cpp
-extern uint64_t perft_nodes;
+extern thread_local uint64_t perft_nodes;
 void perft(int depth);
 void perft_command(const char* line, int* perft_depth, Reporter& out);
+
+// The per-thread variables that make up the position a search or perft works on.
+#define VEKNA_POSITION_VARIABLES(X)                                                                         \
+    X(board) X(piece_list) X(piece_number) X(piece_count) X(was_promoted) X(side_pieces) X(slider_pieces) \
+    X(white_to_move) X(white_king_sq) X(black_king_sq) X(moved_count) X(white_castled) X(black_castled)    \
+    X(ep_square) X(fifty) X(ply) X(undo_stack) X(holdings) X(hand_count) X(assumed_in_hand)                \
+    X(white_hand_value) X(black_hand_value) X(material) X(hash_key) X(hold_hash) X(hash_history)          \
+    X(game_result) X(phase)
+
+// PositionCopy: a thread's position as a value, so that another thread can take it up (the
+// variant, the game record and the tables stay shared).
+struct PositionCopy {
+#define VEKNA_POSITION_FIELD(v) std::remove_cvref_t<decltype(::v)> v;
+    VEKNA_POSITION_VARIABLES(VEKNA_POSITION_FIELD)
+#undef VEKNA_POSITION_FIELD
+};
+// take_position: this thread's position into c; put_position: c becomes this thread's position.
+void take_position(PositionCopy& c);
+void put_position(const PositionCopy& c);

@@ -12,11 +12,9 @@ constexpr int ROOK_TO[5] = {0, F1, D1, F8, D8};
 
 // Where a moving piece's square is also kept: the king squares for kings, a scratch word for the rest,
 // so that the common path of make and unmake needs no test of the piece kind.
-int not_a_king;
-int* const KING_SQUARE_OF[16] = {&not_a_king,    &not_a_king, &not_a_king, &not_a_king,
-                                 &not_a_king,    &white_king_sq, &black_king_sq, &not_a_king,
-                                 &not_a_king,    &not_a_king, &not_a_king, &not_a_king,
-                                 &not_a_king,    &not_a_king, &not_a_king, &not_a_king};
+thread_local int not_a_king;
+// king_square_of: that word for a piece code (each thread's own, as the position is).
+inline int& king_square_of(int code) { return code == W_KING ? white_king_sq : code == B_KING ? black_king_sq : not_a_king; }
 
 // hold_key: the key of the k-th piece of a kind in hand (counts stay far below the table's width).
 inline uint32_t hold_key(int code, int k) { return static_cast<unsigned>(k) < BOARD_SIZE ? zobrist[code][k] : 0; }
@@ -168,7 +166,7 @@ void make_special(const Move& m, UndoRecord& u, int code, int mover, int s) {
         if (drop_variant()) hand_gain(s, code);
         move_piece(code, from, to);
     } else {
-        *KING_SQUARE_OF[code] = to;
+        king_square_of(code) = to;
         move_piece(code, from, to);
         int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
         int rook = board[rook_from], n = piece_number[rook_from];
@@ -208,7 +206,7 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
         piece_count++;
         if (drop_variant()) hand_loss(s, code);
     } else {
-        *KING_SQUARE_OF[code] = from;
+        king_square_of(code) = from;
         move_piece_back(code, from, to, EMPTY);
         int rook_from = ROOK_FROM[m.castled], rook_to = ROOK_TO[m.castled];
         int rook = board[rook_to], n = piece_number[rook_to];
@@ -317,7 +315,7 @@ void unmake_special(const Move& m, const UndoRecord& u, int code, int s, int vic
     board[from] = EMPTY;
     moved_count[from]++;
     moved_count[to]++;
-    *KING_SQUARE_OF[code] = to;
+    king_square_of(code) = to;
     // 4. The other side moves.
     int s = !white_to_move;
     white_to_move = s;
@@ -371,7 +369,7 @@ void make_move(const Move* moves, int i) {
     board[to] = victim;
     moved_count[from]--;
     moved_count[to]--;
-    *KING_SQUARE_OF[code] = from;
+    king_square_of(code) = from;
     if (victim != EMPTY) restore_victim(u, victim, to, s);
 }
 

@@ -7,7 +7,7 @@
 #include "../movegen/movegen.h"
 #include "board.h"
 
-uint64_t perft_nodes;  // positions reached at depth 0
+thread_local uint64_t perft_nodes;  // positions reached at depth 0
 
 namespace {
 

@@ -14,51 +14,51 @@
 #endif
 
 // The board and its piece lists.
-int board[BOARD_SIZE];         // piece code per square
-int piece_list[PIECE_SLOTS];   // square of each piece number
-int piece_number[BOARD_SIZE];  // piece number per square
-int piece_count;               // pieces on the board
-int was_promoted[PIECE_SLOTS]; // promoted-pawn flag per piece number
-uint64_t side_pieces[2];       // piece numbers on the board by side
-uint64_t slider_pieces;        // piece numbers of the rooks, bishops and queens
+thread_local int board[BOARD_SIZE];         // piece code per square
+thread_local int piece_list[PIECE_SLOTS];   // square of each piece number
+thread_local int piece_number[BOARD_SIZE];  // piece number per square
+thread_local int piece_count;               // pieces on the board
+thread_local int was_promoted[PIECE_SLOTS]; // promoted-pawn flag per piece number
+thread_local uint64_t side_pieces[2];       // piece numbers on the board by side
+thread_local uint64_t slider_pieces;        // piece numbers of the rooks, bishops and queens
 
 // Side to move, kings, castling, en passant and the fifty-move counter.
-int white_to_move = 1;
-int white_king_sq = E1, black_king_sq = E8;
-int moved_count[BOARD_SIZE];
-int white_castled, black_castled;
-int ep_square;
-int fifty;
+thread_local int white_to_move = 1;
+thread_local int white_king_sq = E1, black_king_sq = E8;
+thread_local int moved_count[BOARD_SIZE];
+thread_local int white_castled, black_castled;
+thread_local int ep_square;
+thread_local int fifty;
 
 // The undo stack of the current line.
-int ply;
-UndoRecord undo_stack[UNDO_STACK_SIZE];
+thread_local int ply;
+thread_local UndoRecord undo_stack[UNDO_STACK_SIZE];
 
 // Pieces in hand.
-int holdings[2][16];
-int hand_count[2];
-unsigned assumed_in_hand[2];
+thread_local int holdings[2][16];
+thread_local int hand_count[2];
+thread_local unsigned assumed_in_hand[2];
 int hand_value[14];
-int white_hand_value, black_hand_value;
+thread_local int white_hand_value, black_hand_value;
 
 // Values and material.
 int piece_value[14];
-int material;
+thread_local int material;
 
 // Keys.
 uint32_t zobrist[17][BOARD_SIZE];
-uint32_t hash_key;
-uint32_t hold_hash;
-uint32_t hash_history[HASH_HISTORY_SIZE];
+thread_local uint32_t hash_key;
+thread_local uint32_t hold_hash;
+thread_local uint32_t hash_history[HASH_HISTORY_SIZE];
 
 // The game record.
 Move game_moves[MAX_GAME_LENGTH];
 UndoRecord game_undo[MAX_GAME_LENGTH];
 int game_length;
-int game_result;
+thread_local int game_result;
 char book_line[256];
 int book_line_moves;
-int phase;
+thread_local int phase;
 int variant = NORMAL;
 int giveaway_mode;
 const Rules* game_rules = &rules_for(NORMAL, 0);
@@ -343,4 +343,18 @@ Stamp get_stamp() {
 long elapsed_centis(const Stamp& later, const Stamp& earlier) {
     return static_cast<long>((later.seconds - earlier.seconds) * 100 +
                              (later.millis - earlier.millis) / 10);
+}
+
+// take_position: this thread's position into c.
+void take_position(PositionCopy& c) {
+#define VEKNA_TAKE(v) std::memcpy(&c.v, &::v, sizeof c.v);
+    VEKNA_POSITION_VARIABLES(VEKNA_TAKE)
+#undef VEKNA_TAKE
+}
+
+// put_position: c becomes this thread's position.
+void put_position(const PositionCopy& c) {
+#define VEKNA_PUT(v) std::memcpy(&::v, &c.v, sizeof c.v);
+    VEKNA_POSITION_VARIABLES(VEKNA_PUT)
+#undef VEKNA_PUT
 }

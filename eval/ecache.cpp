@@ -10,7 +10,7 @@
 ECacheEntry* ecache;                       // the table, ecache_size entries
 int ecache_size = DEFAULT_ECACHE_SIZE;     // entries in the table
 uint64_t ecache_modulo_magic;              // turns key mod ecache_size into two multiplications
-uint32_t ecache_probes, ecache_hits;       // lookups and successful lookups of the last search
+thread_local uint32_t ecache_probes, ecache_hits;       // lookups and successful lookups of the last search
 
 // zeroed_table: `bytes` zeroed bytes for a table read at random, aligned to a cache line and, when
 // large, to a large page, which the system is asked to back it with (fewer address-translation

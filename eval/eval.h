@@ -1,6 +1,7 @@
 // Static evaluation of every variant, and the evaluation cache.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -31,7 +32,10 @@ static_assert(FLIP.v[A1] == A8 && FLIP.v[E8] == E1);
 // Types
 // ---------------------------------------------------------------------------
 
-// One remembered evaluation: both keys of the position and its White-relative score.
+// One remembered evaluation: both keys of the position, each xor the score, and its White-relative
+// score. Every search thread reads and writes the cache without a lock, a word at a time: an entry
+// torn by two writers decodes to keys that match no position (but by the chance of a collision).
+// An empty entry (all words 0) is the position of keys 0 scored 0.
 struct ECacheEntry {
     uint32_t hash_key, hold_hash;
     int32_t score;
@@ -71,7 +75,7 @@ extern int zh_king_safety;               // the crazyhouse king-safety table
 extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
 extern int ecache_size;
 extern uint64_t ecache_modulo_magic;     // modulo_magic(ecache_size), set with the table
-extern uint32_t ecache_probes, ecache_hits;
+extern thread_local uint32_t ecache_probes, ecache_hits;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -125,9 +129,11 @@ inline int ecache_probe(int& score) {
     ecache_probes++;
     if (!ecache) return 0;
     const ECacheEntry& entry = ecache[ecache_slot(hash_key)];
-    if (entry.hash_key != hash_key || entry.hold_hash != ecache_entry_hold_key()) return 0;
+    auto word = [](const uint32_t& w) { return std::atomic_ref<const uint32_t>(w).load(std::memory_order_relaxed); };
+    uint32_t s = word(reinterpret_cast<const uint32_t&>(entry.score));
+    if ((word(entry.hash_key) ^ s) != hash_key || (word(entry.hold_hash) ^ s) != ecache_entry_hold_key()) return 0;
     ecache_hits++;
-    score = entry.score;
+    score = static_cast<int32_t>(s);
     return 1;
 }
 
@@ -135,9 +141,11 @@ inline int ecache_probe(int& score) {
 inline void ecache_store(int score) {
     if (!ecache) return;
     ECacheEntry& entry = ecache[ecache_slot(hash_key)];
-    entry.hash_key = hash_key;
-    entry.hold_hash = ecache_entry_hold_key();
-    entry.score = score;
+    auto put = [](uint32_t& w, uint32_t v) { std::atomic_ref<uint32_t>(w).store(v, std::memory_order_relaxed); };
+    uint32_t s = static_cast<uint32_t>(score);
+    put(reinterpret_cast<uint32_t&>(entry.score), s);
+    put(entry.hash_key, hash_key ^ s);
+    put(entry.hold_hash, ecache_entry_hold_key() ^ s);
 }
 
 // ---------------------------------------------------------------------------

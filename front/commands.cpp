@@ -43,6 +43,7 @@ constexpr const char* HELP_LINES[] = {
     "prove:           try to prove or disprove the current pos",
     "sd <x>:          limit thinking to depth x",
     "st <x>:          limit thinking to x seconds a move",
+    "cores <n>:       search with n threads (1 to 64)",
     "setboard <FEN>:  set board to a specified FEN string",
     "undo:            take back the last half move; if it was the engine's,",
     "                 the engine is to move again and plays at once",
@@ -619,6 +620,7 @@ void protover() {
     std::printf("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
     std::printf("feature myname=\"%s\"\n", ENGINE_NAME);
     std::printf("feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n");
+    std::printf("feature smp=1\n");
     std::printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
     if (!xboard_mode) search_mode.show_thinking = 0;
     protocol_mate_scores = 1;
@@ -768,8 +770,8 @@ const Command COMMANDS[] = {
     {"xboard", EXACT, [](char*) { enter_xboard(); }},
     {"nodes", EXACT,
      [](char*) {
-         std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.nodes),
-                     game_search.nodes ? 100.0 * game_search.qnodes / game_search.nodes : 0.0);
+         std::printf("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.total_nodes()),
+                     game_search.total_nodes() ? 100.0 * game_search.total_qnodes() / game_search.total_nodes() : 0.0);
      }},
     {"nps", EXACT, [](char*) { print_nps(); }},
     {"post", EXACT, [](char*) { search_mode.show_thinking = 1; }},
@@ -889,6 +891,17 @@ const Command COMMANDS[] = {
          // Playing both sides, the engine has no opponent whose hand it could only guess.
          remove_assumed_pieces();
          virtual_hand_wanted = false;
+     }},
+    {"cores", PREFIX,
+     [](char* line) {
+         int64_t cores = search_threads;
+         if (!read_whole_number(after(line, 7), &cores) || cores < 1) {
+             char kept[48];
+             std::snprintf(kept, sizeof(kept), "the search keeps %d thread%s", search_threads, search_threads == 1 ? "" : "s");
+             refuse_value(line, kept);
+             return;
+         }
+         search_threads = static_cast<int>(cores > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : cores);
      }},
     {"protover", PREFIX, [](char*) { protover(); }},
     {"accepted", PREFIX, [](char*) {}},

@@ -33,7 +33,7 @@ constexpr long MAX_CONFIG_BYTES = 1L << 20;   // far more than any configuration
 constexpr long long TABLE_VALUE_LIMIT = 100000;  // keeps the evaluation's sums far from overflow
 constexpr double MAX_TABLE_SCALE = 100;
 constexpr int SHOWN_TEXT = 40;                // characters of a bad line that a message repeats
-constexpr size_t HASH_ENTRY_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one slot of all three
+constexpr size_t HASH_ENTRY_BYTES = sizeof(TTBucket) + sizeof(TTSlot);  // one slot of all three
 constexpr size_t PN_NODE_BYTES = sizeof(PNNode);  // a proof node's record; its children are records too
 
 constexpr int TROPISM_ROWS = static_cast<int>(std::size(ZH_TROPISM));
@@ -90,6 +90,7 @@ void restore_builtin() {
     std::memcpy(ZH_TROPISM, b.tropism, sizeof b.tropism);
     std::memcpy(ZH_KING_SAFETY, b.safety, sizeof b.safety);
     eval_table_scale = 1.0;
+    search_threads = 1;
 }
 
 // The open file and how far it has been read.
@@ -242,6 +243,22 @@ void read_row(ConfigReader& in, const char* table, int* row, int count) {
     for (int i = 0; i < count; i++) row[i] = static_cast<int>(v[i]);
 }
 
+// read_threads: the threads a decision searches with, from 1 to MAX_SEARCH_THREADS; a file that
+// ends before it keeps the built-in 1 without a word, as files from before the parallel search do.
+void read_threads(ConfigReader& in) {
+    char line[CONFIG_LINE_SIZE];
+    while (read_line(in, line))
+        if (line[0] != '#') {
+            long long v = 0;
+            if (numbers_of(line, &v, 1) == 1 && v >= 1 && v <= MAX_SEARCH_THREADS)
+                search_threads = static_cast<int>(v);
+            else
+                std::printf("%s line %d: search_threads takes a whole number from 1 to %d, not \"%s\"; using %d.\n",
+                            CONFIG_FILE, in.line_number, MAX_SEARCH_THREADS, shown(line), search_threads);
+            return;
+        }
+}
+
 // open_config: the configuration file for reading when it is a plain file, else nullptr (a
 // folder or a pipe of that name is not waited on).
 FILE* open_config(const char* path) {
@@ -282,8 +299,10 @@ int load_config_file(const char* path) {
     // 2. The rows of the two tables: tropism for distances 1 and up, then king safety.
     for (int k = 0; k < TROPISM_ROWS; k++) read_row(in, "ZH_TROPISM", &ZH_TROPISM[k][1], TROPISM_READ);
     for (int r = 0; r < SAFETY_ROWS; r++) read_row(in, "ZH_KING_SAFETY", ZH_KING_SAFETY[r], SAFETY_COLUMNS);
+    // 3. The search threads, a value that older files do not have.
+    read_threads(in);
     std::fclose(file);
-    // 3. Both tables scaled, truncating toward zero (distance 0 of the tropism is never read).
+    // 4. Both tables scaled, truncating toward zero (distance 0 of the tropism is never read).
     for (auto& row : ZH_TROPISM)
         for (int d = 1; d <= TROPISM_READ; d++) row[d] = static_cast<int>(row[d] * eval_table_scale);
     for (auto& row : ZH_KING_SAFETY)

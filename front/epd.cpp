@@ -426,9 +426,9 @@ void run_epd_suite() {
         ply = 0;
         last_millis = millis_between(end, start);
         // 2.5 Statistics, with true node counts.
-        std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.nodes), game_search.nodes ? 100.0 * game_search.qnodes / game_search.nodes : 0.0);
+        std::printf("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(game_search.total_nodes()), game_search.total_nodes() ? 100.0 * game_search.total_qnodes() / game_search.total_nodes() : 0.0);
         if (last_millis > 0)
-            std::printf("NPS: %ld\n", static_cast<long>(game_search.nodes / (last_millis / 1000.0)));
+            std::printf("NPS: %ld\n", static_cast<long>(game_search.total_nodes() / (last_millis / 1000.0)));
         else
             std::printf("NPS: N/A\n");
         print_search_counters();

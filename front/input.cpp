@@ -83,6 +83,6 @@ int input_pending() {
 // print_status: the analysis status line for the interface.
 void print_status() {
     const SearchState& g = game_search;
-    front_reporter().status(SearchStatus{elapsed_centis(get_stamp(), g.search_start), g.nodes, g.iteration_depth,
+    front_reporter().status(SearchStatus{elapsed_centis(get_stamp(), g.search_start), g.total_nodes(), g.iteration_depth,
                                          g.root_moves_left, g.root_moves_total, g.root_move_text});
 }

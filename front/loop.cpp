@@ -33,8 +33,8 @@ namespace {
 // search_counters: the counters of the game's search and of the services it used.
 SearchCounters search_counters() {
     const SearchState& g = game_search;
-    double nps = last_decision.search_seconds > 0 ? g.nodes / last_decision.search_seconds : 0;
-    return SearchCounters{g.nodes,        g.qnodes,          nps,
+    double nps = last_decision.search_seconds > 0 ? g.total_nodes() / last_decision.search_seconds : 0;
+    return SearchCounters{g.total_nodes(), g.total_qnodes(), nps,
                           ecache_probes,  ecache_hits,       tt_stores,
                           tt_probes,      tt_hits,           g.null_tries,
                           g.null_cuts,    g.threat_extensions, g.check_extensions,

@@ -28,7 +28,7 @@ constexpr size_t UCI_LINE_LIMIT = 1 << 16;  // a whole game's moves fit many tim
 constexpr size_t QUEUE_LIMIT = 64;          // commands kept for after a search
 constexpr int HASH_MIN_MB = 1, HASH_MAX_MB = 4096;
 constexpr int OVERHEAD_DEFAULT_MS = 30, OVERHEAD_MAX_MS = 5000;
-constexpr size_t HASH_SLOT_BYTES = sizeof(TTBucket) + sizeof(QTTEntry);  // one slot of all three tables
+constexpr size_t HASH_SLOT_BYTES = sizeof(TTBucket) + sizeof(TTSlot);  // one slot of all three tables
 constexpr int64_t UNLIMITED_CENTIS = 100000000;  // a "go" with a depth or node limit only
 constexpr int MB = 1 << 20;
 constexpr int UNKNOWN_DISTANCE_CP = 99999;  // a decided game whose distance to the end is unknown
@@ -267,7 +267,7 @@ int poll_input() {
         search_command(line);
     }
     if (session.input_ended) session.stop = true;
-    if (session.node_limit && game_search.nodes >= session.node_limit) session.stop = true;
+    if (session.node_limit && game_search.total_nodes() >= session.node_limit) session.stop = true;
     if (!session.stop) return 0;
     apply_stop();
     return search_mode.pondering ? 0 : 1;
@@ -570,7 +570,7 @@ void print_options() {
     say("option name Ponder type check default false");
     say("option name OwnBook type check default true");
     say("option name Move Overhead type spin default %d min 0 max %d", OVERHEAD_DEFAULT_MS, OVERHEAD_MAX_MS);
-    // The thread count joins here once the search runs on more than one thread.
+    say("option name Threads type spin default %d min 1 max %d", search_threads, MAX_SEARCH_THREADS);
 }
 
 // identify: the answer to "uci".
@@ -627,7 +627,7 @@ bool resize_hash(int mb) {
 // clear_all_tables: "Clear Hash": the three tables and the evaluation cache emptied.
 void clear_all_tables() {
     clear_hash_tables();
-    if (qtt_table) std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
+    if (qtt_table) std::memset(qtt_table, 0, sizeof(TTSlot) * static_cast<size_t>(hash_entries));
     clear_eval_cache();
 }
 
@@ -660,6 +660,10 @@ void setoption(const std::string& line) {
     }
     if (same_name(name, "OwnBook")) {
         if (!read_check(value, session.own_book)) bad("true or false");
+        return;
+    }
+    if (same_name(name, "Threads")) {
+        if (!read_spin(value, 1, MAX_SEARCH_THREADS, search_threads)) bad("a thread count from 1 to 64");
         return;
     }
     if (same_name(name, "Move Overhead")) {

@@ -4,8 +4,8 @@
 #include "movegen.h"
 
 // What the last call found besides its moves.
-int king_capture;   // a move could take the opponent's king (the last move was illegal)
-int capture_found;  // a capture was written (in suicide: only captures were)
+thread_local int king_capture;   // a move could take the opponent's king (the last move was illegal)
+thread_local int capture_found;  // a capture was written (in suicide: only captures were)
 
 namespace {
 

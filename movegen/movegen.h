@@ -36,9 +36,9 @@ enum GenMode {
 };
 
 // What the last call of gen_moves found besides its moves.
-extern int king_capture;   // the side to move could capture the opponent's king (the move before
+extern thread_local int king_capture;   // the side to move could capture the opponent's king (the move before
                            // was illegal); never set in suicide, where kings are plain pieces
-extern int capture_found;  // a capture was written; in suicide the capture rule then applied, and
+extern thread_local int capture_found;  // a capture was written; in suicide the capture rule then applied, and
                            // the list holds the captures alone
 
 // gen_moves: writes the pseudo-legal moves of the side to move into moves[0 .. n-1] (room for

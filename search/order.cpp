@@ -16,8 +16,8 @@ constexpr int ATTACKER_ROOM = 24;        // more than the attackers one side can
 
 // Attacker lists of see, by side (0 White, 1 Black): the values of the pieces, as only their
 // values decide the exchange.
-int attacker_value[2][ATTACKER_ROOM];
-int attacker_count[2];
+thread_local int attacker_value[2][ATTACKER_ROOM];
+thread_local int attacker_count[2];
 
 // What a piece code is to an attacked square: SEE_CLASS[code].
 constexpr uint8_t SEE_ORTHOGONAL = 1, SEE_DIAGONAL = 2, SEE_KING = 4, SEE_KNIGHT = 8,

@@ -105,15 +105,25 @@ inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 // poll_clock_and_input: the check that time_is_up makes every POLL_INTERVAL nodes; 1 when the
 // search must stop (abort_search is then set). The budget is extended once while the root fails low.
 int poll_clock_and_input(SearchState& s) {
-    // 1. Waiting input.
+    // 1. A helper thread publishes its counts and looks only at the stop signal; the main search
+    //    gathers the helpers' counts.
+    if (s.stop_signal) {
+        s.published_nodes->store(s.nodes, std::memory_order_relaxed);
+        s.published_qnodes->store(s.qnodes, std::memory_order_relaxed);
+        if (!s.stop_signal->load(std::memory_order_relaxed)) return 0;
+        s.abort_search = 1;
+        return 1;
+    }
+    collect_helper_counts(s);
+    // 2. Waiting input.
     if (input_is_waiting()) {
         s.abort_search = 1;
         return 1;
     }
-    // 2. The clock.
+    // 3. The clock.
     long elapsed = elapsed_centis(get_stamp(), s.search_start);
     if (elapsed < s.time_for_move - s.time_margin || s.iteration_depth <= 1) return 0;
-    // 3. One extension for a failing root, when the clock can afford it.
+    // 4. One extension for a failing root, when the clock can afford it.
     long four_budgets = 4L * s.time_for_move > 1000 ? 4L * s.time_for_move : 1000;
     if (s.root_fail_low && !s.time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
         four_budgets < time_left) {

@@ -1,6 +1,7 @@
 // The move-choosing search: time management, root, alpha-beta, quiescence, ordering, tables, output.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 
 #include "../board/board.h"
@@ -23,7 +24,9 @@ constexpr int PONDER_BUDGET = 999999;    // time for move while pondering
 constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
 constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;
 constexpr int PROBE_SHALLOW = 0, PROBE_MISS = 4;
-constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input
+constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input (a power of 2)
+constexpr int HELPER_POLL_SHARE = 16;    // a helper thread looks at its stop signal this much more often
+static_assert((POLL_INTERVAL & (POLL_INTERVAL - 1)) == 0 && POLL_INTERVAL % HELPER_POLL_SHARE == 0);
 constexpr int DEFAULT_HASH_ENTRIES = 300000;  // slots of each hash table without a configuration
 
 // ---------------------------------------------------------------------------
@@ -54,13 +57,53 @@ struct QTTEntry {
 };
 static_assert(sizeof(QTTEntry) == 16);
 
+// TTSlot: an entry as the shared tables keep it, two words that every search thread reads and
+// writes without a lock: `data` holds score, move, depth and flags, `check` the two keys xor data.
+// A slot torn by two writers decodes to keys that match no position (but by the chance of a key
+// collision), so it is taken for a miss; an empty slot (both words 0) is the zeroed entry.
+struct TTSlot {
+    uint64_t check;
+    uint64_t data;
+};
+static_assert(sizeof(TTSlot) == 16);
+
 // The depth-preferred and the always-replace slot of one index side by side, so that a probe
 // reads one cache line (the table is aligned to a line, and two buckets fill one).
 struct TTBucket {
-    TTEntry depth;
-    TTEntry always;
+    TTSlot depth;
+    TTSlot always;
 };
 static_assert(sizeof(TTBucket) == 32);
+
+// load_word, store_word: one word of a shared slot, read or written whole (relaxed: the check word
+// tells a torn slot, so no order between the words is needed).
+inline uint64_t load_word(const uint64_t& w) { return std::atomic_ref<const uint64_t>(w).load(std::memory_order_relaxed); }
+inline void store_word(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_relaxed); }
+
+// decode_entry: the entry a main-table slot holds (keys that match nothing when it is torn).
+inline TTEntry decode_entry(const TTSlot& slot) {
+    uint64_t data = load_word(slot.data), keys = load_word(slot.check) ^ data;
+    return TTEntry{static_cast<uint32_t>(keys), static_cast<uint32_t>(keys >> 32), static_cast<int32_t>(data),
+                   static_cast<uint16_t>(data >> 32), static_cast<int8_t>(data >> 48), static_cast<uint8_t>(data >> 56)};
+}
+// encode_entry: writes an entry into a main-table slot.
+inline void encode_entry(TTSlot& slot, const TTEntry& e) {
+    uint64_t data = static_cast<uint32_t>(e.score) | uint64_t{e.move} << 32 |
+                    uint64_t{static_cast<uint8_t>(e.depth)} << 48 | uint64_t{e.flags} << 56;
+    store_word(slot.data, data);
+    store_word(slot.check, (e.key | uint64_t{e.hold} << 32) ^ data);
+}
+// decode_qentry, encode_qentry: the same for a quiescence slot.
+inline QTTEntry decode_qentry(const TTSlot& slot) {
+    uint64_t data = load_word(slot.data), keys = load_word(slot.check) ^ data;
+    return QTTEntry{static_cast<uint32_t>(keys), static_cast<uint32_t>(keys >> 32), static_cast<int32_t>(data),
+                    static_cast<uint16_t>(data >> 32), static_cast<uint8_t>(data >> 48)};
+}
+inline void encode_qentry(TTSlot& slot, const QTTEntry& e) {
+    uint64_t data = static_cast<uint32_t>(e.score) | uint64_t{e.move} << 32 | uint64_t{e.flags} << 48;
+    store_word(slot.data, data);
+    store_word(slot.check, (e.key | uint64_t{e.hold} << 32) ^ data);
+}
 
 // The modes a search runs in and its view of the input: the front end fills them in, the search
 // only reads them.
@@ -141,6 +184,18 @@ struct SearchState {
     uint32_t check_extensions, recapture_extensions, razor_drop_count, razor_material_count;
     uint32_t first_move_cutoffs, all_cutoffs;
     int deepest_ply;             // the deepest ply that a node of this search stood at
+    // The parallel search. A helper thread's state has the pool's stop signal and publishes its
+    // counters at every look at the clock; the main search's state has no signal and sums what
+    // its helpers published into helper_nodes and helper_qnodes.
+    const std::atomic<bool>* stop_signal;     // helper: set when the decision's search ends
+    std::atomic<uint32_t>* published_nodes;   // helper: its nodes and quiescence nodes so far
+    std::atomic<uint32_t>* published_qnodes;
+    uint32_t helper_nodes, helper_qnodes;     // main: the helpers' counts of this pass
+    int helper_index;                         // 0 for the main search, 1 and up for the helpers
+    uint32_t poll_mask = POLL_INTERVAL - 1;   // time_is_up looks when the nodes have none of these bits
+    // total_nodes, total_qnodes: the pass's counts over every thread of the search.
+    uint32_t total_nodes() const { return nodes + helper_nodes; }
+    uint32_t total_qnodes() const { return qnodes + helper_qnodes; }
 };
 
 constexpr int HISTORY_MAX = 8192;
@@ -179,11 +234,11 @@ extern int razoring, razor_drops, drop_pruning, recapture_extension, single_repl
 extern int hash_entries;  // slots of each of the three hash tables
 
 // The hash tables' own counters since the last decision began.
-extern uint32_t tt_stores, tt_probes, tt_hits;
+extern thread_local uint32_t tt_stores, tt_probes, tt_hits;
 
 // The three hash tables of hash_entries slots each: the two main tables share their buckets.
 extern TTBucket* tt_buckets;
-extern QTTEntry* qtt_table;
+extern TTSlot* qtt_table;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -193,6 +248,8 @@ extern QTTEntry* qtt_table;
 // think: chooses the engine's move for the current position (the empty move when none).
 Decision think(SearchState& s, Reporter& out);
 int allocate_time();
+// helper_search: a helper thread's part of a decision (see threads.cpp).
+void helper_search(SearchState& h);
 // search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
 inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : SEARCH_PLY_LIMIT; }
 
@@ -208,7 +265,9 @@ int search(SearchState& s, int alpha, int beta, int depth);
 int poll_clock_and_input(SearchState& s);
 // time_is_up: the clock and input check of every POLL_INTERVAL nodes; 1 when the search must stop
 // (abort_search is then set).
-inline int time_is_up(SearchState& s) { return s.nodes % POLL_INTERVAL != 0 ? 0 : poll_clock_and_input(s); }
+// A helper thread looks at its stop signal every POLL_INTERVAL / HELPER_POLL_SHARE nodes, so that
+// it ends soon after the main search.
+inline int time_is_up(SearchState& s) { return (s.nodes & s.poll_mask) != 0 ? 0 : poll_clock_and_input(s); }
 void update_killers(SearchState& s, const Move& move, int at_ply);
 void add_history(SearchState& s, const Move& move, int depth);
 
@@ -262,8 +321,9 @@ inline uint32_t tt_slot_of(uint32_t key) {
 }
 // tt_index: the slot of the current position in every table.
 inline uint32_t tt_index() { return tt_slot_of(hash_key); }
-inline TTEntry& tt_depth_entry(uint32_t i) { return tt_buckets[i].depth; }
-inline TTEntry& tt_always_entry(uint32_t i) { return tt_buckets[i].always; }
+// tt_depth_entry, tt_always_entry: what the two main-table slots of index i hold.
+inline TTEntry tt_depth_entry(uint32_t i) { return decode_entry(tt_buckets[i].depth); }
+inline TTEntry tt_always_entry(uint32_t i) { return decode_entry(tt_buckets[i].always); }
 // key_after: the board key after m, near enough to start loading its slot (castling and en
 // passant are not looked at: a wrong guess only loads a line for nothing).
 inline uint32_t key_after(const Move& m) {
@@ -298,6 +358,23 @@ void clear_hash_tables();
 void clear_depth_table();
 int tt_hashfull();
 void free_hash_tables();
+
+// threads.cpp
+constexpr int MAX_SEARCH_THREADS = 64;  // threads of one search, the main one included
+extern int search_threads;              // threads a decision searches with ("cores", the configuration)
+// HelperTeam: the helper threads of one pass of the alpha-beta search, each on its own copy of
+// the root position with its own search state, sharing the hash tables and the evaluation cache.
+// They start with the pass and are stopped and joined when it ends: none outlives it.
+class HelperTeam {
+public:
+    explicit HelperTeam(SearchState& main);  // starts search_threads - 1 helpers (none for one thread)
+    ~HelperTeam();                           // stops and joins them; their counts go into main's
+    HelperTeam(const HelperTeam&) = delete;
+    HelperTeam& operator=(const HelperTeam&) = delete;
+private:
+    SearchState& main_;
+};
+void collect_helper_counts(SearchState& main);  // the running helpers' published counts into main's
 
 // thinking.cpp
 void print_thinking(SearchState& s, int score);

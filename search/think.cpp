@@ -26,7 +26,7 @@ int razoring = 1, razor_drops = 1, drop_pruning = 0, recapture_extension = 0, si
 int hash_entries = DEFAULT_HASH_ENTRIES;  // slots of each of the three hash tables
 
 // The hash tables' counters since the last decision began.
-uint32_t tt_stores, tt_probes, tt_hits;
+thread_local uint32_t tt_stores, tt_probes, tt_hits;
 
 
 namespace {
@@ -57,6 +57,7 @@ void reset_statistics(SearchState& s) {
     s.check_extensions = s.recapture_extensions = s.razor_drop_count = s.razor_material_count = 0;
     s.first_move_cutoffs = s.all_cutoffs = 0;
     s.deepest_ply = 0;
+    s.helper_nodes = s.helper_qnodes = 0;
     ecache_probes = ecache_hits = 0;
     egtb_probes = egtb_hits = 0;
 }
@@ -92,15 +93,32 @@ int mark_refuted(SearchState& s, const Move& m) {
     return unmarked == 0;
 }
 
+// helper_skips: whether helper thread `helper` leaves out iteration `depth`. Helpers leave out
+// depths in blocks of different sizes and phases, so that at any time the threads of a search
+// spread over the next few depths instead of all searching the same one.
+bool helper_skips(int helper, int depth) {
+    constexpr int PATTERNS = 20;
+    static constexpr int SKIP_SIZE[PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    static constexpr int SKIP_PHASE[PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+    int k = (helper - 1) % PATTERNS;
+    return depth > 1 && ((depth + SKIP_PHASE[k]) / SKIP_SIZE[k]) % 2 != 0;
+}
+
 // iterate: the iteration loop over the root search; the adopted move goes into chosen and the
-// aspiration centre into centre. Returns false when think must return the empty move at once.
+// aspiration centre into centre. Returns false when think must return the empty move at once. A
+// helper thread's loop leaves out some depths, looks at no input and shows nothing.
 bool iterate(SearchState& s, Move& chosen, int& centre) {
     Move result{};
     int c = 0;
     int w = variant == NORMAL ? ASPIRATION_NORMAL : ASPIRATION_OTHER;
     int widen = variant == NORMAL ? WIDENING_NORMAL : WIDENING_OTHER;
     int cap = search_ply_cap();
+    bool helper = s.helper_index > 0;
     for (s.iteration_depth = 1; s.iteration_depth <= max_depth && s.iteration_depth <= cap;) {
+        if (helper && helper_skips(s.helper_index, s.iteration_depth)) {
+            s.iteration_depth++;
+            continue;
+        }
         // 1. No new iteration once most of the budget is gone; a clock nearly run out moves at once.
         if (elapsed_centis(get_stamp(), s.search_start) > s.time_for_move * ITERATION_SHARE && s.iteration_depth > 2) break;
         if (s.iteration_depth > 1 && s.time_for_move <= QUICK_MOVE && !fixed_time && !search_mode.pondering) break;
@@ -146,7 +164,7 @@ bool iterate(SearchState& s, Move& chosen, int& centre) {
             }
         }
         // 5. Waiting input ends pondering at once and a normal search after this iteration.
-        if (s.iteration_depth > 1 && input_is_waiting()) {
+        if (s.iteration_depth > 1 && !helper && input_is_waiting()) {
             if (search_mode.pondering) return false;
             if (!search_mode.fast) break;
         }
@@ -155,9 +173,9 @@ bool iterate(SearchState& s, Move& chosen, int& centre) {
             c = s.root_best_score;
             if (c == NO_SCORE) return false;
             chosen = result;
-            build_pv_text(s, s.pv_text);
+            if (!helper) build_pv_text(s, s.pv_text);
             if (!s.abort_search) s.completed_depth = s.iteration_depth;
-            if (s.iteration_depth >= 2 && search_mode.show_thinking) print_thinking(s, c);
+            if (s.iteration_depth >= 2 && search_mode.show_thinking && !helper) print_thinking(s, c);
             if (c > MATE_BOUND && MATE - c < s.iteration_depth) break;
         }
         if (s.abort_search) break;
@@ -284,7 +302,12 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
         auto speed_start = Clock::now();
         s.root_best_score = 0;
         s.iteration_depth = 1;
-        if (max_depth > 0 && !iterate(s, chosen, score)) {
+        bool searched = true;
+        if (max_depth > 0) {
+            HelperTeam helpers(s);
+            searched = iterate(s, chosen, score);
+        }
+        if (!searched) {
             chosen = Move{};
             return FROM_NOTHING;
         }
@@ -326,10 +349,11 @@ void end_of_move(SearchState& s, int score, double speed_seconds, const RootVerd
         if (score > ANNOUNCED_MATE) s.out->mate_ahead((MATE - score) / 2, variant == BUGHOUSE);
         if (speed_seconds > 0 && variant != BUGHOUSE)
             s.out->search_summary(SearchSummary{
-                s.completed_depth, score, s.pv_text, static_cast<long>(s.nodes), s.nodes ? 100.0 * s.qnodes / s.nodes : 0.0,
+                s.completed_depth, score, s.pv_text, static_cast<long>(s.total_nodes()),
+                s.total_nodes() ? 100.0 * s.total_qnodes() / s.total_nodes() : 0.0,
                 100.0 * s.first_move_cutoffs / (s.all_cutoffs + 1.0), static_cast<int>(s.check_extensions),
                 static_cast<int>(s.recapture_extensions), static_cast<int>(s.threat_extensions),
-                static_cast<int>(egtb_hits), used / 100.0, static_cast<long>(s.nodes / speed_seconds)});
+                static_cast<int>(egtb_hits), used / 100.0, static_cast<long>(s.total_nodes() / speed_seconds)});
     }
     // 4. Learning.
     if (!game_result && s.completed_depth >= 3 && proof.move.target == 0 && !search_mode.pondering && variant != BUGHOUSE &&
@@ -424,8 +448,28 @@ Decision think(SearchState& s, Reporter& out) {
     d.score = score;
     d.forced = proof.forced;
     d.depth = s.completed_depth;
-    d.nodes = s.nodes;
+    d.nodes = s.total_nodes();
     d.search_seconds = speed_seconds;
     d.millis = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     return d;
+}
+
+// helper_search: a helper thread's part of a decision: the iteration loop over the root that the
+// main search has set up, from fresh tables and counters, until the stop signal or the last depth.
+// Its move is not taken; what it finds reaches the main search through the hash tables.
+void helper_search(SearchState& h) {
+    reset_statistics(h);
+    clear_search_tables(h);
+    h.time_extended = 0;
+    h.time_margin = 0;
+    h.time_for_move = PONDER_BUDGET;
+    h.search_start = get_stamp();
+    h.completed_depth = 0;
+    h.root_best_index = -1;
+    h.root_best_score = 0;
+    Move chosen{};
+    int centre = 0;
+    iterate(h, chosen, centre);
+    h.published_nodes->store(h.nodes, std::memory_order_relaxed);
+    h.published_qnodes->store(h.qnodes, std::memory_order_relaxed);
 }

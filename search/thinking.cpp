@@ -83,7 +83,8 @@ void print_one_move(SearchState& s, int score, const Move* move, RootMark mark) 
     unmake_move(move, 0);
     move_to_san(*move, san);
     make_move(move, 0);
-    s.out->root_move(s.iteration_depth, score, centis, s.nodes, san, mark);
+    collect_helper_counts(s);
+    s.out->root_move(s.iteration_depth, score, centis, s.total_nodes(), san, mark);
 }
 
 }  // namespace
@@ -103,7 +104,8 @@ void print_thinking(SearchState& s, int score) {
     char shown[SHOWN_SIZE] = "", coordinates[SHOWN_SIZE] = "";
     variation_text(s, text, continuation, shown, coordinates);
     if (was_made) make_move(&s.pv[1][1], 0);
-    s.out->thinking(ThinkingLine{s.iteration_depth, score, centis, s.nodes, shown, continuation, coordinates,
+    collect_helper_counts(s);
+    s.out->thinking(ThinkingLine{s.iteration_depth, score, centis, s.total_nodes(), shown, continuation, coordinates,
                                  s.deepest_ply > 1 ? s.deepest_ply - 1 : 1});
 }
 

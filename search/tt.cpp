@@ -10,7 +10,7 @@
 
 TTBucket* tt_buckets;   // per slot: the depth-preferred entry (emptied at every move decision)
                         // and the always-replace entry (lives across moves)
-QTTEntry* qtt_table;    // quiescence results, no depth; never cleared
+TTSlot* qtt_table;      // quiescence results, no depth; never cleared
 uint64_t tt_modulo_magic;  // turns key mod hash_entries into two multiplications
 
 namespace {
@@ -41,13 +41,12 @@ int tt_probe(int* score, int, int beta, int* move, int* threat, int* null_ok, in
     *null_ok = 1;
     tt_probes++;
     const TTBucket& b = tt_buckets[tt_index()];
-    const TTEntry* e;
-    if (matches(b.depth))
-        e = &b.depth;
-    else if (matches(b.always))
-        e = &b.always;
-    else
-        return PROBE_MISS;
+    TTEntry found = decode_entry(b.depth);
+    if (!matches(found)) {
+        found = decode_entry(b.always);
+        if (!matches(found)) return PROBE_MISS;
+    }
+    const TTEntry* e = &found;
     tt_hits++;
     // 2. An upper bound that is deep enough says a null move would fail low.
     int d = e->depth, kind = (e->flags >> 2) & 3, threat_bit = (e->flags >> 1) & 1;
@@ -84,7 +83,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
     // 2. Choose the table: deeper results and better kinds go to the depth table. A slot holds
     //    depths up to INT8_MAX; deeper ones (with "sd" above it) are kept as that.
     if (depth > INT8_MAX) depth = INT8_MAX;
-    const TTEntry& old = b.depth;
+    const TTEntry old = decode_entry(b.depth);
     bool to_depth;
     if (old.depth < depth)
         to_depth = true;
@@ -94,13 +93,9 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
         to_depth = kind == BOUND_EXACT || (((old.flags >> 2) & 3) == BOUND_UPPER && kind != BOUND_UPPER);
     if (search_mode.pondering) to_depth = false;
     // 3. Overwrite the slot.
-    TTEntry& e = to_depth ? b.depth : b.always;
-    e.depth = static_cast<int8_t>(depth);
-    e.move = static_cast<uint16_t>(move);
-    e.flags = static_cast<uint8_t>(side_bit() + 2 * (threat & 1) + 4 * kind);
-    e.key = hash_key;
-    e.hold = hold_hash;
-    e.score = score;
+    encode_entry(to_depth ? b.depth : b.always,
+                 TTEntry{hash_key, hold_hash, score, static_cast<uint16_t>(move), static_cast<int8_t>(depth),
+                         static_cast<uint8_t>(side_bit() + 2 * (threat & 1) + 4 * kind)});
 }
 
 // tt_store_decided: a position the proof search decided, from its side to move's point of view
@@ -116,7 +111,7 @@ void tt_store_decided(bool mover_wins, int draft) {
 // qtt_probe: the kind of the matching quiescence entry with its score and move, or PROBE_MISS.
 int qtt_probe(int* score, int* move) {
     tt_probes++;
-    const QTTEntry& e = qtt_table[tt_index()];
+    const QTTEntry e = decode_qentry(qtt_table[tt_index()]);
     if (e.key != hash_key || e.hold != hold_hash || (e.flags & 1) != side_bit()) return PROBE_MISS;
     tt_hits++;
     *score = e.score;
@@ -127,24 +122,16 @@ int qtt_probe(int* score, int* move) {
 // qtt_store: overwrites the quiescence slot of the current position.
 void qtt_store(int score, int alpha, int beta, int move) {
     tt_stores++;
-    QTTEntry& e = qtt_table[tt_index()];
-    e.move = static_cast<uint16_t>(move);
-    e.flags = static_cast<uint8_t>(side_bit() + 2 * bound_kind(score, alpha, beta));
-    e.key = hash_key;
-    e.hold = hold_hash;
-    e.score = score;
+    encode_qentry(qtt_table[tt_index()], QTTEntry{hash_key, hold_hash, score, static_cast<uint16_t>(move),
+                                                  static_cast<uint8_t>(side_bit() + 2 * bound_kind(score, alpha, beta))});
 }
 
 // tt_place: overwrites the always-replace slot of a position given by its keys and side to move
 // (1 for Black), as the learned positions arrive.
 void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score) {
-    TTEntry& e = tt_always_entry(tt_slot_of(key));
-    e.depth = static_cast<int8_t>(depth);
-    e.move = static_cast<uint16_t>(move);
-    e.flags = static_cast<uint8_t>((black_to_move ? 1 : 0) + 4 * kind);
-    e.key = key;
-    e.hold = hold;
-    e.score = score;
+    encode_entry(tt_buckets[tt_slot_of(key)].always,
+                 TTEntry{key, hold, score, static_cast<uint16_t>(move), static_cast<int8_t>(depth),
+                         static_cast<uint8_t>((black_to_move ? 1 : 0) + 4 * kind)});
 }
 
 // load_learned_positions: every readable record of the game's learn file goes into the
@@ -174,7 +161,7 @@ bool allocate_hash_tables(Reporter& out) {
     size_t n = static_cast<size_t>(hash_entries);
     set_hash_modulus(hash_entries);
     tt_buckets = static_cast<TTBucket*>(zeroed_table(n * sizeof(TTBucket)));
-    qtt_table = static_cast<QTTEntry*>(zeroed_table(n * sizeof(QTTEntry)));
+    qtt_table = static_cast<TTSlot*>(zeroed_table(n * sizeof(TTSlot)));
     if (!tt_buckets || !qtt_table) {
         free_hash_tables();
         return false;
@@ -194,7 +181,7 @@ void clear_hash_tables() {
 // clear_depth_table: empties the depth-preferred table, as every move decision does.
 void clear_depth_table() {
     if (!tt_buckets) return;
-    for (int i = 0; i < hash_entries; i++) tt_buckets[i].depth = TTEntry{};
+    for (int i = 0; i < hash_entries; i++) tt_buckets[i].depth = TTSlot{};
 }
 
 // tt_hashfull: the permille of the main tables' entries in use, counted over their first slots.
@@ -203,7 +190,7 @@ int tt_hashfull() {
     if (!tt_buckets) return 0;
     int buckets = hash_entries < SAMPLE_ENTRIES / 2 ? hash_entries : SAMPLE_ENTRIES / 2, used = 0;
     auto in_use = [](const TTEntry& e) { return e.key != 0 || e.hold != 0 || e.flags != 0 || e.depth != 0; };
-    for (int i = 0; i < buckets; i++) used += in_use(tt_buckets[i].depth) + in_use(tt_buckets[i].always);
+    for (int i = 0; i < buckets; i++) used += in_use(tt_depth_entry(i)) + in_use(tt_always_entry(i));
     return used * SAMPLE_ENTRIES / (2 * buckets);
 }
 

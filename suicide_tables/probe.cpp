@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "../movegen/movegen.h"
 #include "suicide_tables.h"
 
 int tables_loaded;                  // the two-piece tables were read at start-up
-uint32_t egtb_hits, egtb_probes;    // the search's probes and the values they found
+thread_local uint32_t egtb_hits, egtb_probes;    // the search's probes and the values they found
 int8_t* two_piece_tables;           // the 21 two-piece blocks
 int two_piece_ready;                // two_piece_tables holds values, not the zeros of the allocation
 int8_t* three_piece_cache;          // CACHE_SLOTS three-piece tables
@@ -30,6 +31,7 @@ struct CacheSlot {
 };
 
 CacheSlot cache_slots[CACHE_SLOTS];
+std::mutex probe_mutex;               // held by the probe that runs
 uint32_t cache_clock;                 // stamped on a slot at each use
 bool damage_reported[THREE_PIECE_IDS];  // "Error reading" was printed for this table
 Reporter* table_out;                    // the tables' owner's reporter, given at loading
@@ -232,8 +234,10 @@ TableEntry locate_entry(const int* codes, const int* squares, int count, int whi
 }
 
 // suicide_table_probe: the table value of the current position with the given side to move, from
-// that side's view; TABLE_UNKNOWN when no table holds it (last_table_miss says why).
+// that side's view; TABLE_UNKNOWN when no table holds it (last_table_miss says why). The threads
+// of a search probe one at a time, as a probe may read a table into the cache.
 int suicide_table_probe(int white_to_move_now) {
+    std::lock_guard<std::mutex> one_at_a_time(probe_mutex);
     // 1. Nothing to read without the table memory.
     if (!two_piece_tables || !three_piece_cache) return miss(MISS_MEMORY);
     // 2. The pieces in square order; a fourth one means no table holds the position.

@@ -87,7 +87,7 @@ constexpr int ALL_TABLES = TWO_PIECE_TABLES + THREE_PIECE_TABLES;
 // ---------------------------------------------------------------------------
 
 extern int tables_loaded;             // the two-piece tables were read at start-up
-extern uint32_t egtb_hits, egtb_probes;
+extern thread_local uint32_t egtb_hits, egtb_probes;
 extern int8_t* two_piece_tables;      // TWO_PIECE_BYTES, the two-piece file in memory
 extern int two_piece_ready;           // two_piece_tables holds real values (read or generated)
 extern int8_t* three_piece_cache;     // CACHE_SLOTS tables of THREE_PIECE_BYTES

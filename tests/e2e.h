@@ -61,8 +61,32 @@ struct Engine {
         if (from_engine >= 0) close(from_engine);
     }
 
+    bool threads_set = false;  // the thread count of VEKNA_TEST_THREADS was sent
+
+    // with_test_threads: the text with the thread count of VEKNA_TEST_THREADS (the sanitizer run
+    // searches on several threads) after the line that enters a protocol: "cores N" after
+    // "xboard", the Threads option after "uci"; unchanged without the variable.
+    std::string with_test_threads(const std::string& text) {
+        const char* threads = std::getenv("VEKNA_TEST_THREADS");
+        if (threads_set || !threads || !*threads) return text;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            std::string extra = line == "xboard" ? std::string("cores ") + threads
+                                : line == "uci"  ? std::string("setoption name Threads value ") + threads
+                                                 : "";
+            if (!extra.empty()) {
+                threads_set = true;
+                return text.substr(0, end) + "\n" + extra + (end < text.size() ? text.substr(end) : "\n");
+            }
+            at = end + 1;
+        }
+        return text;
+    }
+
     void send(const std::string& text) {
-        std::string line = text;
+        std::string line = with_test_threads(text);
         if (line.empty() || line.back() != '\n') line += '\n';
         const char* p = line.data();
         size_t left = line.size();

@@ -135,6 +135,35 @@ TEST(Config, ValuesReachTheirSettings) {
     EXPECT_EQ(printed, "vekna.rc ends before ZH_TROPISM (value 14 of 33): it and the rest keep their defaults.\n");
 }
 
+TEST(Config, TheThreadCountIsTheLastValueAndOptional) {
+    // The example holds 1; a count is taken, a file that ends before it keeps 1 without a word,
+    // and a count out of range is reported. None of them changes the signature.
+    struct Case {
+        std::string text, printed;
+        int threads;
+    } cases[] = {
+        {example_file(), "", 1},
+        {replace_value(34, "4"), "", 4},
+        {replace_value(34, "64"), "", 64},
+        {with_values({{34, "# no count"}}), "", 1},
+        {replace_value(34, "0"),
+         "vekna.rc line " + std::to_string(line_of_value(34)) +
+             ": search_threads takes a whole number from 1 to 64, not \"0\"; using 1.\n",
+         1},
+        {replace_value(34, "65"),
+         "vekna.rc line " + std::to_string(line_of_value(34)) +
+             ": search_threads takes a whole number from 1 to 64, not \"65\"; using 1.\n",
+         1},
+    };
+    for (const Case& c : cases) {
+        search_threads = 7;  // what a file must not leave behind
+        EXPECT_EQ(load(c.text), c.printed) << c.threads;
+        EXPECT_EQ(search_threads, c.threads);
+        EXPECT_EQ(std::string(config_signature), "111");
+    }
+    search_threads = 1;
+}
+
 TEST(Config, TheScaleTruncatesEveryTableEntryTowardZero) {
     std::string printed = load(with_values({{4, "0.5"}, {14, "3 -3 7 -7 1 -1 0"}}));
     EXPECT_EQ(printed, "");

@@ -124,6 +124,7 @@ TEST(Front, FeatureAnnouncement) {
                          "feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n"
                          "feature myname=\"Vekna 11.2SE QZ\"\n"
                          "feature variants=\"normal,bughouse,crazyhouse,suicide,giveaway,losers\"\n"
+                         "feature smp=1\n"
                          "feature colors=1 ics=0 name=0 pause=0 done=1\n"));
     EXPECT_TRUE(contains(xboard("new\nquit\n"), "tellics set 1 Vekna 11.2SE QZ (2001-12-28/110)\n"));
 }

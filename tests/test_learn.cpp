@@ -94,10 +94,17 @@ void store_quietly(int score, int best, int depth) {
     testing::internal::GetCapturedStdout();
 }
 
-// learned: the always-replace entry of a key, when it holds that key.
+// learned: the always-replace entry of a key, when it holds that key. The table keeps entries
+// encoded, so the entry is a copy; the last few copies stay valid, as a test compares two.
 const TTEntry* learned(uint32_t key) {
-    const TTEntry& e = tt_always_entry(tt_slot_of(key));
-    return e.key == key ? &e : nullptr;
+    constexpr int KEPT = 8;
+    static TTEntry copies[KEPT];
+    static int next = 0;
+    TTEntry e = tt_always_entry(tt_slot_of(key));
+    if (e.key != key) return nullptr;
+    TTEntry* kept = &copies[next++ % KEPT];
+    *kept = e;
+    return kept;
 }
 
 TEST(Learn, StoresWriteWholeRecordsInTheRing) {

@@ -98,6 +98,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
         "option name Ponder type check default false",
         "option name OwnBook type check default true",
         "option name Move Overhead type spin default 30 min 0 max 5000",
+        "option name Threads type spin default 1 min 1 max 64",
         "uciok",
     };
     ASSERT_LE(first + expected.size(), lines.size());
