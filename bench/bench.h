@@ -18,6 +18,9 @@ double cpu_seconds();
 // quiet_start_up: the engine's tables, allocated without their messages, and no interface; false
 // when memory is short.
 bool quiet_start_up();
+// fresh_game: a new game of the variant on the FEN and hands ("" for none), every table and
+// cache emptied; false when the FEN is refused.
+bool fresh_game(int which, int giveaway, const char* fen, const char* holding);
 // silence, restore: the engine's own output goes to /dev/null in between.
 int silence();
 void restore(int saved);

@@ -55,13 +55,17 @@ Move quiet_think() {
 }
 
 // set_position: a fresh game of the position's variant, tables and caches emptied.
-bool set_position(const BenchPosition& p) {
-    set_variant(p.variant, p.giveaway);
-    load_piece_values(p.variant);
+bool set_position(const BenchPosition& p) { return fresh_game(p.variant, p.giveaway, p.fen, p.holding); }
+
+}  // namespace
+
+bool fresh_game(int which, int giveaway, const char* fen, const char* holding) {
+    set_variant(which, giveaway);
+    load_piece_values(which);
     init_game();
     compute_hash();
-    if (!set_board_fen(p.fen, console_reporter())) return false;
-    if (p.holding[0]) set_holdings_text(p.holding, false, console_reporter());
+    if (!set_board_fen(fen, console_reporter())) return false;
+    if (holding[0]) set_holdings_text(holding, false, console_reporter());
     start_game_record();
     game_result = RESULT_NONE;
     clear_hash_tables();
@@ -69,8 +73,6 @@ bool set_position(const BenchPosition& p) {
     clear_eval_cache();
     return true;
 }
-
-}  // namespace
 
 int silence() {
     std::fflush(stdout);

@@ -42,20 +42,6 @@ constexpr int DEFAULT_COUNTS[] = {1, 2, 4, 8};
 
 SearchState threads_search;  // large: static storage
 
-// fresh_position: a new normal game on the FEN with every table emptied.
-bool fresh_position(const char* fen) {
-    set_variant(NORMAL, 0);
-    load_piece_values(NORMAL);
-    init_game();
-    compute_hash();
-    if (!set_board_fen(fen, console_reporter())) return false;
-    start_game_record();
-    game_result = RESULT_NONE;
-    clear_hash_tables();
-    std::memset(qtt_table, 0, sizeof(TTSlot) * static_cast<size_t>(hash_entries));
-    clear_eval_cache();
-    return true;
-}
 
 }  // namespace
 
@@ -84,7 +70,7 @@ int threads_bench(int argc, char** argv) {
     for (const char* fen : MIDDLEGAMES) {
         std::printf("%-3d", ++row);
         for (size_t k = 0; k < c; k++) {
-            if (!fresh_position(fen)) {
+            if (!fresh_game(NORMAL, 0, fen, "")) {
                 std::printf(" bad position %s\n", fen);
                 return 1;
             }
