@@ -1,4 +1,7 @@
 // evaluate and the normal-chess evaluations of the opening, the middlegame and the endgame.
+#include <atomic>
+#include <mutex>
+
 #include "eval.h"
 
 // The SSE2 forms of gather_pieces and pawn_sums, where the compiler offers SSE2 and the build does
@@ -246,21 +249,26 @@ template <int S>
 }
 
 // PawnTableByBit: PAWN_PST by PieceSets bit, for White and for Black, as bytes (the weights
-// are 0..255), made from the weights when they change.
+// are 0..255), made from the weights when they change. Search threads may meet an unmade table
+// at once: one makes it under the lock, and the others see it only once it is whole.
 struct PawnTableByBit {
     alignas(16) uint8_t v[2][64];
 };
 PawnTableByBit PAWN_TABLE_BY_BIT;
-bool pawn_table_made = false;
+std::atomic<bool> pawn_table_made{false};
+std::mutex pawn_table_lock;
 
 // pawn_table_by_bit: the byte table of the current pawn weights.
 inline const PawnTableByBit& pawn_table_by_bit() {
-    if (!pawn_table_made) {
-        for (int b = 0; b < 64; b++) {
-            PAWN_TABLE_BY_BIT.v[0][b] = static_cast<uint8_t>(square_weight(PAWN_PST, square_of_bit(b)));
-            PAWN_TABLE_BY_BIT.v[1][b] = static_cast<uint8_t>(square_weight(PAWN_PST, FLIP.v[square_of_bit(b)]));
+    if (!pawn_table_made.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> hold(pawn_table_lock);
+        if (!pawn_table_made.load(std::memory_order_relaxed)) {
+            for (int b = 0; b < 64; b++) {
+                PAWN_TABLE_BY_BIT.v[0][b] = static_cast<uint8_t>(square_weight(PAWN_PST, square_of_bit(b)));
+                PAWN_TABLE_BY_BIT.v[1][b] = static_cast<uint8_t>(square_weight(PAWN_PST, FLIP.v[square_of_bit(b)]));
+            }
+            pawn_table_made.store(true, std::memory_order_release);
         }
-        pawn_table_made = true;
     }
     return PAWN_TABLE_BY_BIT;
 }
@@ -598,7 +606,7 @@ int normal_score() {
 }  // namespace
 
 // pawn_weights_changed: the pawn table is made again from PAWN_PST before its next use.
-void pawn_weights_changed() { pawn_table_made = false; }
+void pawn_weights_changed() { pawn_table_made.store(false, std::memory_order_release); }
 
 // eval_opening: the normal-chess score while the kings may still castle.
 int eval_opening() { return cached(normal_score<OPENING>); }
