@@ -367,7 +367,8 @@ extern int search_threads;              // threads a decision searches with ("co
 // They start with the pass and are stopped and joined when it ends: none outlives it.
 class HelperTeam {
 public:
-    explicit HelperTeam(SearchState& main);  // starts search_threads - 1 helpers (none for one thread)
+    // HelperTeam: starts search_threads - 1 helpers (none for one thread, or when not `wanted`).
+    HelperTeam(SearchState& main, bool wanted);
     ~HelperTeam();                           // stops and joins them; their counts go into main's
     HelperTeam(const HelperTeam&) = delete;
     HelperTeam& operator=(const HelperTeam&) = delete;

@@ -41,6 +41,7 @@ constexpr int CLOCK_RESERVE = 30;             // centiseconds a budget always le
 constexpr double MAX_BUDGET = 1e8;            // keeps budget sums far from overflowing an int
 constexpr int SUDDEN_DEATH_FLOOR = 20;        // 1/20 of the base time is kept for a long game
 constexpr int QUICK_MOVE = 3;                 // a budget this small plays the first iteration only
+constexpr int HELPER_MIN_BUDGET = 10;         // a timed move of less is searched by the main thread alone
 
 using Clock = std::chrono::steady_clock;
 
@@ -304,7 +305,9 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
         s.iteration_depth = 1;
         bool searched = true;
         if (max_depth > 0) {
-            HelperTeam helpers(s);
+            // Helper threads pay for their start only in a search of some length.
+            bool brief = s.time_for_move < HELPER_MIN_BUDGET && !search_mode.pondering && !search_mode.analyzing;
+            HelperTeam helpers(s, !brief);
             searched = iterate(s, chosen, score);
         }
         if (!searched) {

@@ -78,9 +78,9 @@ void* helper_main(void* arg) {
 // HelperTeam: starts search_threads - 1 helpers on the main search's current root, each with the
 // main search's verdicts on the root moves (the proof search's refutations); none when the search
 // has one thread or the threads cannot be had (the main search then searches alone).
-HelperTeam::HelperTeam(SearchState& main) : main_(main) {
+HelperTeam::HelperTeam(SearchState& main, bool wanted) : main_(main) {
     main.helper_nodes = main.helper_qnodes = 0;
-    int count = search_threads - 1;
+    int count = wanted ? search_threads - 1 : 0;
     if (count <= 0) return;
     if (count > MAX_SEARCH_THREADS - 1) count = MAX_SEARCH_THREADS - 1;
     // 1. The root and the helpers' states.
