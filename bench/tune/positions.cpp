@@ -7,6 +7,7 @@
 
 #include "../../eval/eval.h"
 #include "../../front/front.h"
+#include "../../front/loop.h"
 #include "../../movegen/movegen.h"
 #include "../../search/search.h"
 #include "../bench.h"
@@ -33,15 +34,10 @@ constexpr int START_CODES[HOME_SQUARES] = {
     B_PAWN, B_PAWN,   B_PAWN,   B_PAWN,  B_PAWN, B_PAWN,   B_PAWN,   B_PAWN,
     B_ROOK, B_KNIGHT, B_BISHOP, B_QUEEN, B_KING, B_BISHOP, B_KNIGHT, B_ROOK};
 
-// play: makes a move on the game record as the front end's move does (which is its own), keeping
-// the key before it and its undo record for the repetition test.
+// play: makes a move on the game record as the front end's move does, keeping the key before it
+// and its undo record for the repetition test.
 void play(const Move& move) {
-    hash_history[game_length] = hash_key;
-    game_moves[game_length] = move;
-    ply = 0;
-    make_move(game_moves, game_length);
-    ply = 0;
-    game_undo[game_length++] = undo_stack[0];
+    play_on_record(move);
     rebuild_piece_list();
 }
 
