@@ -69,7 +69,7 @@ bool fresh_game(int which, int giveaway, const char* fen, const char* holding) {
     start_game_record();
     game_result = RESULT_NONE;
     clear_hash_tables();
-    std::memset(qtt_table, 0, sizeof(TTSlot) * static_cast<size_t>(hash_entries));
+    clear_quiescence_table();
     clear_eval_cache();
     return true;
 }

@@ -71,10 +71,20 @@ extern int zh_king_patterns;             // the crazyhouse king-shield and attac
 extern int zh_king_safety;               // the crazyhouse king-safety table
 // ZH_TROPISM and ZH_KING_SAFETY: weights.h.
 
-// The evaluation cache and its statistics.
-extern ECacheEntry* ecache;              // ecache_size entries, or none before allocation
-extern int ecache_size;
-extern uint64_t ecache_modulo_magic;     // modulo_magic(ecache_size), set with the table
+// EvalCache: an evaluation cache. The game's is made by allocate_eval_cache and shared by every
+// thread of its search; a search beside the game may have its own.
+struct EvalCache {
+    ECacheEntry* entries = nullptr;
+    uint32_t size = 0;
+    uint64_t magic = 0;  // modulo_magic(size)
+};
+
+// The evaluation cache of this thread's searches (the game's on the thread that made it; a helper
+// thread takes its main search's), and its statistics.
+extern thread_local ECacheEntry* ecache;          // ecache_slots entries, or none before allocation
+extern thread_local uint32_t ecache_slots;
+extern thread_local uint64_t ecache_modulo_magic; // modulo_magic(ecache_slots), set with the table
+extern int ecache_size;                           // entries of the game's cache, as configured
 extern thread_local uint32_t ecache_probes, ecache_hits;
 
 // ---------------------------------------------------------------------------
@@ -103,15 +113,17 @@ void* zeroed_table(size_t bytes);
 bool allocate_eval_cache(int entries, Reporter& out);
 void clear_eval_cache();
 void free_eval_cache();
+EvalCache make_eval_cache(int entries);
+void release_eval_cache(EvalCache& c);
+EvalCache eval_cache_in_use();
+void use_eval_cache(const EvalCache& c);
 
 // Some evaluations depend on the side to move (the race of a passed pawn, the hand scaling of
 // the drop variants), and the keys do not hold it: the hold key of an entry carries it.
 constexpr uint32_t BLACK_TO_MOVE_KEY = 0x9e3779b9U;
 
-// ecache_slot: key mod ecache_size.
-inline uint32_t ecache_slot(uint32_t key) {
-    return reduce_key(key, ecache_modulo_magic, static_cast<uint32_t>(ecache_size));
-}
+// ecache_slot: key mod ecache_slots.
+inline uint32_t ecache_slot(uint32_t key) { return reduce_key(key, ecache_modulo_magic, ecache_slots); }
 
 // ecache_prefetch: starts loading the entry of the position with board key `key`.
 inline void ecache_prefetch(uint32_t key) {

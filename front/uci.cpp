@@ -627,7 +627,7 @@ bool resize_hash(int mb) {
 // clear_all_tables: "Clear Hash": the three tables and the evaluation cache emptied.
 void clear_all_tables() {
     clear_hash_tables();
-    if (qtt_table) std::memset(qtt_table, 0, sizeof(TTSlot) * static_cast<size_t>(hash_entries));
+    clear_quiescence_table();
     clear_eval_cache();
 }
 

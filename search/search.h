@@ -236,9 +236,22 @@ extern int hash_entries;  // slots of each of the three hash tables
 // The hash tables' own counters since the last decision began.
 extern thread_local uint32_t tt_stores, tt_probes, tt_hits;
 
-// The three hash tables of hash_entries slots each: the two main tables share their buckets.
-extern TTBucket* tt_buckets;
-extern TTSlot* qtt_table;
+// HashTables: the three hash tables of one search: the two main tables share their buckets, and
+// the quiescence table has as many slots. The game's are made by allocate_hash_tables and shared
+// by every thread of its search; a search beside the game (a test on a thread of its own) may
+// have its own, so that nothing it stores reaches the game's.
+struct HashTables {
+    TTBucket* buckets = nullptr;
+    TTSlot* quiet = nullptr;
+    uint32_t entries = 0;
+    uint64_t magic = 0;  // modulo_magic(entries)
+};
+
+// The tables that the searches of this thread probe and store into (the game's on the thread that
+// made them; a helper thread takes its main search's).
+extern thread_local TTBucket* tt_buckets;
+extern thread_local TTSlot* qtt_table;
+extern thread_local uint32_t tt_entries;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -314,11 +327,9 @@ private:
 };
 
 // tt.cpp
-extern uint64_t tt_modulo_magic;  // modulo_magic(hash_entries), set with the tables
-// tt_slot_of: key mod hash_entries.
-inline uint32_t tt_slot_of(uint32_t key) {
-    return reduce_key(key, tt_modulo_magic, static_cast<uint32_t>(hash_entries));
-}
+extern thread_local uint64_t tt_modulo_magic;  // modulo_magic(tt_entries), set with the tables
+// tt_slot_of: key mod tt_entries.
+inline uint32_t tt_slot_of(uint32_t key) { return reduce_key(key, tt_modulo_magic, tt_entries); }
 // tt_index: the slot of the current position in every table.
 inline uint32_t tt_index() { return tt_slot_of(hash_key); }
 // tt_depth_entry, tt_always_entry: what the two main-table slots of index i hold.
@@ -356,8 +367,13 @@ void set_hash_modulus(int entries);
 bool allocate_hash_tables(Reporter& out);
 void clear_hash_tables();
 void clear_depth_table();
+void clear_quiescence_table();
 int tt_hashfull();
 void free_hash_tables();
+HashTables make_hash_tables(int entries);
+void release_hash_tables(HashTables& t);
+HashTables hash_tables_in_use();
+void use_hash_tables(const HashTables& t);
 
 // threads.cpp
 constexpr int MAX_SEARCH_THREADS = 64;  // threads of one search, the main one included

@@ -58,6 +58,8 @@ struct Helper {
 // thread starts and stops them, so only one team runs at a time.
 struct Team {
     PositionCopy root;
+    HashTables tables;  // the main search's tables and evaluation cache, which the helpers share
+    EvalCache cache;
     std::atomic<bool> stop;
     Helper helpers[MAX_SEARCH_THREADS - 1];
     int started;  // helpers running in the current pass
@@ -65,10 +67,13 @@ struct Team {
 };
 Team* team;  // made with the first team of more than one thread, kept until exit
 
-// helper_main: a helper thread: the root copy becomes its position, then its search runs.
+// helper_main: a helper thread: the root copy becomes its position and the main search's tables
+// and evaluation cache its own, then its search runs.
 void* helper_main(void* arg) {
     Helper& h = *static_cast<Helper*>(arg);
     put_position(team->root);
+    use_hash_tables(team->tables);
+    use_eval_cache(team->cache);
     helper_search(*h.state);
     return nullptr;
 }
@@ -87,6 +92,8 @@ HelperTeam::HelperTeam(SearchState& main, bool wanted) : main_(main) {
     if (!team) team = new Team();
     Team& t = *team;
     take_position(t.root);
+    t.tables = hash_tables_in_use();
+    t.cache = eval_cache_in_use();
     t.stop.store(false);
     t.started = 0;
     pthread_attr_t attr;

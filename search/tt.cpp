@@ -8,10 +8,11 @@
 #include "../eval/eval.h"
 #include "search.h"
 
-TTBucket* tt_buckets;   // per slot: the depth-preferred entry (emptied at every move decision)
-                        // and the always-replace entry (lives across moves)
-TTSlot* qtt_table;      // quiescence results, no depth; never cleared
-uint64_t tt_modulo_magic;  // turns key mod hash_entries into two multiplications
+thread_local TTBucket* tt_buckets;  // per slot: the depth-preferred entry (emptied at every move
+                                   // decision) and the always-replace entry (lives across moves)
+thread_local TTSlot* qtt_table;     // quiescence results, no depth; never cleared
+thread_local uint32_t tt_entries;   // slots of each table
+thread_local uint64_t tt_modulo_magic;  // turns key mod tt_entries into two multiplications
 
 namespace {
 
@@ -151,21 +152,54 @@ void load_learned_positions() {
 // set_hash_modulus: the table size that tt_slot_of reduces keys by.
 void set_hash_modulus(int entries) {
     hash_entries = entries;
-    tt_modulo_magic = modulo_magic(static_cast<uint32_t>(entries));
+    tt_entries = static_cast<uint32_t>(entries);
+    tt_modulo_magic = modulo_magic(tt_entries);
 }
 
-// allocate_hash_tables: obtains the three tables of hash_entries slots, zeroed, and reports their
-// size; false when the memory cannot be had (the caller then ends the program).
+// make_hash_tables: three zeroed tables of `entries` slots (at least 1); none when the memory
+// cannot be had.
+HashTables make_hash_tables(int entries) {
+    HashTables t;
+    if (entries < 1) entries = 1;
+    size_t n = static_cast<size_t>(entries);
+    t.buckets = static_cast<TTBucket*>(zeroed_table(n * sizeof(TTBucket)));
+    t.quiet = static_cast<TTSlot*>(zeroed_table(n * sizeof(TTSlot)));
+    if (!t.buckets || !t.quiet) {
+        release_hash_tables(t);
+        return t;
+    }
+    t.entries = static_cast<uint32_t>(entries);
+    t.magic = modulo_magic(t.entries);
+    return t;
+}
+
+// release_hash_tables: frees tables that make_hash_tables made.
+void release_hash_tables(HashTables& t) {
+    std::free(t.buckets);
+    std::free(t.quiet);
+    t = HashTables{};
+}
+
+// hash_tables_in_use: the tables of this thread's searches.
+HashTables hash_tables_in_use() { return HashTables{tt_buckets, qtt_table, tt_entries, tt_modulo_magic}; }
+
+// use_hash_tables: this thread's searches probe and store into t from now on.
+void use_hash_tables(const HashTables& t) {
+    tt_buckets = t.buckets;
+    qtt_table = t.quiet;
+    tt_entries = t.entries;
+    tt_modulo_magic = t.magic;
+}
+
+// allocate_hash_tables: obtains the game's three tables of hash_entries slots, zeroed, for this
+// thread's searches, and reports their size; false when the memory cannot be had (the caller then
+// ends the program).
 bool allocate_hash_tables(Reporter& out) {
     if (hash_entries < 1) hash_entries = 1;
     size_t n = static_cast<size_t>(hash_entries);
-    set_hash_modulus(hash_entries);
-    tt_buckets = static_cast<TTBucket*>(zeroed_table(n * sizeof(TTBucket)));
-    qtt_table = static_cast<TTSlot*>(zeroed_table(n * sizeof(TTSlot)));
-    if (!tt_buckets || !qtt_table) {
-        free_hash_tables();
-        return false;
-    }
+    HashTables t = make_hash_tables(hash_entries);
+    if (!t.buckets) return false;
+    use_hash_tables(t);
     out.notef("Allocated 2*%d hash entries, totalling %lu bytes.\n", hash_entries,
                 static_cast<unsigned long>(n * 2 * BYTES_PER_ENTRY));
     out.notef("Allocated %d quiescenthash entries, totalling %lu bytes.\n", hash_entries,
@@ -175,29 +209,34 @@ bool allocate_hash_tables(Reporter& out) {
 
 // clear_hash_tables: empties both main tables (the quiescence table keeps its entries).
 void clear_hash_tables() {
-    if (tt_buckets) std::memset(tt_buckets, 0, sizeof(TTBucket) * static_cast<size_t>(hash_entries));
+    if (tt_buckets) std::memset(tt_buckets, 0, sizeof(TTBucket) * tt_entries);
 }
 
 // clear_depth_table: empties the depth-preferred table, as every move decision does.
 void clear_depth_table() {
     if (!tt_buckets) return;
-    for (int i = 0; i < hash_entries; i++) tt_buckets[i].depth = TTSlot{};
+    for (uint32_t i = 0; i < tt_entries; i++) tt_buckets[i].depth = TTSlot{};
+}
+
+// clear_quiescence_table: empties the quiescence table.
+void clear_quiescence_table() {
+    if (qtt_table) std::memset(qtt_table, 0, sizeof(TTSlot) * tt_entries);
 }
 
 // tt_hashfull: the permille of the main tables' entries in use, counted over their first slots.
 int tt_hashfull() {
     constexpr int SAMPLE_ENTRIES = 1000;
     if (!tt_buckets) return 0;
-    int buckets = hash_entries < SAMPLE_ENTRIES / 2 ? hash_entries : SAMPLE_ENTRIES / 2, used = 0;
+    int size = static_cast<int>(tt_entries);
+    int buckets = size < SAMPLE_ENTRIES / 2 ? size : SAMPLE_ENTRIES / 2, used = 0;
     auto in_use = [](const TTEntry& e) { return e.key != 0 || e.hold != 0 || e.flags != 0 || e.depth != 0; };
     for (int i = 0; i < buckets; i++) used += in_use(tt_depth_entry(i)) + in_use(tt_always_entry(i));
     return used * SAMPLE_ENTRIES / (2 * buckets);
 }
 
-// free_hash_tables: releases the three tables.
+// free_hash_tables: releases the tables of this thread's searches.
 void free_hash_tables() {
-    std::free(tt_buckets);
-    std::free(qtt_table);
-    tt_buckets = nullptr;
-    qtt_table = nullptr;
+    HashTables t = hash_tables_in_use();
+    release_hash_tables(t);
+    use_hash_tables(t);
 }

@@ -1,6 +1,8 @@
 // The parallel search: helpers counted and gone after each decision, the position left as it was, and the thread count set through the protocols.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -111,6 +113,63 @@ TEST(Threads, TwoThreadsOnTheirOwnPositionsCountAsAlone) {
     for (int k = 0; k < 2; k++) {
         EXPECT_EQ(leaves[k], alone[k].leaves) << alone[k].fen;
         EXPECT_EQ(evals[k], alone[k].eval) << alone[k].fen;
+    }
+}
+
+// Two searches at the same time, each on its own thread, position, search state, hash tables and
+// evaluation cache, choose the move and count the nodes that each does alone: the seam that the
+// parallel search and any search beside the game stand on. (A shared evaluation cache would not
+// do: a position's score also hangs on what the key leaves out, such as the phase of the root.)
+TEST(Threads, TwoSearchesAtOnceGiveWhatEachGivesAlone) {
+    struct Run {
+        const char* fen;
+        PositionCopy copy;
+        Move move;
+        uint32_t nodes;
+    };
+    static Run runs[] = {
+        {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8", {}, {}, 0},
+        {"r2q1rk1/1b2bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP2PPP/R2Q1RK1 w - - 0 12", {}, {}, 0},
+    };
+    for (Run& r : runs) {
+        ASSERT_TRUE(engine_setup::fresh_game(NORMAL, r.fen));
+        take_position(r.copy);
+    }
+    search_threads = 1;
+    max_depth = 9;
+    fixed_time = 100000;
+    search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
+    // search: the decision on a run's position from fresh tables of its own.
+    auto search = [](Run& r, Move& move, uint32_t& nodes) {
+        put_position(r.copy);
+        HashTables tables = make_hash_tables(1 << 16);
+        EvalCache cache = make_eval_cache(1 << 14);
+        ASSERT_NE(tables.buckets, nullptr);
+        ASSERT_NE(cache.entries, nullptr);
+        use_hash_tables(tables);
+        use_eval_cache(cache);
+        auto state = std::make_unique<SearchState>();
+        Decision d = think(*state, console_reporter());
+        move = d.move;
+        nodes = d.nodes;
+        use_hash_tables(HashTables{});
+        use_eval_cache(EvalCache{});
+        release_hash_tables(tables);
+        release_eval_cache(cache);
+    };
+    testing::internal::CaptureStdout();
+    for (Run& r : runs) std::thread(search, std::ref(r), std::ref(r.move), std::ref(r.nodes)).join();
+    Move moves[2];
+    uint32_t nodes[2] = {};
+    std::thread first(search, std::ref(runs[0]), std::ref(moves[0]), std::ref(nodes[0]));
+    std::thread second(search, std::ref(runs[1]), std::ref(moves[1]), std::ref(nodes[1]));
+    first.join();
+    second.join();
+    testing::internal::GetCapturedStdout();
+    for (int k = 0; k < 2; k++) {
+        EXPECT_GT(runs[k].nodes, 1000u) << runs[k].fen;
+        EXPECT_TRUE(same_move(moves[k], runs[k].move)) << runs[k].fen;
+        EXPECT_EQ(nodes[k], runs[k].nodes) << runs[k].fen;
     }
 }
 

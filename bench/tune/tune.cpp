@@ -361,7 +361,7 @@ int tune(int argc, char** argv) {
         if (variant == CRAZYHOUSE || variant == BUGHOUSE) build_tropism_tables();
         pawn_weights_changed();
         clear_hash_tables();  // the quiescence table holds scores of the old weights
-        std::memset(qtt_table, 0, sizeof(QTTEntry) * static_cast<size_t>(hash_entries));
+        clear_quiescence_table();
         Data check;
         std::unordered_set<uint64_t> again;
         for (const char* path : files) {
