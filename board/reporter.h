@@ -114,3 +114,30 @@ public:
 private:
     static constexpr int NOTE_BUFFER = 512;  // most notes fit; longer ones take the heap
 };
+
+// NullReporter: tells nobody: for the helper threads of a search, whose main search reports, and
+// for tools that read files without a word on what they skip.
+class NullReporter : public Reporter {
+public:
+    void thinking(const ThinkingLine&) override {}
+    void root_move(int, int, long, uint32_t, const char*, RootMark) override {}
+    void phase(int) override {}
+    void book_move(const char*) override {}
+    void budget(int) override {}
+    void budget_extended(int, int, int) override {}
+    void used_time(int) override {}
+    void restarts(int, const char*) override {}
+    void mate_ahead(int, bool) override {}
+    void search_summary(const SearchSummary&) override {}
+    void proof_pool_failed(uint32_t) override {}
+    void forced_win(bool) override {}
+    void forced_reply() override {}
+    void proof_root_figures(const ProofFigures&, int, int, int) override {}
+    void proof_check_figures(const ProofFigures&) override {}
+    void prove_figures(const ProofFigures&, long, bool) override {}
+    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override {}
+    void speed(const SearchCounters&) override {}
+    void counters(const SearchCounters&) override {}
+    void status(const SearchStatus&) override {}
+    void note(const char*) override {}
+};

@@ -67,6 +67,12 @@ struct PgnSink {
     void (*position)(uint32_t key, void* context);
     void (*game_read)(const PgnCounts& counts, void* context);  // may be null
     void* context;
+    // A reader of whole games (the evaluation tuner) sets `played`: then every half-move of a game
+    // is replayed, up to MAX_GAME_LENGTH, from its set-up position when it has one ([FEN]), and
+    // `played` sees the position after each; `game_over` then hears the game's result (RESULT_WHITE_WINS,
+    // RESULT_BLACK_WINS, RESULT_DRAW, or RESULT_NONE when the game gives none). `position` is not called.
+    void (*played)(void* context) = nullptr;
+    void (*game_over)(int result, void* context) = nullptr;
 };
 
 // What the book builder needs from the command loop: the user's answers and the memory of the

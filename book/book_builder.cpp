@@ -195,9 +195,18 @@ struct GameReplay {
     bool started;      // a tag, move or result of this game was read
     bool movetext;     // its movetext has begun: the next tag starts another game
     int skip;          // 0, or why the game is skipped: BAD_MOVE or OTHER_GAME
-    int plies;         // half-moves played, up to BOOK_PLIES
+    int plies;         // half-moves played, up to BOOK_PLIES (whole games: MAX_GAME_LENGTH)
+    int result;        // whole games: the result of its result text or [Result] tag
     uint32_t keys[BOOK_PLIES];
 };
+
+// result_of: the game result a result text names (RESULT_NONE for "*" or anything else).
+int result_of(const char* text) {
+    if (!std::strcmp(text, "1-0")) return RESULT_WHITE_WINS;
+    if (!std::strcmp(text, "0-1")) return RESULT_BLACK_WINS;
+    if (!std::strcmp(text, "1/2-1/2") || !std::strcmp(text, "\xc2\xbd-\xc2\xbd")) return RESULT_DRAW;
+    return RESULT_NONE;
+}
 constexpr int BAD_MOVE = 1, OTHER_GAME = 2;
 
 void start_game(GameReplay& g) {
@@ -218,7 +227,11 @@ void finish_game(GameReplay& g, PgnCounts& counts, const PgnSink& sink) {
     } else {
         counts.used++;
         counts.positions += g.plies;
-        for (int i = 0; i < g.plies; i++) sink.position(g.keys[i], sink.context);
+        if (sink.played) {
+            if (sink.game_over) sink.game_over(g.result, sink.context);
+        } else {
+            for (int i = 0; i < g.plies; i++) sink.position(g.keys[i], sink.context);
+        }
     }
     g.started = false;
     if (sink.game_read) sink.game_read(counts, sink.context);
@@ -243,10 +256,11 @@ void report_bad_move(const Token& t, SanResult why, const PgnCounts& counts) {
     build_out->notef("Game %ld skipped.\n", counts.games + 1);
 }
 
-// play_token: plays a move text of the game, while its first BOOK_PLIES half-moves last.
-void play_token(GameReplay& g, const Token& t, const PgnCounts& counts) {
+// play_token: plays a move text of the game, while its first BOOK_PLIES half-moves last (for a
+// reader of whole games, while the game record would hold them).
+void play_token(GameReplay& g, const Token& t, const PgnCounts& counts, const PgnSink& sink) {
     g.movetext = true;
-    if (g.skip || g.plies >= BOOK_PLIES) return;
+    if (g.skip || g.plies >= (sink.played ? MAX_GAME_LENGTH : BOOK_PLIES)) return;
     // PGN writes piece letters in upper case; lower-case ones are read as well, if nothing else fits.
     Move move{};
     SanResult result = t.too_long ? SAN_NOT_SAN : read_san(t.text, move, false);
@@ -259,14 +273,30 @@ void play_token(GameReplay& g, const Token& t, const PgnCounts& counts) {
         g.skip = BAD_MOVE;
         return;
     }
+    if (sink.played) {
+        // As a game record plays its moves: each from ply 0, so that no game outgrows the undo stack.
+        ply = 0;
+        make_move(&move, 0);
+        ply = 0;
+        g.plies++;
+        sink.played(sink.context);
+        return;
+    }
     make_move(&move, 0);
     g.keys[g.plies++] = book_key(hash_key, !white_to_move);
 }
 
-// read_tag_pair: the tags that decide whether the game can be used.
-void read_tag_pair(GameReplay& g, const Token& t) {
-    if (!std::strcmp(t.text, "FEN") || (!std::strcmp(t.text, "SetUp") && !std::strcmp(t.value, "1")))
+// read_tag_pair: the tags that decide whether the game can be used; for a reader of whole games,
+// a set-up position becomes the game's start, and the result tag its result until the movetext
+// gives one.
+void read_tag_pair(GameReplay& g, const Token& t, const PgnSink& sink) {
+    if (sink.played) {
+        if (!std::strcmp(t.text, "Result")) g.result = result_of(t.value);
+        static NullReporter silent;  // a refused set-up counts the game as skipped, without a word
+        if (!std::strcmp(t.text, "FEN") && !g.skip && !set_board_fen(t.value, silent)) g.skip = OTHER_GAME;
+    } else if (!std::strcmp(t.text, "FEN") || (!std::strcmp(t.text, "SetUp") && !std::strcmp(t.value, "1"))) {
         g.skip = g.skip ? g.skip : OTHER_GAME;
+    }
     if (!std::strcmp(t.text, "Variant") && variant_of_tag(t.value) != variant) g.skip = g.skip ? g.skip : OTHER_GAME;
 }
 
@@ -300,12 +330,13 @@ PgnCounts replay_pgn_games(FILE* pgn, const PgnSink& sink, Reporter& out) {
             if (game.movetext && !token.line_start) continue;
             if (game.movetext) finish_game(game, counts, sink);
             if (!game.started) start_game(game);
-            read_tag_pair(game, token);
+            read_tag_pair(game, token, sink);
         } else if (kind == TOKEN_MOVE) {
             if (!game.started) start_game(game);
-            play_token(game, token, counts);
+            play_token(game, token, counts, sink);
         } else {
             if (!game.started) start_game(game);
+            game.result = result_of(token.text);
             finish_game(game, counts, sink);
         }
     }

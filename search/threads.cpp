@@ -15,32 +15,6 @@ int search_threads = 1;  // threads a decision searches with, the main one inclu
 
 namespace {
 
-// SilentReporter: what a helper says goes nowhere; the main search reports the decision.
-class SilentReporter : public Reporter {
-public:
-    void thinking(const ThinkingLine&) override {}
-    void root_move(int, int, long, uint32_t, const char*, RootMark) override {}
-    void phase(int) override {}
-    void book_move(const char*) override {}
-    void budget(int) override {}
-    void budget_extended(int, int, int) override {}
-    void used_time(int) override {}
-    void restarts(int, const char*) override {}
-    void mate_ahead(int, bool) override {}
-    void search_summary(const SearchSummary&) override {}
-    void proof_pool_failed(uint32_t) override {}
-    void forced_win(bool) override {}
-    void forced_reply() override {}
-    void proof_root_figures(const ProofFigures&, int, int, int) override {}
-    void proof_check_figures(const ProofFigures&) override {}
-    void prove_figures(const ProofFigures&, long, bool) override {}
-    void statistics(const SearchCounters&, int, int, int, int, uint32_t, uint32_t) override {}
-    void speed(const SearchCounters&) override {}
-    void counters(const SearchCounters&) override {}
-    void status(const SearchStatus&) override {}
-    void note(const char*) override {}
-};
-
 // The stack of a helper thread: room for the deepest tree the per-ply arrays allow, whatever
 // default the system gives threads.
 constexpr size_t HELPER_STACK_BYTES = size_t{32} << 20;
@@ -63,7 +37,7 @@ struct Team {
     std::atomic<bool> stop;
     Helper helpers[MAX_SEARCH_THREADS - 1];
     int started;  // helpers running in the current pass
-    SilentReporter silent;
+    NullReporter silent;  // what a helper says goes nowhere; the main search reports the decision
 };
 Team* team;  // made with the first team of more than one thread, kept until exit
 

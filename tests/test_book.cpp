@@ -343,6 +343,48 @@ TEST(Pgn, EngineGamesSample) {
     EXPECT_GT(counts.positions, 50 * 30);
 }
 
+// A reader of whole games (the evaluation tuner) sees every half-move, also past the book's
+// plies and from a set-up position, then the game's result; a game cut short by a bad move gives
+// no result, and one of another variant is skipped as before.
+TEST(Pgn, WholeGamesWithTheirResults) {
+    struct Seen {
+        std::vector<uint32_t> keys;       // board keys after each half-move
+        std::vector<int> results;         // one per good game
+    };
+    auto played = [](void* c) { static_cast<Seen*>(c)->keys.push_back(hash_key); };
+    auto over = [](int result, void* c) { static_cast<Seen*>(c)->results.push_back(result); };
+    std::string long_game;
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i < 2 * BOOK_PLIES; i++) long_game += std::string(shuffle[i % 4]) + " ";
+    std::string pgn = "[Result \"1/2-1/2\"]\n\n" + long_game + "1/2-1/2\n\n"
+                      "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 1-0\n\n"
+                      "[Result \"0-1\"]\n\n1. e4 e5 0-1\n\n"
+                      "1. e4 Ke7 *\n\n"
+                      "[Variant \"suicide\"]\n\n1. e3 0-1\n";
+    new_game(NORMAL);
+    Seen seen;
+    PgnSink sink{nullptr, nullptr, &seen, played, over};
+    FILE* f = fmemopen(const_cast<char*>(pgn.data()), pgn.size(), "rb");
+    ASSERT_TRUE(f);
+    PgnCounts counts = replay_pgn_games(f, sink, console_reporter());
+    std::fclose(f);
+    EXPECT_EQ(counts.games, 5);
+    EXPECT_EQ(counts.used, 3);
+    EXPECT_EQ(counts.bad_moves, 1);    // the fourth game: its king cannot step onto its own pawn
+    EXPECT_EQ(counts.other_games, 1);
+    EXPECT_EQ(seen.results, (std::vector<int>{RESULT_DRAW, RESULT_WHITE_WINS, RESULT_BLACK_WINS}));
+    ASSERT_GE(seen.keys.size(), static_cast<size_t>(2 * BOOK_PLIES + 4));
+    // The long game's shuffles return to the start position every four half-moves.
+    new_game(NORMAL);
+    EXPECT_EQ(seen.keys[2 * BOOK_PLIES - 1], hash_key);
+    // The set-up game: after 1. e4 Kd7 from its own position.
+    ASSERT_TRUE(set_board_fen("4k3/8/8/8/4P3/8/8/4K3 b - - 0 1", console_reporter()));
+    Move m{};
+    ASSERT_TRUE(parse_move("e8d7", m));
+    make_move(&m, 0);
+    EXPECT_EQ(seen.keys[2 * BOOK_PLIES + 1], hash_key);
+}
+
 #if VEKNA_WITH_GDBM
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include <strings.h>
+
 #include "../../book/book.h"
 #include "../../eval/eval.h"
 #include "../../movegen/movegen.h"
@@ -135,11 +137,6 @@ bool add_position(Data& d, const Flat& flat, double result) {
     return true;
 }
 
-// PgnPositions: what the PGN reader's sink fills for the tuner.
-struct PgnPositions {
-    std::vector<uint32_t> keys;
-};
-
 // read_epd: adds the positions of an EPD file of the tuner's data.
 long read_epd(const char* path, Data& d, const Flat& flat, std::unordered_set<uint64_t>& seen, long limit) {
     FILE* in = std::fopen(path, "r");
@@ -159,6 +156,87 @@ long read_epd(const char* path, Data& d, const Flat& flat, std::unordered_set<ui
     }
     std::fclose(in);
     return added;
+}
+
+// PgnReading: the tuner's side of the PGN reader. The positions of the game being read go into
+// the data as they are played; the game's result fills in their results at its end, and a game
+// without one (or one cut short by a bad move) takes its positions out again.
+struct PgnReading {
+    Data* d;
+    const Flat* flat;
+    std::unordered_set<uint64_t>* seen;
+    long limit;
+    long added = 0;
+    size_t first = 0, first_feature = 0;  // where the game's positions begin in the data
+    std::vector<uint64_t> keys;           // the game's positions, as `seen` holds them
+    bool closed = false;                  // the game's result was given
+};
+
+// pgn_played: the position after a half-move of the game, when it is not in check and is new.
+void pgn_played(void* context) {
+    PgnReading& r = *static_cast<PgnReading*>(context);
+    if (r.limit > 0 && static_cast<long>(r.d->result.size()) >= r.limit) return;
+    if (in_check()) return;
+    uint64_t key = (static_cast<uint64_t>(hash_key) << 32) ^ ecache_entry_hold_key();
+    if (!r.seen->insert(key).second) return;
+    r.keys.push_back(key);
+    add_position(*r.d, *r.flat, 0);
+}
+
+// pgn_game_over: the game's result for White goes to each of its positions.
+void pgn_game_over(int result, void* context) {
+    PgnReading& r = *static_cast<PgnReading*>(context);
+    if (result == RESULT_NONE) return;
+    float white = result == RESULT_WHITE_WINS ? 1.0f : result == RESULT_BLACK_WINS ? 0.0f : 0.5f;
+    for (size_t i = r.first; i < r.d->result.size(); i++) r.d->result[i] = white;
+    r.closed = true;
+}
+
+// pgn_game_read: a game is done; without its result its positions leave the data.
+void pgn_game_read(const PgnCounts&, void* context) {
+    PgnReading& r = *static_cast<PgnReading*>(context);
+    Data& d = *r.d;
+    if (r.closed) {
+        r.added += static_cast<long>(d.result.size() - r.first);
+    } else {
+        d.result.resize(r.first);
+        d.fixed.resize(r.first);
+        d.start.resize(r.first);
+        d.weight.resize(r.first_feature);
+        d.factor.resize(r.first_feature);
+        for (uint64_t key : r.keys) r.seen->erase(key);
+    }
+    r.keys.clear();
+    r.closed = false;
+    r.first = d.result.size();
+    r.first_feature = d.weight.size();
+}
+
+// read_pgn: adds the positions of the games of a PGN file with their results, through the book
+// builder's PGN reader (every half-move of a game, from its set-up position when it has one).
+long read_pgn(const char* path, Data& d, const Flat& flat, std::unordered_set<uint64_t>& seen, long limit) {
+    FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return -1;
+    }
+    PgnReading r{&d, &flat, &seen, limit, 0, 0, 0, {}, false};
+    r.first = d.result.size();
+    r.first_feature = d.weight.size();
+    PgnSink sink{nullptr, pgn_game_read, &r, pgn_played, pgn_game_over};
+    NullReporter quiet;
+    PgnCounts counts = replay_pgn_games(in, sink, quiet);
+    std::fclose(in);
+    std::printf("%s: %ld games, %ld used, %ld with a bad move, %ld of another variant or set-up\n", path, counts.games,
+                counts.used, counts.bad_moves, counts.other_games);
+    return r.added;
+}
+
+// read_data: the positions of an EPD file, or of a PGN file (by its name's ending).
+long read_data(const char* path, Data& d, const Flat& flat, std::unordered_set<uint64_t>& seen, long limit) {
+    size_t n = std::strlen(path);
+    if (n >= 4 && strcasecmp(path + n - 4, ".pgn") == 0) return read_pgn(path, d, flat, seen, limit);
+    return read_epd(path, d, flat, seen, limit);
 }
 
 // sigmoid: the expected result for White of a White-relative score at scale K.
@@ -301,7 +379,7 @@ int tune(int argc, char** argv) {
     std::unordered_set<uint64_t> seen;
     for (const char* path : files) {
         start_variant(which, giveaway);
-        long added = read_epd(path, d, flat, seen, limit);
+        long added = read_data(path, d, flat, seen, limit);
         if (added < 0) return 1;
         std::printf("%s: %ld positions\n", path, added);
     }
@@ -366,7 +444,7 @@ int tune(int argc, char** argv) {
         std::unordered_set<uint64_t> again;
         for (const char* path : files) {
             start_variant(which, giveaway);
-            read_epd(path, check, flat, again, limit);
+            read_data(path, check, flat, again, limit);
         }
         std::vector<double> now = scores(check, rounded);
         std::printf("evaluation with the new weights: error %.6f, held out %.6f\n", split_error(check, now, k, false),
