@@ -142,6 +142,8 @@ TEST(Threads, TwoSearchesAtOnceGiveWhatEachGivesAlone) {
     search_threads = 1;
     max_depth = 9;
     fixed_time = 100000;
+    int64_t saved_moves_per_tc = moves_per_tc;
+    moves_per_tc = 0;  // the saved time of a conventional control is the game's, not a search's
     search_mode.xboard = search_mode.pondering = search_mode.analyzing = 0;
     // search: the decision on a run's position from fresh tables of its own.
     auto search = [](Run& r, Move& move, uint32_t& nodes) {
@@ -170,6 +172,7 @@ TEST(Threads, TwoSearchesAtOnceGiveWhatEachGivesAlone) {
     first.join();
     second.join();
     testing::internal::GetCapturedStdout();
+    moves_per_tc = saved_moves_per_tc;
     for (int k = 0; k < 2; k++) {
         EXPECT_GT(runs[k].nodes, 1000u) << runs[k].fen;
         EXPECT_TRUE(same_move(moves[k], runs[k].move)) << runs[k].fen;
