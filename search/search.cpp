@@ -106,7 +106,7 @@ inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 // search must stop (abort_search is then set). The budget is extended once while the root fails low.
 int poll_clock_and_input(SearchState& s) {
     // 1. A helper thread publishes its counts and looks only at the stop signal; the main search
-    //    gathers the helpers' counts.
+    //    gathers the helpers' counts, and stops when a helper completed the last depth.
     if (s.stop_signal) {
         s.published_nodes->store(s.nodes, std::memory_order_relaxed);
         s.published_qnodes->store(s.qnodes, std::memory_order_relaxed);
@@ -115,6 +115,10 @@ int poll_clock_and_input(SearchState& s) {
         return 1;
     }
     collect_helper_counts(s);
+    if (helper_reached_the_end()) {
+        s.abort_search = 1;
+        return 1;
+    }
     // 2. Waiting input.
     if (input_is_waiting()) {
         s.abort_search = 1;

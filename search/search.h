@@ -192,6 +192,9 @@ struct SearchState {
     std::atomic<uint32_t>* published_qnodes;
     uint32_t helper_nodes, helper_qnodes;     // main: the helpers' counts of this pass
     int helper_index;                         // 0 for the main search, 1 and up for the helpers
+    Move adopted_line[MAX_PLY];               // helper: the variation of its last adopted iteration
+    int adopted_length;                       // its pv_length
+    bool reached_end;                         // helper: it completed the last depth or found a mate
     uint32_t poll_mask = POLL_INTERVAL - 1;   // time_is_up looks when the nodes have none of these bits
     // total_nodes, total_qnodes: the pass's counts over every thread of the search.
     uint32_t total_nodes() const { return nodes + helper_nodes; }
@@ -261,8 +264,9 @@ extern thread_local uint32_t tt_entries;
 // think: chooses the engine's move for the current position (the empty move when none).
 Decision think(SearchState& s, Reporter& out);
 int allocate_time();
-// helper_search: a helper thread's part of a decision (see threads.cpp).
-void helper_search(SearchState& h);
+// helper_search: a helper thread's part of a decision (see threads.cpp); its last adopted move and
+// score go into chosen and score.
+void helper_search(SearchState& h, Move& chosen, int& score);
 // search_ply_cap: the deepest ply of the tree, "sd" bounded by the per-ply arrays.
 inline int search_ply_cap() { return max_depth < SEARCH_PLY_LIMIT ? max_depth : SEARCH_PLY_LIMIT; }
 
@@ -388,10 +392,16 @@ public:
     ~HelperTeam();                           // stops and joins them; their counts go into main's
     HelperTeam(const HelperTeam&) = delete;
     HelperTeam& operator=(const HelperTeam&) = delete;
+    // finish: stops and joins the helpers; then, when one of them completed a deeper iteration
+    // than the main search, its move, score and depth become the main search's (true).
+    bool finish(Move& chosen, int& score);
 private:
     SearchState& main_;
+    int last_started_ = 0;  // helpers of the pass, once they are joined
+    void stop();
 };
 void collect_helper_counts(SearchState& main);  // the running helpers' published counts into main's
+bool helper_reached_the_end();  // a helper completed the search's last depth: the main search may stop
 
 // thinking.cpp
 void print_thinking(SearchState& s, int score);

@@ -105,6 +105,13 @@ bool helper_skips(int helper, int depth) {
     return depth > 1 && ((depth + SKIP_PHASE[k]) / SKIP_SIZE[k]) % 2 != 0;
 }
 
+// keep_adopted_line: a helper keeps the variation of its adopted iteration, which the main search
+// shows when it takes the helper's result.
+void keep_adopted_line(SearchState& s) {
+    s.adopted_length = s.pv_length[1];
+    for (int j = 1; j < s.adopted_length; j++) s.adopted_line[j] = s.pv[1][j];
+}
+
 // iterate: the iteration loop over the root search; the adopted move goes into chosen and the
 // aspiration centre into centre. Returns false when think must return the empty move at once. A
 // helper thread's loop leaves out some depths, looks at no input and shows nothing.
@@ -174,7 +181,10 @@ bool iterate(SearchState& s, Move& chosen, int& centre) {
             c = s.root_best_score;
             if (c == NO_SCORE) return false;
             chosen = result;
-            if (!helper) build_pv_text(s, s.pv_text);
+            if (!helper)
+                build_pv_text(s, s.pv_text);
+            else
+                keep_adopted_line(s);
             if (!s.abort_search) s.completed_depth = s.iteration_depth;
             if (s.iteration_depth >= 2 && search_mode.show_thinking && !helper) print_thinking(s, c);
             if (c > MATE_BOUND && MATE - c < s.iteration_depth) break;
@@ -309,6 +319,7 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
             bool brief = s.time_for_move < HELPER_MIN_BUDGET && !search_mode.pondering && !search_mode.analyzing;
             HelperTeam helpers(s, !brief);
             searched = iterate(s, chosen, score);
+            if (searched && helpers.finish(chosen, score) && search_mode.show_thinking) print_thinking(s, score);
         }
         if (!searched) {
             chosen = Move{};
@@ -459,8 +470,9 @@ Decision think(SearchState& s, Reporter& out) {
 
 // helper_search: a helper thread's part of a decision: the iteration loop over the root that the
 // main search has set up, from fresh tables and counters, until the stop signal or the last depth.
-// Its move is not taken; what it finds reaches the main search through the hash tables.
-void helper_search(SearchState& h) {
+// What it finds reaches the main search through the hash tables, and its move is taken when it
+// completed a deeper iteration than the main search.
+void helper_search(SearchState& h, Move& chosen, int& score) {
     reset_statistics(h);
     clear_search_tables(h);
     h.time_extended = 0;
@@ -470,9 +482,14 @@ void helper_search(SearchState& h) {
     h.completed_depth = 0;
     h.root_best_index = -1;
     h.root_best_score = 0;
-    Move chosen{};
-    int centre = 0;
-    iterate(h, chosen, centre);
+    chosen = Move{};
+    score = 0;
+    if (!iterate(h, chosen, score)) h.completed_depth = 0;
+    // It reached the end when it completed the last depth, or found a mate there is no use going
+    // beyond; a helper that left out the last depth did not.
+    int cap = search_ply_cap(), last = max_depth < cap ? max_depth : cap;
+    bool mate = score > MATE_BOUND && MATE - score < h.completed_depth;
+    h.reached_end = !h.abort_search && h.completed_depth > 0 && (h.completed_depth >= last || mate);
     h.published_nodes->store(h.nodes, std::memory_order_relaxed);
     h.published_qnodes->store(h.qnodes, std::memory_order_relaxed);
 }

@@ -26,6 +26,8 @@ struct Helper {
     bool running;
     std::unique_ptr<SearchState> state;
     std::atomic<uint32_t> nodes, qnodes;
+    Move chosen;  // its last adopted move and score, read after the join
+    int score;
 };
 
 // The team's shared part: the root, the stop signal and the helpers. Only the main search's
@@ -35,6 +37,7 @@ struct Team {
     HashTables tables;  // the main search's tables and evaluation cache, which the helpers share
     EvalCache cache;
     std::atomic<bool> stop;
+    std::atomic<bool> reached_end;  // a helper completed the search's last depth (or found its mate)
     Helper helpers[MAX_SEARCH_THREADS - 1];
     int started;  // helpers running in the current pass
     NullReporter silent;  // what a helper says goes nowhere; the main search reports the decision
@@ -48,8 +51,18 @@ void* helper_main(void* arg) {
     put_position(team->root);
     use_hash_tables(team->tables);
     use_eval_cache(team->cache);
-    helper_search(*h.state);
+    helper_search(*h.state, h.chosen, h.score);
+    if (h.state->reached_end) team->reached_end.store(true, std::memory_order_relaxed);
     return nullptr;
+}
+
+// root_index_of: the index of m in the root's generated list (-1 when it is not there).
+int root_index_of(const Move& m) {
+    Move list[MOVE_LIST_SIZE];
+    int count = gen_search_moves(list, in_check());
+    for (int i = 0; i < count; i++)
+        if (same_move(list[i], m)) return i;
+    return -1;
 }
 
 }  // namespace
@@ -69,6 +82,7 @@ HelperTeam::HelperTeam(SearchState& main, bool wanted) : main_(main) {
     t.tables = hash_tables_in_use();
     t.cache = eval_cache_in_use();
     t.stop.store(false);
+    t.reached_end.store(false);
     t.started = 0;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return;
@@ -95,9 +109,11 @@ HelperTeam::HelperTeam(SearchState& main, bool wanted) : main_(main) {
     pthread_attr_destroy(&attr);
 }
 
-// ~HelperTeam: signals the helpers to stop, joins them and adds their final counts to the main
-// search's.
-HelperTeam::~HelperTeam() {
+// ~HelperTeam: stops and joins the helpers, as finish does.
+HelperTeam::~HelperTeam() { stop(); }
+
+// stop: signals the helpers to stop, joins them and adds their final counts to the main search's.
+void HelperTeam::stop() {
     if (!team || team->started == 0) return;
     team->stop.store(true);
     for (int i = 0; i < team->started; i++) {
@@ -105,7 +121,37 @@ HelperTeam::~HelperTeam() {
         team->helpers[i].running = false;
     }
     collect_helper_counts(main_);
+    last_started_ = team->started;
     team->started = 0;
+}
+
+// finish: stops the helpers; the deepest of those that completed a deeper iteration than the main
+// search gives the decision its move, score, depth and variation.
+bool HelperTeam::finish(Move& chosen, int& score) {
+    stop();
+    const Helper* best = nullptr;
+    for (int i = 0; i < last_started_; i++) {
+        const Helper& h = team->helpers[i];
+        int depth = h.state->completed_depth;
+        if (depth > (best ? best->state->completed_depth : main_.completed_depth) && h.chosen.target != 0) best = &h;
+    }
+    if (!best) return false;
+    const SearchState& h = *best->state;
+    chosen = best->chosen;
+    score = best->score;
+    main_.completed_depth = main_.iteration_depth = h.completed_depth;
+    main_.pv_length[1] = h.adopted_length;
+    for (int j = 1; j < h.adopted_length; j++) main_.pv[1][j] = h.adopted_line[j];
+    main_.root_best_index = root_index_of(chosen);
+    main_.root_best_score = score;
+    build_pv_text(main_, main_.pv_text);
+    return true;
+}
+
+// helper_reached_the_end: whether a helper of the running pass completed its last depth, so that
+// the main search has nothing left to add.
+bool helper_reached_the_end() {
+    return team && team->started > 0 && team->reached_end.load(std::memory_order_relaxed);
 }
 
 // collect_helper_counts: the counts that the helpers of the running pass (or of the last one)

@@ -43,9 +43,9 @@ const Case CASES[] = {
     {LOSERS, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},
 };
 
-// A decision on four threads: a legal move, the nodes of every thread in the decision's count
-// and in the main search's total, and the game's position as it was. On one thread the main search
-// counts alone.
+// A decision on four threads: a legal move of the depth asked for, the nodes of every thread in
+// the decision's count and in the main search's total, and the game's position as it was. On one
+// thread the main search counts alone.
 TEST(Threads, HelpersAreCountedAndLeaveThePositionAlone) {
     for (int threads : {1, 4}) {
         for (const Case& c : CASES) {
@@ -67,6 +67,10 @@ TEST(Threads, HelpersAreCountedAndLeaveThePositionAlone) {
                 EXPECT_EQ(threads_state.helper_nodes, 0u) << c.fen;
             } else if (d.source == FROM_SEARCH) {
                 EXPECT_GT(threads_state.helper_nodes, 0u) << c.fen;
+            }
+            // Whichever thread completed the last depth first, the decision is of that depth.
+            if (d.source == FROM_SEARCH) {
+                EXPECT_EQ(d.depth, c.depth) << c.fen;
             }
             EXPECT_EQ(hash_key, key);
             EXPECT_EQ(hold_hash, hold);
