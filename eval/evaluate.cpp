@@ -1,4 +1,5 @@
 // evaluate and the normal-chess evaluations of the opening, the middlegame and the endgame.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -223,6 +224,113 @@ inline void diagonal_mobility(const PieceSets& sets, int (&mobility)[2]) {
         SetPair n = reach(SetPair{white & -white, black & -black});
         mobility[0] += static_cast<int>(n[0]), mobility[1] += static_cast<int>(n[1]);
     }
+}
+
+// pair_step: the sets of a pair moved one step (SHIFT bits up the board, or down when negative),
+// without the squares that a step wraps round the board's edge (`stay` keeps the others).
+template <int SHIFT>
+inline SetPair pair_step(SetPair sets, uint64_t stay) {
+    return (SHIFT > 0 ? sets << SHIFT : sets >> -SHIFT) & stay;
+}
+
+// ray_attacks: the squares that the pieces of each set attack along one direction: the empty
+// squares of the ray and the first one that is not.
+template <int SHIFT>
+inline SetPair ray_attacks(SetPair from, SetPair empty, uint64_t stay) {
+    return pair_step<SHIFT>(ray_fill<SHIFT>(from, empty, stay), stay);
+}
+
+// diagonal_attacks, straight_attacks, knight_attacks, king_attacks: the squares that a bishop,
+// a rook, a knight or a king on the squares of each set attacks.
+inline SetPair diagonal_attacks(SetPair from, SetPair empty) {
+    return ray_attacks<9>(from, empty, ~FILE_A_SET) | ray_attacks<7>(from, empty, ~FILE_H_SET) |
+           ray_attacks<-7>(from, empty, ~FILE_A_SET) | ray_attacks<-9>(from, empty, ~FILE_H_SET);
+}
+inline SetPair straight_attacks(SetPair from, SetPair empty) {
+    return ray_attacks<8>(from, empty, ~uint64_t{0}) | ray_attacks<-8>(from, empty, ~uint64_t{0}) |
+           ray_attacks<1>(from, empty, ~FILE_A_SET) | ray_attacks<-1>(from, empty, ~FILE_H_SET);
+}
+inline SetPair knight_attacks(SetPair from) {
+    constexpr uint64_t NOT_AB = ~(FILE_A_SET | FILE_A_SET << 1), NOT_GH = ~(FILE_H_SET | FILE_H_SET >> 1);
+    SetPair one = pair_step<1>(from, ~FILE_A_SET) | pair_step<-1>(from, ~FILE_H_SET);
+    SetPair two = pair_step<2>(from, NOT_AB) | pair_step<-2>(from, NOT_GH);
+    return (one << 16) | (one >> 16) | (two << 8) | (two >> 8);
+}
+inline SetPair king_attacks(SetPair from) {
+    SetPair row = from | pair_step<1>(from, ~FILE_A_SET) | pair_step<-1>(from, ~FILE_H_SET);
+    return (row | row << 8 | row >> 8) & ~from;
+}
+
+// Activity: what the pieces of each side (White first) attack, as mobility and as attacks on the
+// enemy king's zone.
+struct Activity {
+    int mobility[2] = {0, 0};   // weighted safe squares
+    int attackers[2] = {0, 0};  // pieces attacking the enemy king's zone
+    int units[2] = {0, 0};      // their attack units
+    SetPair zone_attacks = {0, 0};
+};
+
+// add_piece_activity: the activity of the pieces of one kind, White's and Black's in pairs, each
+// piece counting the squares of its side's area that it attacks.
+template <class Attacks>
+inline void add_piece_activity(uint64_t white, uint64_t black, SetPair area, SetPair zone, int mobility_weight,
+                               int attack_units, Attacks attacks, Activity& a) {
+    for (; white | black; white &= white - 1, black &= black - 1) {
+        SetPair reach = attacks(SetPair{white & -white, black & -black});
+        SetPair safe = count_pair(reach & area);
+        SetPair hits = reach & zone;
+        a.zone_attacks |= hits;
+        for (int side = 0; side < 2; side++) {
+            a.mobility[side] += mobility_weight * static_cast<int>(safe[side]);
+            bool attacking = hits[side] != 0;
+            a.attackers[side] += attacking;
+            a.units[side] += attacking * attack_units;
+        }
+    }
+}
+
+// activity_score: past the opening, the White-relative mobility of the pieces over the squares
+// that no own piece holds and no enemy pawn attacks, and in the middlegame the attacks on the
+// kings' zones.
+template <int PHASE>
+int activity_score(const PieceSets& sets) {
+    // 1. Each side's pieces, the squares the enemy pawns attack, and the kings' zones (the
+    // zone in lane S is the enemy king's).
+    uint64_t own[2] = {0, 0};
+    for (int code = W_PAWN; code <= B_BISHOP; code++) own[(code - W_PAWN) & 1] |= sets.of[code];
+    uint64_t white_pawns = sets.of[W_PAWN], black_pawns = sets.of[B_PAWN];
+    uint64_t white_pawn_attacks = ((white_pawns & ~FILE_A_SET) << 7) | ((white_pawns & ~FILE_H_SET) << 9);
+    uint64_t black_pawn_attacks = ((black_pawns & ~FILE_A_SET) >> 9) | ((black_pawns & ~FILE_H_SET) >> 7);
+    SetPair area = SetPair{~own[0] & ~black_pawn_attacks, ~own[1] & ~white_pawn_attacks};
+    SetPair kings = SetPair{sets.of[B_KING], sets.of[W_KING]};
+    SetPair zone = PHASE == MIDDLEGAME ? kings | king_attacks(kings) : SetPair{0, 0};
+    SetPair empty = SetPair{sets.of[EMPTY], sets.of[EMPTY]};
+
+    // 2. The pieces by kind.
+    Activity a;
+    auto diagonal = [empty](SetPair from) { return diagonal_attacks(from, empty); };
+    auto straight = [empty](SetPair from) { return straight_attacks(from, empty); };
+    auto both = [empty](SetPair from) { return diagonal_attacks(from, empty) | straight_attacks(from, empty); };
+    add_piece_activity(sets.of[W_KNIGHT], sets.of[B_KNIGHT], area, zone, KNIGHT_MOBILITY[PHASE], KNIGHT_ATTACK_UNITS,
+                       knight_attacks, a);
+    add_piece_activity(sets.of[W_BISHOP], sets.of[B_BISHOP], area, zone, BISHOP_MOBILITY[PHASE], BISHOP_ATTACK_UNITS,
+                       diagonal, a);
+    add_piece_activity(sets.of[W_ROOK], sets.of[B_ROOK], area, zone, ROOK_MOBILITY[PHASE], ROOK_ATTACK_UNITS,
+                       straight, a);
+    add_piece_activity(sets.of[W_QUEEN], sets.of[B_QUEEN], area, zone, QUEEN_MOBILITY[PHASE], QUEEN_ATTACK_UNITS,
+                       both, a);
+    int score = a.mobility[0] - a.mobility[1];
+    if (PHASE != MIDDLEGAME) return score;
+
+    // 3. The attacks on the kings: two attackers or more, their units and the zone squares hit.
+    constexpr int MAX_UNITS = static_cast<int>(sizeof(KING_ATTACK) / sizeof(KING_ATTACK[0])) - 1;
+    SetPair squares = count_pair(a.zone_attacks);
+    for (int side = 0; side < 2; side++) {
+        if (a.attackers[side] < 2) continue;
+        int units = std::clamp(a.units[side] + static_cast<int>(squares[side]), 0, MAX_UNITS);
+        score += side ? -KING_ATTACK[units] : KING_ATTACK[units];
+    }
+    return score;
 }
 
 // PawnSets: side S's pawns by their shape (see PawnShape), all pawns at once.
@@ -474,7 +582,7 @@ int all_rook_terms(const PieceSets& sets, Tally& tally, const PawnFiles& pf, int
 
 // side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart.
 template <int PHASE, int S>
-int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king, int mobility) {
+int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
     int v = 0;
     auto each = [&sets](int code, auto terms) { for_each_square(sets.of[code], terms); };
     v += pawn_terms<PHASE, S>(sets, pf, tally, enemy_king);
@@ -492,7 +600,6 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
         v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, View<S>::rel(sq)) + tropism[king_distance(enemy_king, sq)];
     });
-    v += BISHOP_MOBILITY[PHASE] * mobility;
     v += all_rook_terms<PHASE, S>(sets, tally, pf, enemy_king);
     each(W_QUEEN + S, [&](int sq) {
         tally.queens++;
@@ -580,16 +687,24 @@ int normal_score() {
 
     // 2. Every piece, White adding and Black subtracting.
     Tally white{}, black{};
-    int mobility[2] = {0, 0};
-    if (sets.of[W_BISHOP] | sets.of[B_BISHOP]) diagonal_mobility(sets, mobility);
-    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq, mobility[0]);
-    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq, mobility[1]);
+    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq);
+    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq);
 
-    // 3. Blocked centre and pawn storms.
+    // 3. Mobility: in the opening the bishops' diagonals, past it every piece's safe squares and
+    // the attacks on the kings.
+    if (PHASE != OPENING) {
+        score += activity_score<PHASE>(sets);
+    } else if (sets.of[W_BISHOP] | sets.of[B_BISHOP]) {
+        int mobility[2] = {0, 0};
+        diagonal_mobility(sets, mobility);
+        score += BISHOP_MOBILITY[PHASE] * (mobility[0] - mobility[1]);
+    }
+
+    // 4. Blocked centre and pawn storms.
     score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);
     score -= centre_and_storm<PHASE, 1>(pf, black_king_sq, white_king_sq);
 
-    // 4. Imbalance, and in the endgame the races and the pawnless draws.
+    // 5. Imbalance, and in the endgame the races and the pawnless draws.
     if (PHASE == MIDDLEGAME) score += imbalance(white, black);
     if (PHASE == ENDGAME) {
         if (!(white.rooks | white.queens | white.bishops | white.knights)) score -= black.unstoppable;

@@ -220,7 +220,23 @@ inline int SLIDER_TROPISM[9] = {0, 10, 6, 4, 2, 0, 0, 0, 0};
 inline int QUEEN_TROPISM[9] = {0, 16, 12, 7, 2, 0, 0, 0, 0};
 inline int BISHOP_TROPISM_OPENING[9] = {0, 12, 7, 5, 0, 0, 0, 0, 0};
 
-inline int BISHOP_MOBILITY[3] = {1, 1, 2};  // each empty square a bishop reaches
+// Mobility. In the opening, each empty square a bishop reaches along its diagonals; past it, each
+// square a knight, bishop, rook or queen attacks that no own piece holds and no enemy pawn
+// attacks (the opening slot of the other kinds is not read).
+inline int BISHOP_MOBILITY[3] = {1, 4, 4};
+inline int KNIGHT_MOBILITY[3] = {0, 4, 4};
+inline int ROOK_MOBILITY[3] = {0, 2, 4};
+inline int QUEEN_MOBILITY[3] = {0, 1, 2};
+
+// Attacks on the king in the middlegame. Its zone is its square and the squares next to it; each
+// knight, bishop, rook or queen that attacks the zone adds its units, and each square of the zone
+// that the side attacks one more. With two attackers or more the units (up to 15) read KING_ATTACK.
+inline int KNIGHT_ATTACK_UNITS = 2;
+inline int BISHOP_ATTACK_UNITS = 2;
+inline int ROOK_ATTACK_UNITS = 3;
+inline int QUEEN_ATTACK_UNITS = 5;
+inline int KING_ATTACK[16] = {0, 0, 3, 6, 10, 15, 21, 28, 36, 45, 55, 66, 78, 91, 105, 120};
+
 inline int IMBALANCE = 120;                 // the minor-piece and queen imbalance
 inline int UNSTOPPABLE = 800;               // a passed pawn the enemy king cannot catch
 inline int QUEEN_OUT_EARLY = -10;           // in the opening, a queen off d1 before the minor pieces

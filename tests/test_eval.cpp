@@ -111,13 +111,16 @@ TEST(NormalEval, TermsOfSmallPositionsInEachPhase) {
         int opening, middlegame, endgame;
         const char* what;
     } rows[] = {
-        // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); +120 imbalance after the opening.
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 0, 321, 441, 440, "knight and imbalance"},
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", 0, -321, -441, -440, "the same for Black to move"},
-        // Rook b7: seventh rank, open file; 512 on the seventh in the endgame.
-        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 516, 516, 520, "rook on the seventh"},
-        // Rooks a1 and a2 on an open file: the second on the first one's file earns more.
-        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", 0, 1026, 1028, 1026, "doubled rooks"},
+        // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); +120 imbalance and 7 safe
+        // squares (e6 is under the f7 pawn) at 4 after the opening.
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 0, 321, 469, 468, "knight and imbalance"},
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", 0, -321, -469, -468, "the same for Black to move"},
+        // Rook b7: seventh rank, open file; 512 on the seventh in the endgame; 12 squares (f7
+        // taken) at 2 in the middlegame and 4 in the endgame.
+        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 516, 540, 568, "rook on the seventh"},
+        // Rooks a1 and a2 on an open file: the second on the first one's file earns more; 16
+        // squares between them.
+        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", 0, 1026, 1060, 1090, "doubled rooks"},
         // The queen left d1 while the pieces beside it have not moved, in the opening only.
         {"3qk3/8/8/8/8/8/8/Q3K3 w - - 0 1", 0, -10, 0, 0, "early queen"},
         // a2: isolated passed pawn on a half-open file; a starting-rank pawn is never weak in
@@ -203,25 +206,90 @@ TEST(NormalEval, DeadDrawsScoreZero) {
         }
 }
 
+// score_gain: how much White's score (as eval scores it) rises when `weight` rises by one.
+int score_gain(int (*eval)(), int& weight) {
+    clear_eval_cache();
+    int before = sign_for_mover(eval());
+    weight++;
+    clear_eval_cache();
+    int after = sign_for_mover(eval());
+    weight--;
+    return after - before;
+}
+
+// Mobility past the opening: the squares a piece attacks that no own piece holds and no enemy
+// pawn attacks, captures included; the gain of a weight is White's squares less Black's.
+TEST(NormalEval, MobilityCountsSafeSquares) {
+    struct Row {
+        const char* fen;
+        int* weight;
+        int squares;
+        const char* what;
+    } rows[] = {
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", &KNIGHT_MOBILITY[0], 7, "knight d4, e6 under the f7 pawn"},
+        {"6k1/5ppp/8/8/8/8/5PPP/6KN b - - 0 1", &KNIGHT_MOBILITY[0], 1, "knight h1, f2 held by its own pawn"},
+        {"6k1/5ppp/8/8/8/8/1B3PPP/6K1 w - - 0 1", &BISHOP_MOBILITY[0], 7, "bishop b2 takes on g7, f6 unsafe"},
+        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", &ROOK_MOBILITY[0], 12, "rook b7 takes on f7"},
+        {"6k1/5ppp/8/8/8/8/5PPP/Q5K1 w - - 0 1", &QUEEN_MOBILITY[0], 17, "queen a1 stopped by its king"},
+        {"r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", &ROOK_MOBILITY[0], 0, "rooks facing each other"},
+        {"1n4k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", &KNIGHT_MOBILITY[0], -3, "Black's knight b8"},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        EXPECT_EQ(score_gain(eval_middlegame, row.weight[MIDDLEGAME]), row.squares) << row.what;
+        EXPECT_EQ(score_gain(eval_endgame, row.weight[ENDGAME]), row.squares) << row.what;
+    }
+}
+
+// Attacks on the king in the middlegame: the KING_ATTACK cell that each side's attack reads
+// (its attackers' units and the squares of the zone about the enemy king it hits), or none
+// with fewer than two attackers. The endgame reads none.
+TEST(NormalEval, KingAttackReadsUnitsOfTwoAttackersOrMore) {
+    constexpr int NONE = -1;
+    struct Row {
+        const char* fen;
+        int white_cell, black_cell;
+        const char* what;
+    } rows[] = {
+        // Knight g5 and queen h5 both hit f7 and h7: 2 + 5 + 2 squares.
+        {"6k1/5ppp/8/6NQ/8/8/5PPP/6K1 w - - 0 1", 9, NONE, "knight and queen"},
+        {"6k1/5ppp/8/7Q/8/8/5PPP/6K1 w - - 0 1", NONE, NONE, "the queen alone"},
+        // Rook b8 hits f8 and the king's square, bishop a1 hits g7: 3 + 2 + 3 squares.
+        {"1R4k1/5ppp/8/8/8/8/5PPP/B5K1 b - - 0 1", 8, NONE, "rook and bishop"},
+        // Black's bishop d4 and knight h3 hit f2 (the knight g1 too), the rook e1 hits f1 and
+        // g1: 2 + 2 + 3 and three squares.
+        {"6k1/5ppp/8/8/3b4/7n/5PPP/4r1K1 w - - 0 1", NONE, 10, "bishop, knight and rook"},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        for (int cell = 0; cell < 16; cell++) {
+            int expected = (cell == row.white_cell) - (cell == row.black_cell);
+            EXPECT_EQ(score_gain(eval_middlegame, KING_ATTACK[cell]), expected) << row.what << ", cell " << cell;
+            EXPECT_EQ(score_gain(eval_endgame, KING_ATTACK[cell]), 0) << row.what << ", cell " << cell;
+        }
+    }
+}
+
 // Piece sets that ordinary games seldom have, where the evaluation cannot take every kind of
 // piece as a whole set: two bishops of one side on one colour, three or four rooks of a side
 // (whose terms depend on the order of the pieces), doubled rooks on the seventh and on open
 // files, pawns on the far ranks. The scores (opening, middlegame, endgame, for the side to move)
-// are those of the earlier evaluation that walked the piece list one piece at a time.
+// are those of the earlier evaluation that walked the piece list one piece at a time, with the
+// mobility of every piece and the king attacks added past the opening.
 TEST(NormalEval, ScoresOfRarePieceSets) {
     struct Row {
         const char* fen;
         int opening, middlegame, endgame;
     } rows[] = {
-        {"rn1qk1nr/pppppppp/8/8/8/4B3/PPPPPPPP/RNBQK1NR w KQkq - 0 1", 652, 774, 750},
-        {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 500, 502, 500},
-        {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1032, 1042, 1050},
-        {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 10, 12, 10},
-        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -113, -122, -152},
-        {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 678, 797, 659},
-        {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1359, -1362, -1342},
+        {"rn1qk1nr/pppppppp/8/8/8/4B3/PPPPPPPP/RNBQK1NR w KQkq - 0 1", 652, 787, 756},
+        {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 500, 522, 540},
+        {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1032, 1078, 1122},
+        {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 10, 6, -2},
+        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -113, -124, -156},
+        {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 678, 845, 691},
+        {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1359, -1403, -1408},
         {"4k3/pP6/8/8/8/8/Pp6/4K3 w - - 0 1", 0, 0, 0},
-        {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 8, 12, 13},
+        {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 8, 32, 33},
         {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", -14, -11, 10},
     };
     int (*const evals[3])() = {eval_opening, eval_middlegame, eval_endgame};

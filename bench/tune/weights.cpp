@@ -14,6 +14,8 @@ NamedWeight table(const char* name, int* values) { return {name, values, 64, 8, 
 NamedWeight row(const char* name, int* values, int count) { return {name, values, count, count, false}; }
 // scalar: a single value.
 NamedWeight scalar(const char* name, int* value) { return {name, value, 1, 1, false}; }
+// units: a count of king attack units, which picks an entry of KING_ATTACK.
+NamedWeight units(const char* name, int* value) { return {name, value, 1, 1, false, 0, 15}; }
 // rows: a table of rows, each in braces.
 NamedWeight rows(const char* name, int* values, int count, int length) { return {name, values, count, length, true}; }
 
@@ -92,6 +94,10 @@ std::vector<NamedWeight> variant_weights(int which) {
             row("PAWN_TROPISM", PAWN_TROPISM, 9), row("KNIGHT_TROPISM", KNIGHT_TROPISM, 9),
             row("SLIDER_TROPISM", SLIDER_TROPISM, 9), row("QUEEN_TROPISM", QUEEN_TROPISM, 9),
             row("BISHOP_TROPISM_OPENING", BISHOP_TROPISM_OPENING, 9), row("BISHOP_MOBILITY", BISHOP_MOBILITY, 3),
+            row("KNIGHT_MOBILITY", KNIGHT_MOBILITY, 3), row("ROOK_MOBILITY", ROOK_MOBILITY, 3),
+            row("QUEEN_MOBILITY", QUEEN_MOBILITY, 3), units("KNIGHT_ATTACK_UNITS", &KNIGHT_ATTACK_UNITS),
+            units("BISHOP_ATTACK_UNITS", &BISHOP_ATTACK_UNITS), units("ROOK_ATTACK_UNITS", &ROOK_ATTACK_UNITS),
+            units("QUEEN_ATTACK_UNITS", &QUEEN_ATTACK_UNITS), row("KING_ATTACK", KING_ATTACK, 16),
             scalar("IMBALANCE", &IMBALANCE), scalar("UNSTOPPABLE", &UNSTOPPABLE),
             scalar("QUEEN_OUT_EARLY", &QUEEN_OUT_EARLY), row("WEAK_PAWN", WEAK_PAWN, 3),
             row("ISOLATED_PAWN", ISOLATED_PAWN, 3), row("WEAK_PAWN_OPEN_FILE", WEAK_PAWN_OPEN_FILE, 3),
