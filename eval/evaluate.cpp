@@ -443,6 +443,27 @@ int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int e
     return own[f - 1] ? v : v + PASSED_LEFT_FILE_EMPTY[PHASE];
 }
 
+// passer_path: what side S's passed pawn on sq adds past the opening by its rank, by the pieces
+// on its way, and in the endgame by the distances of the kings to the square before it, in S's
+// favour.
+template <int PHASE, int S>
+int passer_path(int sq, const PieceSets& sets) {
+    int r = relative_rank(S, sq), beyond_second = r - 2;
+    int v = PASSED_RANK[PHASE][r - 1];
+    uint64_t pawn = square_set(sq), ahead = S ? south_fill(pawn) >> 8 : north_fill(pawn) << 8;
+    int front = sq + View<S>::FORWARD;  // off the board for a pawn on the last rank
+    if (board[front] != EMPTY)
+        v += PASSED_BLOCKED[PHASE] * beyond_second;
+    else if (!(ahead & ~sets.of[EMPTY]))
+        v += PASSED_FREE_PATH[PHASE] * beyond_second;
+    if (PHASE == ENDGAME) {
+        int own_king = S ? black_king_sq : white_king_sq, enemy_king = S ? white_king_sq : black_king_sq;
+        v += beyond_second *
+             (PASSER_ENEMY_KING * king_distance(enemy_king, front) + PASSER_OWN_KING * king_distance(own_king, front));
+    }
+    return v;
+}
+
 // pawn_terms: the value of side S's pawns, in S's favour. The weak, isolated and half-open
 // penalties are counted over the sets; a pawn's own terms come from a walk over them.
 template <int PHASE, int S>
@@ -476,7 +497,7 @@ int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
             v += PASSED_PAWN[PHASE] + PASSED_PST_TIMES[PHASE] * square_weight(PAWN_PST, View<S>::rel(sq)) +
                  (isolated ? 0 : PASSED_NOT_ISOLATED[PHASE]);
         else
-            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king);
+            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king) + passer_path<PHASE, S>(sq, sets);
     });
     return v;
 }
@@ -600,6 +621,8 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
         v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, View<S>::rel(sq)) + tropism[king_distance(enemy_king, sq)];
     });
+    uint64_t bishops = sets.of[W_BISHOP + S];
+    if ((bishops & DARK_SET) && (bishops & ~DARK_SET)) v += BISHOP_PAIR[PHASE];
     v += all_rook_terms<PHASE, S>(sets, tally, pf, enemy_king);
     each(W_QUEEN + S, [&](int sq) {
         tally.queens++;

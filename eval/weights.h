@@ -261,6 +261,24 @@ inline int PASSED_ROOK_FILE = 12;
 inline int CONNECTED_PASSER_RANK = 7;
 inline int CONNECTED_PASSERS_SEVENTH = 50;
 
+// Passed pawns past the opening (the opening row or slot is not read): a bonus by relative rank
+// (1..8); for each rank beyond the second, the pawn loses this much when the square before it is
+// taken, gains this much when no piece stands before it, and in the endgame gains this much for
+// each king step between the enemy king and the square before it, and for each step of its own
+// king's (a penalty).
+inline int PASSED_RANK[3][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 5, 12, 25, 45, 0},
+    {0, 0, 5, 12, 25, 45, 75, 0},
+};
+inline int PASSED_BLOCKED[3] = {0, -3, -5};
+inline int PASSED_FREE_PATH[3] = {0, 2, 5};
+inline int PASSER_ENEMY_KING = 4;
+inline int PASSER_OWN_KING = -2;
+
+// Both bishops, on squares of both colours.
+inline int BISHOP_PAIR[3] = {20, 30, 45};
+
 // Rooks: on the seventh rank, and a second one there beside the first; on a file without own
 // pawns, more when the enemy has none there either, and a second one on the first's file.
 inline int ROOK_SEVENTH[3] = {8, 8, 12};

@@ -126,8 +126,8 @@ TEST(NormalEval, TermsOfSmallPositionsInEachPhase) {
         // a2: isolated passed pawn on a half-open file; a starting-rank pawn is never weak in
         // the opening; the endgame adds the edge-file terms.
         {"6k1/8/8/8/8/8/P7/6K1 w - - 0 1", 0, 97, 99, 114, "isolated passed a-pawn"},
-        // d5 and e5: connected passed pawns.
-        {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, ANY, 423, ANY, "connected passers"},
+        // d5 and e5: connected passed pawns, each with its fifth-rank bonus and free path.
+        {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, ANY, 459, ANY, "connected passers"},
         // White castled short against a king that moved: +20 or +25 instead of -15 or -10.
         {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1, 35, 35, 0, "castled"},
     };
@@ -270,12 +270,67 @@ TEST(NormalEval, KingAttackReadsUnitsOfTwoAttackersOrMore) {
     }
 }
 
+// Passed pawns past the opening: the weights each passer reads by its rank, the pieces before it
+// and (in the endgame) the king steps to the square before it, as the gains of White's score.
+TEST(NormalEval, PassedPawnsByRankPathAndKings) {
+    struct Row {
+        const char* fen;
+        int rank, rank_gain;       // a PASSED_RANK column read, and its gain
+        int blocked, free_path;    // ranks beyond the second, when taken before it or free
+        int enemy_king, own_king;  // in the endgame, those ranks times the king steps
+        const char* what;
+    } rows[] = {
+        // d5: three ranks beyond the second; g8 is 3 steps from d6, g1 is 5.
+        {"6k1/8/8/3P4/8/8/8/6K1 w - - 0 1", 5, 1, 0, 3, 9, 15, "free d5"},
+        {"6k1/8/3n4/3P4/8/8/8/6K1 w - - 0 1", 5, 1, 3, 0, 9, 15, "d5 blocked by a knight"},
+        {"3r2k1/8/8/3P4/8/8/8/6K1 w - - 0 1", 5, 1, 0, 0, 9, 15, "a rook further on its way"},
+        // Black's c4 (its fifth rank): c3 is 4 steps from g1 and 5 from g8.
+        {"6k1/8/8/8/2p5/8/8/6K1 b - - 0 1", 5, -1, 0, -3, -12, -15, "Black's free c4"},
+        // b7 (5 ranks; b8 is 5 steps from g8 and 7 from g1) against d4 (3 ranks; d3 is 3 steps
+        // from g1 and 5 from g8).
+        {"6k1/1P6/8/8/3p4/8/8/6K1 w - - 0 1", 7, 1, 0, 5 - 3, 25 - 9, 35 - 15, "passers on both sides"},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        for (int p : {MIDDLEGAME, ENDGAME}) {
+            int (*eval)() = p == MIDDLEGAME ? eval_middlegame : eval_endgame;
+            EXPECT_EQ(score_gain(eval, PASSED_RANK[p][row.rank - 1]), row.rank_gain) << row.what << " in phase " << p;
+            EXPECT_EQ(score_gain(eval, PASSED_BLOCKED[p]), row.blocked) << row.what << " in phase " << p;
+            EXPECT_EQ(score_gain(eval, PASSED_FREE_PATH[p]), row.free_path) << row.what << " in phase " << p;
+        }
+        EXPECT_EQ(score_gain(eval_endgame, PASSER_ENEMY_KING), row.enemy_king) << row.what;
+        EXPECT_EQ(score_gain(eval_endgame, PASSER_OWN_KING), row.own_king) << row.what;
+        EXPECT_EQ(score_gain(eval_middlegame, PASSER_ENEMY_KING), 0) << row.what;
+        EXPECT_EQ(score_gain(eval_opening, PASSED_FREE_PATH[OPENING]), 0) << row.what;
+    }
+}
+
+// The bishop pair: bishops on both colours, in every phase; two on one colour are none.
+TEST(NormalEval, BishopPairNeedsBothColours) {
+    struct Row {
+        const char* fen;
+        int gain;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", 0},
+        {"2b1kb2/8/8/8/8/8/8/2B1KB2 b - - 0 1", 0},
+        {"2b1kb2/8/8/8/8/8/8/4K3 b - - 0 1", -1},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        EXPECT_EQ(score_gain(eval_opening, BISHOP_PAIR[OPENING]), row.gain) << row.fen;
+        EXPECT_EQ(score_gain(eval_middlegame, BISHOP_PAIR[MIDDLEGAME]), row.gain) << row.fen;
+        EXPECT_EQ(score_gain(eval_endgame, BISHOP_PAIR[ENDGAME]), row.gain) << row.fen;
+    }
+}
+
 // Piece sets that ordinary games seldom have, where the evaluation cannot take every kind of
 // piece as a whole set: two bishops of one side on one colour, three or four rooks of a side
 // (whose terms depend on the order of the pieces), doubled rooks on the seventh and on open
 // files, pawns on the far ranks. The scores (opening, middlegame, endgame, for the side to move)
 // are those of the earlier evaluation that walked the piece list one piece at a time, with the
-// mobility of every piece and the king attacks added past the opening.
+// mobility of every piece, the king attacks, the passed pawns' ranks, paths and king distances
+// added past the opening, and the bishop pair.
 TEST(NormalEval, ScoresOfRarePieceSets) {
     struct Row {
         const char* fen;
@@ -285,7 +340,7 @@ TEST(NormalEval, ScoresOfRarePieceSets) {
         {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 500, 522, 540},
         {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1032, 1078, 1122},
         {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 10, 6, -2},
-        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -113, -124, -156},
+        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -113, -133, -206},
         {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 678, 845, 691},
         {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1359, -1403, -1408},
         {"4k3/pP6/8/8/8/8/Pp6/4K3 w - - 0 1", 0, 0, 0},
