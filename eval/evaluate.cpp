@@ -199,33 +199,6 @@ inline SetPair ray_fill(SetPair sets, SetPair open, uint64_t stay) {
     return sets | (open & step(sets, 4));
 }
 
-// diagonal_mobility: for each side, the empty squares that its bishops reach along the
-// diagonals, counted for each bishop. A side with at most one bishop on each colour has rays
-// that cannot meet, and all its bishops are grown at once; otherwise one by one.
-inline void diagonal_mobility(const PieceSets& sets, int (&mobility)[2]) {
-    SetPair empty = SetPair{sets.of[EMPTY], sets.of[EMPTY]};
-    auto reach = [empty](SetPair from) {
-        SetPair rays = ray_fill<9>(from, empty, ~FILE_A_SET) | ray_fill<7>(from, empty, ~FILE_H_SET) |
-                       ray_fill<-7>(from, empty, ~FILE_A_SET) | ray_fill<-9>(from, empty, ~FILE_H_SET);
-        return count_pair(rays & ~from);
-    };
-    auto apart = [](uint64_t bishops) {
-        uint64_t dark = bishops & DARK_SET, light = bishops & ~DARK_SET;
-        return !(dark & (dark - 1)) && !(light & (light - 1));
-    };
-    uint64_t white = sets.of[W_BISHOP], black = sets.of[B_BISHOP];
-    if (apart(white) && apart(black)) {
-        SetPair n = reach(SetPair{white, black});
-        mobility[0] = static_cast<int>(n[0]), mobility[1] = static_cast<int>(n[1]);
-        return;
-    }
-    mobility[0] = mobility[1] = 0;
-    for (; white | black; white &= white - 1, black &= black - 1) {
-        SetPair n = reach(SetPair{white & -white, black & -black});
-        mobility[0] += static_cast<int>(n[0]), mobility[1] += static_cast<int>(n[1]);
-    }
-}
-
 // pair_step: the sets of a pair moved one step (SHIFT bits up the board, or down when negative),
 // without the squares that a step wraps round the board's edge (`stay` keeps the others).
 template <int SHIFT>
@@ -289,9 +262,8 @@ inline void add_piece_activity(uint64_t white, uint64_t black, SetPair area, Set
     }
 }
 
-// activity_score: past the opening, the White-relative mobility of the pieces over the squares
-// that no own piece holds and no enemy pawn attacks, and in the middlegame the attacks on the
-// kings' zones.
+// activity_score: the White-relative mobility of the pieces over the squares that no own piece
+// holds and no enemy pawn attacks, and before the endgame the attacks on the kings' zones.
 template <int PHASE>
 int activity_score(const PieceSets& sets) {
     // 1. Each side's pieces, the squares the enemy pawns attack, and the kings' zones (the
@@ -303,7 +275,7 @@ int activity_score(const PieceSets& sets) {
     uint64_t black_pawn_attacks = ((black_pawns & ~FILE_A_SET) >> 9) | ((black_pawns & ~FILE_H_SET) >> 7);
     SetPair area = SetPair{~own[0] & ~black_pawn_attacks, ~own[1] & ~white_pawn_attacks};
     SetPair kings = SetPair{sets.of[B_KING], sets.of[W_KING]};
-    SetPair zone = PHASE == MIDDLEGAME ? kings | king_attacks(kings) : SetPair{0, 0};
+    SetPair zone = PHASE != ENDGAME ? kings | king_attacks(kings) : SetPair{0, 0};
     SetPair empty = SetPair{sets.of[EMPTY], sets.of[EMPTY]};
 
     // 2. The pieces by kind.
@@ -320,7 +292,7 @@ int activity_score(const PieceSets& sets) {
     add_piece_activity(sets.of[W_QUEEN], sets.of[B_QUEEN], area, zone, QUEEN_MOBILITY[PHASE], QUEEN_ATTACK_UNITS,
                        both, a);
     int score = a.mobility[0] - a.mobility[1];
-    if (PHASE != MIDDLEGAME) return score;
+    if (PHASE == ENDGAME) return score;
 
     // 3. The attacks on the kings: two attackers or more, their units and the zone squares hit.
     constexpr int MAX_UNITS = static_cast<int>(sizeof(KING_ATTACK) / sizeof(KING_ATTACK[0])) - 1;
@@ -713,15 +685,8 @@ int normal_score() {
     int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq);
     score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq);
 
-    // 3. Mobility: in the opening the bishops' diagonals, past it every piece's safe squares and
-    // the attacks on the kings.
-    if (PHASE != OPENING) {
-        score += activity_score<PHASE>(sets);
-    } else if (sets.of[W_BISHOP] | sets.of[B_BISHOP]) {
-        int mobility[2] = {0, 0};
-        diagonal_mobility(sets, mobility);
-        score += BISHOP_MOBILITY[PHASE] * (mobility[0] - mobility[1]);
-    }
+    // 3. Mobility, and before the endgame the attacks on the kings.
+    score += activity_score<PHASE>(sets);
 
     // 4. Blocked centre and pawn storms.
     score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);

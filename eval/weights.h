@@ -220,15 +220,14 @@ inline int SLIDER_TROPISM[9] = {0, 10, 6, 4, 2, 0, 0, 0, 0};
 inline int QUEEN_TROPISM[9] = {0, 16, 12, 7, 2, 0, 0, 0, 0};
 inline int BISHOP_TROPISM_OPENING[9] = {0, 12, 7, 5, 0, 0, 0, 0, 0};
 
-// Mobility. In the opening, each empty square a bishop reaches along its diagonals; past it, each
-// square a knight, bishop, rook or queen attacks that no own piece holds and no enemy pawn
-// attacks (the opening slot of the other kinds is not read).
-inline int BISHOP_MOBILITY[3] = {1, 4, 4};
-inline int KNIGHT_MOBILITY[3] = {0, 4, 4};
-inline int ROOK_MOBILITY[3] = {0, 2, 4};
+// Mobility: each square a knight, bishop, rook or queen attacks that no own piece holds and no
+// enemy pawn attacks.
+inline int KNIGHT_MOBILITY[3] = {3, 4, 4};
+inline int BISHOP_MOBILITY[3] = {3, 4, 4};
+inline int ROOK_MOBILITY[3] = {1, 2, 4};
 inline int QUEEN_MOBILITY[3] = {0, 1, 2};
 
-// Attacks on the king in the middlegame. Its zone is its square and the squares next to it; each
+// Attacks on the king before the endgame. Its zone is its square and the squares next to it; each
 // knight, bishop, rook or queen that attacks the zone adds its units, and each square of the zone
 // that the side attacks one more. With two attackers or more the units (up to 15) read KING_ATTACK.
 inline int KNIGHT_ATTACK_UNITS = 2;

@@ -111,16 +111,16 @@ TEST(NormalEval, TermsOfSmallPositionsInEachPhase) {
         int opening, middlegame, endgame;
         const char* what;
     } rows[] = {
-        // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); +120 imbalance and 7 safe
-        // squares (e6 is under the f7 pawn) at 4 after the opening.
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 0, 321, 469, 468, "knight and imbalance"},
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", 0, -321, -469, -468, "the same for Black to move"},
+        // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); 7 safe squares (e6 is
+        // under the f7 pawn) at 3 in the opening, at 4 later with +120 imbalance.
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 0, 342, 469, 468, "knight and imbalance"},
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", 0, -342, -469, -468, "the same for Black to move"},
         // Rook b7: seventh rank, open file; 512 on the seventh in the endgame; 12 squares (f7
-        // taken) at 2 in the middlegame and 4 in the endgame.
-        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 516, 540, 568, "rook on the seventh"},
+        // taken) at 1, 2 and 4.
+        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 528, 540, 568, "rook on the seventh"},
         // Rooks a1 and a2 on an open file: the second on the first one's file earns more; 16
         // squares between them.
-        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", 0, 1026, 1060, 1090, "doubled rooks"},
+        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", 0, 1042, 1060, 1090, "doubled rooks"},
         // The queen left d1 while the pieces beside it have not moved, in the opening only.
         {"3qk3/8/8/8/8/8/8/Q3K3 w - - 0 1", 0, -10, 0, 0, "early queen"},
         // a2: isolated passed pawn on a half-open file; a starting-rank pawn is never weak in
@@ -217,7 +217,7 @@ int score_gain(int (*eval)(), int& weight) {
     return after - before;
 }
 
-// Mobility past the opening: the squares a piece attacks that no own piece holds and no enemy
+// Mobility: the squares a piece attacks that no own piece holds and no enemy
 // pawn attacks, captures included; the gain of a weight is White's squares less Black's.
 TEST(NormalEval, MobilityCountsSafeSquares) {
     struct Row {
@@ -236,12 +236,13 @@ TEST(NormalEval, MobilityCountsSafeSquares) {
     };
     for (const Row& row : rows) {
         set_up({NORMAL, row.fen});
+        EXPECT_EQ(score_gain(eval_opening, row.weight[OPENING]), row.squares) << row.what;
         EXPECT_EQ(score_gain(eval_middlegame, row.weight[MIDDLEGAME]), row.squares) << row.what;
         EXPECT_EQ(score_gain(eval_endgame, row.weight[ENDGAME]), row.squares) << row.what;
     }
 }
 
-// Attacks on the king in the middlegame: the KING_ATTACK cell that each side's attack reads
+// Attacks on the king before the endgame: the KING_ATTACK cell that each side's attack reads
 // (its attackers' units and the squares of the zone about the enemy king it hits), or none
 // with fewer than two attackers. The endgame reads none.
 TEST(NormalEval, KingAttackReadsUnitsOfTwoAttackersOrMore) {
@@ -264,6 +265,7 @@ TEST(NormalEval, KingAttackReadsUnitsOfTwoAttackersOrMore) {
         set_up({NORMAL, row.fen});
         for (int cell = 0; cell < 16; cell++) {
             int expected = (cell == row.white_cell) - (cell == row.black_cell);
+            EXPECT_EQ(score_gain(eval_opening, KING_ATTACK[cell]), expected) << row.what << ", cell " << cell;
             EXPECT_EQ(score_gain(eval_middlegame, KING_ATTACK[cell]), expected) << row.what << ", cell " << cell;
             EXPECT_EQ(score_gain(eval_endgame, KING_ATTACK[cell]), 0) << row.what << ", cell " << cell;
         }
@@ -329,22 +331,22 @@ TEST(NormalEval, BishopPairNeedsBothColours) {
 // (whose terms depend on the order of the pieces), doubled rooks on the seventh and on open
 // files, pawns on the far ranks. The scores (opening, middlegame, endgame, for the side to move)
 // are those of the earlier evaluation that walked the piece list one piece at a time, with the
-// mobility of every piece, the king attacks, the passed pawns' ranks, paths and king distances
-// added past the opening, and the bishop pair.
+// mobility of every piece, the king attacks and the bishop pair added, and the passed pawns'
+// ranks, paths and king distances past the opening.
 TEST(NormalEval, ScoresOfRarePieceSets) {
     struct Row {
         const char* fen;
         int opening, middlegame, endgame;
     } rows[] = {
-        {"rn1qk1nr/pppppppp/8/8/8/4B3/PPPPPPPP/RNBQK1NR w KQkq - 0 1", 652, 787, 756},
-        {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 500, 522, 540},
-        {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1032, 1078, 1122},
-        {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 10, 6, -2},
-        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -113, -133, -206},
-        {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 678, 845, 691},
-        {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1359, -1403, -1408},
+        {"rn1qk1nr/pppppppp/8/8/8/4B3/PPPPPPPP/RNBQK1NR w KQkq - 0 1", 661, 787, 756},
+        {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 510, 522, 540},
+        {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1050, 1078, 1122},
+        {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 7, 6, -2},
+        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -114, -133, -206},
+        {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 710, 845, 691},
+        {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1382, -1403, -1408},
         {"4k3/pP6/8/8/8/8/Pp6/4K3 w - - 0 1", 0, 0, 0},
-        {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 8, 32, 33},
+        {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 21, 32, 33},
         {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", -14, -11, 10},
     };
     int (*const evals[3])() = {eval_opening, eval_middlegame, eval_endgame};
