@@ -29,6 +29,9 @@ struct Tally {
     int pawns, knights, bishops, rooks, queens;
     int first_rook;   // square of the side's first rook met, 0 before
     int unstoppable;  // race bonus of the side's passed pawns
+    // In the middlegame, blended by the material left: the king terms, the king's endgame table
+    // value, and the king steps of the passed pawns as the endgame counts them.
+    int king_middlegame, king_endgame, passer_kings;
 };
 
 // The position as one side sees it: its pawns, the enemy's, and the enemy king.
@@ -417,9 +420,9 @@ int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int e
 
 // passer_path: what side S's passed pawn on sq adds past the opening by its rank, by the pieces
 // on its way, and in the endgame by the distances of the kings to the square before it, in S's
-// favour.
+// favour (in the middlegame those are kept in the tally).
 template <int PHASE, int S>
-int passer_path(int sq, const PieceSets& sets) {
+int passer_path(int sq, const PieceSets& sets, Tally& tally) {
     int r = relative_rank(S, sq), beyond_second = r - 2;
     int v = PASSED_RANK[PHASE][r - 1];
     uint64_t pawn = square_set(sq), ahead = S ? south_fill(pawn) >> 8 : north_fill(pawn) << 8;
@@ -428,11 +431,11 @@ int passer_path(int sq, const PieceSets& sets) {
         v += PASSED_BLOCKED[PHASE] * beyond_second;
     else if (!(ahead & ~sets.of[EMPTY]))
         v += PASSED_FREE_PATH[PHASE] * beyond_second;
-    if (PHASE == ENDGAME) {
-        int own_king = S ? black_king_sq : white_king_sq, enemy_king = S ? white_king_sq : black_king_sq;
-        v += beyond_second *
-             (PASSER_ENEMY_KING * king_distance(enemy_king, front) + PASSER_OWN_KING * king_distance(own_king, front));
-    }
+    int own_king = S ? black_king_sq : white_king_sq, enemy_king = S ? white_king_sq : black_king_sq;
+    int kings = beyond_second *
+                (PASSER_ENEMY_KING * king_distance(enemy_king, front) + PASSER_OWN_KING * king_distance(own_king, front));
+    if (PHASE == ENDGAME) return v + kings;
+    tally.passer_kings += kings;
     return v;
 }
 
@@ -469,7 +472,7 @@ int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
             v += PASSED_PAWN[PHASE] + PASSED_PST_TIMES[PHASE] * square_weight(PAWN_PST, View<S>::rel(sq)) +
                  (isolated ? 0 : PASSED_NOT_ISOLATED[PHASE]);
         else
-            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king) + passer_path<PHASE, S>(sq, sets);
+            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king) + passer_path<PHASE, S>(sq, sets, tally);
     });
     return v;
 }
@@ -612,7 +615,12 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
         }
         v += q;
     });
-    if (PHASE != ENDGAME) each(W_KING + S, [&](int sq) { v += king_terms<PHASE, S>(sq, pf); });
+    if (PHASE == OPENING) each(W_KING + S, [&](int sq) { v += king_terms<PHASE, S>(sq, pf); });
+    if (PHASE == MIDDLEGAME)
+        each(W_KING + S, [&](int sq) {
+            tally.king_middlegame += king_terms<PHASE, S>(sq, pf);
+            tally.king_endgame += square_weight(KING_PST_EG, View<S>::rel(sq));
+        });
     return v;
 }
 
@@ -672,6 +680,18 @@ bool drawish_without_pawns(const Tally& w, const Tally& b) {
     return harmless(w) && harmless(b);
 }
 
+// blended_kings: the White-relative middlegame king terms, blended into the endgame's king table
+// and passed-pawn king steps as the material (knights and bishops 1, rooks 2, queens 4) falls
+// from KING_TAPER_FULL to KING_TAPER_EMPTY.
+int blended_kings(const Tally& w, const Tally& b) {
+    auto material = [](const Tally& t) { return t.knights + t.bishops + 2 * t.rooks + 4 * t.queens; };
+    int span = std::max(KING_TAPER_FULL - KING_TAPER_EMPTY, 1);
+    int late = std::clamp(KING_TAPER_FULL - material(w) - material(b), 0, span);
+    int middlegame = w.king_middlegame - b.king_middlegame;
+    int endgame = w.king_endgame - b.king_endgame + w.passer_kings - b.passer_kings;
+    return (middlegame * (span - late) + endgame * late) / span;
+}
+
 // normal_score: the White-relative normal-chess score of one phase.
 template <int PHASE>
 int normal_score() {
@@ -692,8 +712,9 @@ int normal_score() {
     score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);
     score -= centre_and_storm<PHASE, 1>(pf, black_king_sq, white_king_sq);
 
-    // 5. Imbalance, and in the endgame the races and the pawnless draws.
-    if (PHASE == MIDDLEGAME) score += imbalance(white, black);
+    // 5. Imbalance; in the middlegame the kings, their terms giving way to the endgame's as the
+    // material falls; in the endgame the races and the pawnless draws.
+    if (PHASE == MIDDLEGAME) score += imbalance(white, black) + blended_kings(white, black);
     if (PHASE == ENDGAME) {
         if (!(white.rooks | white.queens | white.bishops | white.knights)) score -= black.unstoppable;
         if (!(black.rooks | black.queens | black.bishops | black.knights)) score += white.unstoppable;

@@ -275,6 +275,12 @@ inline int PASSED_FREE_PATH[3] = {0, 2, 5};
 inline int PASSER_ENEMY_KING = 4;
 inline int PASSER_OWN_KING = -2;
 
+// The kings in the middlegame: their terms give way to the endgame's king table and the passed
+// pawns' king steps as the material of both sides (knights and bishops 1, rooks 2, queens 4)
+// falls from the first value to the second.
+inline int KING_TAPER_FULL = 20;
+inline int KING_TAPER_EMPTY = 4;
+
 // Both bishops, on squares of both colours.
 inline int BISHOP_PAIR[3] = {20, 30, 45};
 

@@ -128,8 +128,9 @@ TEST(NormalEval, TermsOfSmallPositionsInEachPhase) {
         {"6k1/8/8/8/8/8/P7/6K1 w - - 0 1", 0, 97, 99, 114, "isolated passed a-pawn"},
         // d5 and e5: connected passed pawns, each with its fifth-rank bonus and free path.
         {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, ANY, 459, ANY, "connected passers"},
-        // White castled short against a king that moved: +20 or +25 instead of -15 or -10.
-        {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1, 35, 35, 0, "castled"},
+        // White castled short against a king that moved: +20 or +25 instead of -15 or -10 (in
+        // the middlegame with enough material that the king terms count in full).
+        {"rnbq1rk1/5ppp/8/8/8/8/5PPP/RNBQ1RK1 w - - 0 1", 1, 35, 35, 0, "castled"},
     };
     for (const Row& row : rows) {
         // Each phase's evaluation, and evaluate choosing it by the phase (the cache does not
@@ -302,8 +303,28 @@ TEST(NormalEval, PassedPawnsByRankPathAndKings) {
         }
         EXPECT_EQ(score_gain(eval_endgame, PASSER_ENEMY_KING), row.enemy_king) << row.what;
         EXPECT_EQ(score_gain(eval_endgame, PASSER_OWN_KING), row.own_king) << row.what;
-        EXPECT_EQ(score_gain(eval_middlegame, PASSER_ENEMY_KING), 0) << row.what;
+        // With this little material the middlegame counts the king steps as the endgame does.
+        EXPECT_EQ(score_gain(eval_middlegame, PASSER_ENEMY_KING), row.enemy_king) << row.what;
         EXPECT_EQ(score_gain(eval_opening, PASSED_FREE_PATH[OPENING]), 0) << row.what;
+    }
+}
+
+// The kings in the middlegame: with material for KING_TAPER_FULL their middlegame table counts
+// and the endgame's not; with none left, the other way round. White's king stands on e4 (entry
+// 36 of the tables), Black's on g8.
+TEST(NormalEval, MiddlegameKingsGiveWayToTheEndgameTable) {
+    struct Row {
+        const char* fen;
+        int middlegame_gain, endgame_gain;
+    } rows[] = {
+        {"rnbq1rk1/5ppp/8/8/4K3/8/5PPP/RNBQ1R2 w - - 0 1", 1, 0},
+        {"6k1/5ppp/8/8/4K3/8/5PPP/8 w - - 0 1", 0, 1},
+    };
+    constexpr int E4_ENTRY = 36;
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        EXPECT_EQ(score_gain(eval_middlegame, KING_PST_MG[E4_ENTRY]), row.middlegame_gain) << row.fen;
+        EXPECT_EQ(score_gain(eval_middlegame, KING_PST_EG[E4_ENTRY]), row.endgame_gain) << row.fen;
     }
 }
 
@@ -332,7 +353,8 @@ TEST(NormalEval, BishopPairNeedsBothColours) {
 // files, pawns on the far ranks. The scores (opening, middlegame, endgame, for the side to move)
 // are those of the earlier evaluation that walked the piece list one piece at a time, with the
 // mobility of every piece, the king attacks and the bishop pair added, and the passed pawns'
-// ranks, paths and king distances past the opening.
+// ranks, paths and king distances past the opening; the middlegame kings blend into the
+// endgame's as the material falls.
 TEST(NormalEval, ScoresOfRarePieceSets) {
     struct Row {
         const char* fen;
@@ -342,12 +364,12 @@ TEST(NormalEval, ScoresOfRarePieceSets) {
         {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 510, 522, 540},
         {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1050, 1078, 1122},
         {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 7, 6, -2},
-        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -114, -133, -206},
+        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -114, -161, -206},
         {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 710, 845, 691},
         {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1382, -1403, -1408},
         {"4k3/pP6/8/8/8/8/Pp6/4K3 w - - 0 1", 0, 0, 0},
         {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 21, 32, 33},
-        {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", -14, -11, 10},
+        {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", -14, 11, 10},
     };
     int (*const evals[3])() = {eval_opening, eval_middlegame, eval_endgame};
     for (const Row& row : rows) {

@@ -81,8 +81,9 @@ std::vector<NamedWeight> variant_weights(int which) {
             row("ZH_HAND_BONUS", ZH_HAND_BONUS, 5),
             rows("ZH_DROP_DANGER", &ZH_DROP_DANGER[0][0], 36, 9),
         };
-    // PASSED_PST_TIMES and PASSED_ROOK_FILE_PST_TIMES multiply PAWN_PST: a sum of weights times
-    // factors cannot hold them, and they keep their values.
+    // PASSED_PST_TIMES and PASSED_ROOK_FILE_PST_TIMES multiply PAWN_PST, and KING_TAPER_FULL and
+    // KING_TAPER_EMPTY the king terms: a sum of weights times factors cannot hold them, and they
+    // keep their values.
     if (which == NORMAL) {
         NamedWeight pawn_table = table("PAWN_PST", PAWN_PST);
         pawn_table.low = 0, pawn_table.high = 255;  // the SSE2 sums read its values as bytes
