@@ -1,4 +1,5 @@
 // evaluate and the normal-chess evaluations of the opening, the middlegame and the endgame.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -28,6 +29,9 @@ struct Tally {
     int pawns, knights, bishops, rooks, queens;
     int first_rook;   // square of the side's first rook met, 0 before
     int unstoppable;  // race bonus of the side's passed pawns
+    // In the middlegame, blended by the material left: the king terms, the king's endgame table
+    // value, and the king steps of the passed pawns as the endgame counts them.
+    int king_middlegame, king_endgame, passer_kings;
 };
 
 // The position as one side sees it: its pawns, the enemy's, and the enemy king.
@@ -198,31 +202,110 @@ inline SetPair ray_fill(SetPair sets, SetPair open, uint64_t stay) {
     return sets | (open & step(sets, 4));
 }
 
-// diagonal_mobility: for each side, the empty squares that its bishops reach along the
-// diagonals, counted for each bishop. A side with at most one bishop on each colour has rays
-// that cannot meet, and all its bishops are grown at once; otherwise one by one.
-inline void diagonal_mobility(const PieceSets& sets, int (&mobility)[2]) {
-    SetPair empty = SetPair{sets.of[EMPTY], sets.of[EMPTY]};
-    auto reach = [empty](SetPair from) {
-        SetPair rays = ray_fill<9>(from, empty, ~FILE_A_SET) | ray_fill<7>(from, empty, ~FILE_H_SET) |
-                       ray_fill<-7>(from, empty, ~FILE_A_SET) | ray_fill<-9>(from, empty, ~FILE_H_SET);
-        return count_pair(rays & ~from);
-    };
-    auto apart = [](uint64_t bishops) {
-        uint64_t dark = bishops & DARK_SET, light = bishops & ~DARK_SET;
-        return !(dark & (dark - 1)) && !(light & (light - 1));
-    };
-    uint64_t white = sets.of[W_BISHOP], black = sets.of[B_BISHOP];
-    if (apart(white) && apart(black)) {
-        SetPair n = reach(SetPair{white, black});
-        mobility[0] = static_cast<int>(n[0]), mobility[1] = static_cast<int>(n[1]);
-        return;
-    }
-    mobility[0] = mobility[1] = 0;
+// pair_step: the sets of a pair moved one step (SHIFT bits up the board, or down when negative),
+// without the squares that a step wraps round the board's edge (`stay` keeps the others).
+template <int SHIFT>
+inline SetPair pair_step(SetPair sets, uint64_t stay) {
+    return (SHIFT > 0 ? sets << SHIFT : sets >> -SHIFT) & stay;
+}
+
+// ray_attacks: the squares that the pieces of each set attack along one direction: the empty
+// squares of the ray and the first one that is not.
+template <int SHIFT>
+inline SetPair ray_attacks(SetPair from, SetPair empty, uint64_t stay) {
+    return pair_step<SHIFT>(ray_fill<SHIFT>(from, empty, stay), stay);
+}
+
+// diagonal_attacks, straight_attacks, knight_attacks, king_attacks: the squares that a bishop,
+// a rook, a knight or a king on the squares of each set attacks.
+inline SetPair diagonal_attacks(SetPair from, SetPair empty) {
+    return ray_attacks<9>(from, empty, ~FILE_A_SET) | ray_attacks<7>(from, empty, ~FILE_H_SET) |
+           ray_attacks<-7>(from, empty, ~FILE_A_SET) | ray_attacks<-9>(from, empty, ~FILE_H_SET);
+}
+inline SetPair straight_attacks(SetPair from, SetPair empty) {
+    return ray_attacks<8>(from, empty, ~uint64_t{0}) | ray_attacks<-8>(from, empty, ~uint64_t{0}) |
+           ray_attacks<1>(from, empty, ~FILE_A_SET) | ray_attacks<-1>(from, empty, ~FILE_H_SET);
+}
+inline SetPair knight_attacks(SetPair from) {
+    constexpr uint64_t NOT_AB = ~(FILE_A_SET | FILE_A_SET << 1), NOT_GH = ~(FILE_H_SET | FILE_H_SET >> 1);
+    SetPair one = pair_step<1>(from, ~FILE_A_SET) | pair_step<-1>(from, ~FILE_H_SET);
+    SetPair two = pair_step<2>(from, NOT_AB) | pair_step<-2>(from, NOT_GH);
+    return (one << 16) | (one >> 16) | (two << 8) | (two >> 8);
+}
+inline SetPair king_attacks(SetPair from) {
+    SetPair row = from | pair_step<1>(from, ~FILE_A_SET) | pair_step<-1>(from, ~FILE_H_SET);
+    return (row | row << 8 | row >> 8) & ~from;
+}
+
+// Activity: what the pieces of each side (White first) attack, as mobility and as attacks on the
+// enemy king's zone.
+struct Activity {
+    int mobility[2] = {0, 0};   // weighted safe squares
+    int attackers[2] = {0, 0};  // pieces attacking the enemy king's zone
+    int units[2] = {0, 0};      // their attack units
+    SetPair zone_attacks = {0, 0};
+};
+
+// add_piece_activity: the activity of the pieces of one kind, White's and Black's in pairs, each
+// piece counting the squares of its side's area that it attacks.
+template <class Attacks>
+inline void add_piece_activity(uint64_t white, uint64_t black, SetPair area, SetPair zone, int mobility_weight,
+                               int attack_units, Attacks attacks, Activity& a) {
     for (; white | black; white &= white - 1, black &= black - 1) {
-        SetPair n = reach(SetPair{white & -white, black & -black});
-        mobility[0] += static_cast<int>(n[0]), mobility[1] += static_cast<int>(n[1]);
+        SetPair reach = attacks(SetPair{white & -white, black & -black});
+        SetPair safe = count_pair(reach & area);
+        SetPair hits = reach & zone;
+        a.zone_attacks |= hits;
+        for (int side = 0; side < 2; side++) {
+            a.mobility[side] += mobility_weight * static_cast<int>(safe[side]);
+            bool attacking = hits[side] != 0;
+            a.attackers[side] += attacking;
+            a.units[side] += attacking * attack_units;
+        }
     }
+}
+
+// activity_score: the White-relative mobility of the pieces over the squares that no own piece
+// holds and no enemy pawn attacks, and before the endgame the attacks on the kings' zones.
+template <int PHASE>
+int activity_score(const PieceSets& sets) {
+    // 1. Each side's pieces, the squares the enemy pawns attack, and the kings' zones (the
+    // zone in lane S is the enemy king's).
+    uint64_t own[2] = {0, 0};
+    for (int code = W_PAWN; code <= B_BISHOP; code++) own[(code - W_PAWN) & 1] |= sets.of[code];
+    uint64_t white_pawns = sets.of[W_PAWN], black_pawns = sets.of[B_PAWN];
+    uint64_t white_pawn_attacks = ((white_pawns & ~FILE_A_SET) << 7) | ((white_pawns & ~FILE_H_SET) << 9);
+    uint64_t black_pawn_attacks = ((black_pawns & ~FILE_A_SET) >> 9) | ((black_pawns & ~FILE_H_SET) >> 7);
+    SetPair area = SetPair{~own[0] & ~black_pawn_attacks, ~own[1] & ~white_pawn_attacks};
+    SetPair kings = SetPair{sets.of[B_KING], sets.of[W_KING]};
+    SetPair zone = PHASE != ENDGAME ? kings | king_attacks(kings) : SetPair{0, 0};
+    SetPair empty = SetPair{sets.of[EMPTY], sets.of[EMPTY]};
+
+    // 2. The pieces by kind.
+    Activity a;
+    auto diagonal = [empty](SetPair from) { return diagonal_attacks(from, empty); };
+    auto straight = [empty](SetPair from) { return straight_attacks(from, empty); };
+    auto both = [empty](SetPair from) { return diagonal_attacks(from, empty) | straight_attacks(from, empty); };
+    add_piece_activity(sets.of[W_KNIGHT], sets.of[B_KNIGHT], area, zone, KNIGHT_MOBILITY[PHASE], KNIGHT_ATTACK_UNITS,
+                       knight_attacks, a);
+    add_piece_activity(sets.of[W_BISHOP], sets.of[B_BISHOP], area, zone, BISHOP_MOBILITY[PHASE], BISHOP_ATTACK_UNITS,
+                       diagonal, a);
+    add_piece_activity(sets.of[W_ROOK], sets.of[B_ROOK], area, zone, ROOK_MOBILITY[PHASE], ROOK_ATTACK_UNITS,
+                       straight, a);
+    add_piece_activity(sets.of[W_QUEEN], sets.of[B_QUEEN], area, zone, QUEEN_MOBILITY[PHASE], QUEEN_ATTACK_UNITS,
+                       both, a);
+    int score = a.mobility[0] - a.mobility[1];
+    if (PHASE == ENDGAME) return score;
+
+    // 3. The attacks on the kings: two attackers or more, their units and the zone squares hit.
+    constexpr int MAX_UNITS = static_cast<int>(sizeof(KING_ATTACK) / sizeof(KING_ATTACK[0])) - 1;
+    SetPair squares = count_pair(a.zone_attacks);
+    for (int side = 0; side < 2; side++) {
+        if (a.attackers[side] < 2) continue;
+        int units = std::clamp(a.units[side] + static_cast<int>(squares[side]), 0, MAX_UNITS);
+        score += side ? -KING_ATTACK[units] : KING_ATTACK[units];
+    }
+    return score;
 }
 
 // PawnSets: side S's pawns by their shape (see PawnShape), all pawns at once.
@@ -335,6 +418,27 @@ int passed_terms(int sq, bool isolated, const PawnFiles& pf, Tally& tally, int e
     return own[f - 1] ? v : v + PASSED_LEFT_FILE_EMPTY[PHASE];
 }
 
+// passer_path: what side S's passed pawn on sq adds past the opening by its rank, by the pieces
+// on its way, and in the endgame by the distances of the kings to the square before it, in S's
+// favour (in the middlegame those are kept in the tally).
+template <int PHASE, int S>
+int passer_path(int sq, const PieceSets& sets, Tally& tally) {
+    int r = relative_rank(S, sq), beyond_second = r - 2;
+    int v = PASSED_RANK[PHASE][r - 1];
+    uint64_t pawn = square_set(sq), ahead = S ? south_fill(pawn) >> 8 : north_fill(pawn) << 8;
+    int front = sq + View<S>::FORWARD;  // off the board for a pawn on the last rank
+    if (board[front] != EMPTY)
+        v += PASSED_BLOCKED[PHASE] * beyond_second;
+    else if (!(ahead & ~sets.of[EMPTY]))
+        v += PASSED_FREE_PATH[PHASE] * beyond_second;
+    int own_king = S ? black_king_sq : white_king_sq, enemy_king = S ? white_king_sq : black_king_sq;
+    int kings = beyond_second *
+                (PASSER_ENEMY_KING * king_distance(enemy_king, front) + PASSER_OWN_KING * king_distance(own_king, front));
+    if (PHASE == ENDGAME) return v + kings;
+    tally.passer_kings += kings;
+    return v;
+}
+
 // pawn_terms: the value of side S's pawns, in S's favour. The weak, isolated and half-open
 // penalties are counted over the sets; a pawn's own terms come from a walk over them.
 template <int PHASE, int S>
@@ -368,7 +472,7 @@ int pawn_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
             v += PASSED_PAWN[PHASE] + PASSED_PST_TIMES[PHASE] * square_weight(PAWN_PST, View<S>::rel(sq)) +
                  (isolated ? 0 : PASSED_NOT_ISOLATED[PHASE]);
         else
-            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king);
+            v += passed_terms<PHASE, S>(sq, isolated, pf, tally, enemy_king) + passer_path<PHASE, S>(sq, sets, tally);
     });
     return v;
 }
@@ -474,7 +578,7 @@ int all_rook_terms(const PieceSets& sets, Tally& tally, const PawnFiles& pf, int
 
 // side_terms: the values of all of side S's pieces, in S's favour. Each kind is walked apart.
 template <int PHASE, int S>
-int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king, int mobility) {
+int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int enemy_king) {
     int v = 0;
     auto each = [&sets](int code, auto terms) { for_each_square(sets.of[code], terms); };
     v += pawn_terms<PHASE, S>(sets, pf, tally, enemy_king);
@@ -492,7 +596,8 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
         const int* tropism = PHASE == OPENING ? BISHOP_TROPISM_OPENING : SLIDER_TROPISM;
         v += BISHOP_VALUE[PHASE] + square_weight(BISHOP_PST, View<S>::rel(sq)) + tropism[king_distance(enemy_king, sq)];
     });
-    v += BISHOP_MOBILITY[PHASE] * mobility;
+    uint64_t bishops = sets.of[W_BISHOP + S];
+    if ((bishops & DARK_SET) && (bishops & ~DARK_SET)) v += BISHOP_PAIR[PHASE];
     v += all_rook_terms<PHASE, S>(sets, tally, pf, enemy_king);
     each(W_QUEEN + S, [&](int sq) {
         tally.queens++;
@@ -510,7 +615,12 @@ int side_terms(const PieceSets& sets, const PawnFiles& pf, Tally& tally, int ene
         }
         v += q;
     });
-    if (PHASE != ENDGAME) each(W_KING + S, [&](int sq) { v += king_terms<PHASE, S>(sq, pf); });
+    if (PHASE == OPENING) each(W_KING + S, [&](int sq) { v += king_terms<PHASE, S>(sq, pf); });
+    if (PHASE == MIDDLEGAME)
+        each(W_KING + S, [&](int sq) {
+            tally.king_middlegame += king_terms<PHASE, S>(sq, pf);
+            tally.king_endgame += square_weight(KING_PST_EG, View<S>::rel(sq));
+        });
     return v;
 }
 
@@ -570,6 +680,18 @@ bool drawish_without_pawns(const Tally& w, const Tally& b) {
     return harmless(w) && harmless(b);
 }
 
+// blended_kings: the White-relative middlegame king terms, blended into the endgame's king table
+// and passed-pawn king steps as the material (knights and bishops 1, rooks 2, queens 4) falls
+// from KING_TAPER_FULL to KING_TAPER_EMPTY.
+int blended_kings(const Tally& w, const Tally& b) {
+    auto material = [](const Tally& t) { return t.knights + t.bishops + 2 * t.rooks + 4 * t.queens; };
+    int span = std::max(KING_TAPER_FULL - KING_TAPER_EMPTY, 1);
+    int late = std::clamp(KING_TAPER_FULL - material(w) - material(b), 0, span);
+    int middlegame = w.king_middlegame - b.king_middlegame;
+    int endgame = w.king_endgame - b.king_endgame + w.passer_kings - b.passer_kings;
+    return (middlegame * (span - late) + endgame * late) / span;
+}
+
 // normal_score: the White-relative normal-chess score of one phase.
 template <int PHASE>
 int normal_score() {
@@ -580,17 +702,19 @@ int normal_score() {
 
     // 2. Every piece, White adding and Black subtracting.
     Tally white{}, black{};
-    int mobility[2] = {0, 0};
-    if (sets.of[W_BISHOP] | sets.of[B_BISHOP]) diagonal_mobility(sets, mobility);
-    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq, mobility[0]);
-    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq, mobility[1]);
+    int score = side_terms<PHASE, 0>(sets, pf, white, black_king_sq);
+    score -= side_terms<PHASE, 1>(sets, pf, black, white_king_sq);
 
-    // 3. Blocked centre and pawn storms.
+    // 3. Mobility, and before the endgame the attacks on the kings.
+    score += activity_score<PHASE>(sets);
+
+    // 4. Blocked centre and pawn storms.
     score += centre_and_storm<PHASE, 0>(pf, white_king_sq, black_king_sq);
     score -= centre_and_storm<PHASE, 1>(pf, black_king_sq, white_king_sq);
 
-    // 4. Imbalance, and in the endgame the races and the pawnless draws.
-    if (PHASE == MIDDLEGAME) score += imbalance(white, black);
+    // 5. Imbalance; in the middlegame the kings, their terms giving way to the endgame's as the
+    // material falls; in the endgame the races and the pawnless draws.
+    if (PHASE == MIDDLEGAME) score += imbalance(white, black) + blended_kings(white, black);
     if (PHASE == ENDGAME) {
         if (!(white.rooks | white.queens | white.bishops | white.knights)) score -= black.unstoppable;
         if (!(black.rooks | black.queens | black.bishops | black.knights)) score += white.unstoppable;

@@ -220,7 +220,22 @@ inline int SLIDER_TROPISM[9] = {0, 10, 6, 4, 2, 0, 0, 0, 0};
 inline int QUEEN_TROPISM[9] = {0, 16, 12, 7, 2, 0, 0, 0, 0};
 inline int BISHOP_TROPISM_OPENING[9] = {0, 12, 7, 5, 0, 0, 0, 0, 0};
 
-inline int BISHOP_MOBILITY[3] = {1, 1, 2};  // each empty square a bishop reaches
+// Mobility: each square a knight, bishop, rook or queen attacks that no own piece holds and no
+// enemy pawn attacks.
+inline int KNIGHT_MOBILITY[3] = {3, 4, 4};
+inline int BISHOP_MOBILITY[3] = {3, 4, 4};
+inline int ROOK_MOBILITY[3] = {1, 2, 4};
+inline int QUEEN_MOBILITY[3] = {0, 1, 2};
+
+// Attacks on the king before the endgame. Its zone is its square and the squares next to it; each
+// knight, bishop, rook or queen that attacks the zone adds its units, and each square of the zone
+// that the side attacks one more. With two attackers or more the units (up to 15) read KING_ATTACK.
+inline int KNIGHT_ATTACK_UNITS = 2;
+inline int BISHOP_ATTACK_UNITS = 2;
+inline int ROOK_ATTACK_UNITS = 3;
+inline int QUEEN_ATTACK_UNITS = 5;
+inline int KING_ATTACK[16] = {0, 0, 3, 6, 10, 15, 21, 28, 36, 45, 55, 66, 78, 91, 105, 120};
+
 inline int IMBALANCE = 120;                 // the minor-piece and queen imbalance
 inline int UNSTOPPABLE = 800;               // a passed pawn the enemy king cannot catch
 inline int QUEEN_OUT_EARLY = -10;           // in the opening, a queen off d1 before the minor pieces
@@ -244,6 +259,30 @@ inline int PASSED_ROOK_FILE_PST_TIMES = 2;
 inline int PASSED_ROOK_FILE = 12;
 inline int CONNECTED_PASSER_RANK = 7;
 inline int CONNECTED_PASSERS_SEVENTH = 50;
+
+// Passed pawns past the opening (the opening row or slot is not read): a bonus by relative rank
+// (1..8); for each rank beyond the second, the pawn loses this much when the square before it is
+// taken, gains this much when no piece stands before it, and in the endgame gains this much for
+// each king step between the enemy king and the square before it, and for each step of its own
+// king's (a penalty).
+inline int PASSED_RANK[3][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 5, 12, 25, 45, 0},
+    {0, 0, 5, 12, 25, 45, 75, 0},
+};
+inline int PASSED_BLOCKED[3] = {0, -3, -5};
+inline int PASSED_FREE_PATH[3] = {0, 2, 5};
+inline int PASSER_ENEMY_KING = 4;
+inline int PASSER_OWN_KING = -2;
+
+// The kings in the middlegame: their terms give way to the endgame's king table and the passed
+// pawns' king steps as the material of both sides (knights and bishops 1, rooks 2, queens 4)
+// falls from the first value to the second.
+inline int KING_TAPER_FULL = 20;
+inline int KING_TAPER_EMPTY = 4;
+
+// Both bishops, on squares of both colours.
+inline int BISHOP_PAIR[3] = {20, 30, 45};
 
 // Rooks: on the seventh rank, and a second one there beside the first; on a file without own
 // pawns, more when the enemy has none there either, and a second one on the first's file.

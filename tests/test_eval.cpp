@@ -111,22 +111,26 @@ TEST(NormalEval, TermsOfSmallPositionsInEachPhase) {
         int opening, middlegame, endgame;
         const char* what;
     } rows[] = {
-        // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); +120 imbalance after the opening.
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 0, 321, 441, 440, "knight and imbalance"},
-        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", 0, -321, -441, -440, "the same for Black to move"},
-        // Rook b7: seventh rank, open file; 512 on the seventh in the endgame.
-        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 516, 516, 520, "rook on the seventh"},
-        // Rooks a1 and a2 on an open file: the second on the first one's file earns more.
-        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", 0, 1026, 1028, 1026, "doubled rooks"},
+        // Knight d4: 310 + table 10 + tropism 1 (not in the endgame); 7 safe squares (e6 is
+        // under the f7 pawn) at 3 in the opening, at 4 later with +120 imbalance.
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", 0, 342, 469, 468, "knight and imbalance"},
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 b - - 0 1", 0, -342, -469, -468, "the same for Black to move"},
+        // Rook b7: seventh rank, open file; 512 on the seventh in the endgame; 12 squares (f7
+        // taken) at 1, 2 and 4.
+        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 528, 540, 568, "rook on the seventh"},
+        // Rooks a1 and a2 on an open file: the second on the first one's file earns more; 16
+        // squares between them.
+        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", 0, 1042, 1060, 1090, "doubled rooks"},
         // The queen left d1 while the pieces beside it have not moved, in the opening only.
         {"3qk3/8/8/8/8/8/8/Q3K3 w - - 0 1", 0, -10, 0, 0, "early queen"},
         // a2: isolated passed pawn on a half-open file; a starting-rank pawn is never weak in
         // the opening; the endgame adds the edge-file terms.
         {"6k1/8/8/8/8/8/P7/6K1 w - - 0 1", 0, 97, 99, 114, "isolated passed a-pawn"},
-        // d5 and e5: connected passed pawns.
-        {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, ANY, 423, ANY, "connected passers"},
-        // White castled short against a king that moved: +20 or +25 instead of -15 or -10.
-        {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1, 35, 35, 0, "castled"},
+        // d5 and e5: connected passed pawns, each with its fifth-rank bonus and free path.
+        {"6k1/8/8/3PP3/8/8/8/6K1 w - - 0 1", 0, ANY, 459, ANY, "connected passers"},
+        // White castled short against a king that moved: +20 or +25 instead of -15 or -10 (in
+        // the middlegame with enough material that the king terms count in full).
+        {"rnbq1rk1/5ppp/8/8/8/8/5PPP/RNBQ1RK1 w - - 0 1", 1, 35, 35, 0, "castled"},
     };
     for (const Row& row : rows) {
         // Each phase's evaluation, and evaluate choosing it by the phase (the cache does not
@@ -203,26 +207,169 @@ TEST(NormalEval, DeadDrawsScoreZero) {
         }
 }
 
+// score_gain: how much White's score (as eval scores it) rises when `weight` rises by one.
+int score_gain(int (*eval)(), int& weight) {
+    clear_eval_cache();
+    int before = sign_for_mover(eval());
+    weight++;
+    clear_eval_cache();
+    int after = sign_for_mover(eval());
+    weight--;
+    return after - before;
+}
+
+// Mobility: the squares a piece attacks that no own piece holds and no enemy
+// pawn attacks, captures included; the gain of a weight is White's squares less Black's.
+TEST(NormalEval, MobilityCountsSafeSquares) {
+    struct Row {
+        const char* fen;
+        int* weight;
+        int squares;
+        const char* what;
+    } rows[] = {
+        {"6k1/5ppp/8/8/3N4/8/5PPP/6K1 w - - 0 1", &KNIGHT_MOBILITY[0], 7, "knight d4, e6 under the f7 pawn"},
+        {"6k1/5ppp/8/8/8/8/5PPP/6KN b - - 0 1", &KNIGHT_MOBILITY[0], 1, "knight h1, f2 held by its own pawn"},
+        {"6k1/5ppp/8/8/8/8/1B3PPP/6K1 w - - 0 1", &BISHOP_MOBILITY[0], 7, "bishop b2 takes on g7, f6 unsafe"},
+        {"6k1/1R3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", &ROOK_MOBILITY[0], 12, "rook b7 takes on f7"},
+        {"6k1/5ppp/8/8/8/8/5PPP/Q5K1 w - - 0 1", &QUEEN_MOBILITY[0], 17, "queen a1 stopped by its king"},
+        {"r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", &ROOK_MOBILITY[0], 0, "rooks facing each other"},
+        {"1n4k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", &KNIGHT_MOBILITY[0], -3, "Black's knight b8"},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        EXPECT_EQ(score_gain(eval_opening, row.weight[OPENING]), row.squares) << row.what;
+        EXPECT_EQ(score_gain(eval_middlegame, row.weight[MIDDLEGAME]), row.squares) << row.what;
+        EXPECT_EQ(score_gain(eval_endgame, row.weight[ENDGAME]), row.squares) << row.what;
+    }
+}
+
+// Attacks on the king before the endgame: the KING_ATTACK cell that each side's attack reads
+// (its attackers' units and the squares of the zone about the enemy king it hits), or none
+// with fewer than two attackers. The endgame reads none.
+TEST(NormalEval, KingAttackReadsUnitsOfTwoAttackersOrMore) {
+    constexpr int NONE = -1;
+    struct Row {
+        const char* fen;
+        int white_cell, black_cell;
+        const char* what;
+    } rows[] = {
+        // Knight g5 and queen h5 both hit f7 and h7: 2 + 5 + 2 squares.
+        {"6k1/5ppp/8/6NQ/8/8/5PPP/6K1 w - - 0 1", 9, NONE, "knight and queen"},
+        {"6k1/5ppp/8/7Q/8/8/5PPP/6K1 w - - 0 1", NONE, NONE, "the queen alone"},
+        // Rook b8 hits f8 and the king's square, bishop a1 hits g7: 3 + 2 + 3 squares.
+        {"1R4k1/5ppp/8/8/8/8/5PPP/B5K1 b - - 0 1", 8, NONE, "rook and bishop"},
+        // Black's bishop d4 and knight h3 hit f2 (the knight g1 too), the rook e1 hits f1 and
+        // g1: 2 + 2 + 3 and three squares.
+        {"6k1/5ppp/8/8/3b4/7n/5PPP/4r1K1 w - - 0 1", NONE, 10, "bishop, knight and rook"},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        for (int cell = 0; cell < 16; cell++) {
+            int expected = (cell == row.white_cell) - (cell == row.black_cell);
+            EXPECT_EQ(score_gain(eval_opening, KING_ATTACK[cell]), expected) << row.what << ", cell " << cell;
+            EXPECT_EQ(score_gain(eval_middlegame, KING_ATTACK[cell]), expected) << row.what << ", cell " << cell;
+            EXPECT_EQ(score_gain(eval_endgame, KING_ATTACK[cell]), 0) << row.what << ", cell " << cell;
+        }
+    }
+}
+
+// Passed pawns past the opening: the weights each passer reads by its rank, the pieces before it
+// and (in the endgame) the king steps to the square before it, as the gains of White's score.
+TEST(NormalEval, PassedPawnsByRankPathAndKings) {
+    struct Row {
+        const char* fen;
+        int rank, rank_gain;       // a PASSED_RANK column read, and its gain
+        int blocked, free_path;    // ranks beyond the second, when taken before it or free
+        int enemy_king, own_king;  // in the endgame, those ranks times the king steps
+        const char* what;
+    } rows[] = {
+        // d5: three ranks beyond the second; g8 is 3 steps from d6, g1 is 5.
+        {"6k1/8/8/3P4/8/8/8/6K1 w - - 0 1", 5, 1, 0, 3, 9, 15, "free d5"},
+        {"6k1/8/3n4/3P4/8/8/8/6K1 w - - 0 1", 5, 1, 3, 0, 9, 15, "d5 blocked by a knight"},
+        {"3r2k1/8/8/3P4/8/8/8/6K1 w - - 0 1", 5, 1, 0, 0, 9, 15, "a rook further on its way"},
+        // Black's c4 (its fifth rank): c3 is 4 steps from g1 and 5 from g8.
+        {"6k1/8/8/8/2p5/8/8/6K1 b - - 0 1", 5, -1, 0, -3, -12, -15, "Black's free c4"},
+        // b7 (5 ranks; b8 is 5 steps from g8 and 7 from g1) against d4 (3 ranks; d3 is 3 steps
+        // from g1 and 5 from g8).
+        {"6k1/1P6/8/8/3p4/8/8/6K1 w - - 0 1", 7, 1, 0, 5 - 3, 25 - 9, 35 - 15, "passers on both sides"},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        for (int p : {MIDDLEGAME, ENDGAME}) {
+            int (*eval)() = p == MIDDLEGAME ? eval_middlegame : eval_endgame;
+            EXPECT_EQ(score_gain(eval, PASSED_RANK[p][row.rank - 1]), row.rank_gain) << row.what << " in phase " << p;
+            EXPECT_EQ(score_gain(eval, PASSED_BLOCKED[p]), row.blocked) << row.what << " in phase " << p;
+            EXPECT_EQ(score_gain(eval, PASSED_FREE_PATH[p]), row.free_path) << row.what << " in phase " << p;
+        }
+        EXPECT_EQ(score_gain(eval_endgame, PASSER_ENEMY_KING), row.enemy_king) << row.what;
+        EXPECT_EQ(score_gain(eval_endgame, PASSER_OWN_KING), row.own_king) << row.what;
+        // With this little material the middlegame counts the king steps as the endgame does.
+        EXPECT_EQ(score_gain(eval_middlegame, PASSER_ENEMY_KING), row.enemy_king) << row.what;
+        EXPECT_EQ(score_gain(eval_opening, PASSED_FREE_PATH[OPENING]), 0) << row.what;
+    }
+}
+
+// The kings in the middlegame: with material for KING_TAPER_FULL their middlegame table counts
+// and the endgame's not; with none left, the other way round. White's king stands on e4 (entry
+// 36 of the tables), Black's on g8.
+TEST(NormalEval, MiddlegameKingsGiveWayToTheEndgameTable) {
+    struct Row {
+        const char* fen;
+        int middlegame_gain, endgame_gain;
+    } rows[] = {
+        {"rnbq1rk1/5ppp/8/8/4K3/8/5PPP/RNBQ1R2 w - - 0 1", 1, 0},
+        {"6k1/5ppp/8/8/4K3/8/5PPP/8 w - - 0 1", 0, 1},
+    };
+    constexpr int E4_ENTRY = 36;
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        EXPECT_EQ(score_gain(eval_middlegame, KING_PST_MG[E4_ENTRY]), row.middlegame_gain) << row.fen;
+        EXPECT_EQ(score_gain(eval_middlegame, KING_PST_EG[E4_ENTRY]), row.endgame_gain) << row.fen;
+    }
+}
+
+// The bishop pair: bishops on both colours, in every phase; two on one colour are none.
+TEST(NormalEval, BishopPairNeedsBothColours) {
+    struct Row {
+        const char* fen;
+        int gain;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", 0},
+        {"2b1kb2/8/8/8/8/8/8/2B1KB2 b - - 0 1", 0},
+        {"2b1kb2/8/8/8/8/8/8/4K3 b - - 0 1", -1},
+    };
+    for (const Row& row : rows) {
+        set_up({NORMAL, row.fen});
+        EXPECT_EQ(score_gain(eval_opening, BISHOP_PAIR[OPENING]), row.gain) << row.fen;
+        EXPECT_EQ(score_gain(eval_middlegame, BISHOP_PAIR[MIDDLEGAME]), row.gain) << row.fen;
+        EXPECT_EQ(score_gain(eval_endgame, BISHOP_PAIR[ENDGAME]), row.gain) << row.fen;
+    }
+}
+
 // Piece sets that ordinary games seldom have, where the evaluation cannot take every kind of
 // piece as a whole set: two bishops of one side on one colour, three or four rooks of a side
 // (whose terms depend on the order of the pieces), doubled rooks on the seventh and on open
 // files, pawns on the far ranks. The scores (opening, middlegame, endgame, for the side to move)
-// are those of the earlier evaluation that walked the piece list one piece at a time.
+// are those of the earlier evaluation that walked the piece list one piece at a time, with the
+// mobility of every piece, the king attacks and the bishop pair added, and the passed pawns'
+// ranks, paths and king distances past the opening; the middlegame kings blend into the
+// endgame's as the material falls.
 TEST(NormalEval, ScoresOfRarePieceSets) {
     struct Row {
         const char* fen;
         int opening, middlegame, endgame;
     } rows[] = {
-        {"rn1qk1nr/pppppppp/8/8/8/4B3/PPPPPPPP/RNBQK1NR w KQkq - 0 1", 652, 774, 750},
-        {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 500, 502, 500},
-        {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1032, 1042, 1050},
-        {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 10, 12, 10},
-        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -113, -122, -152},
-        {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 678, 797, 659},
-        {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1359, -1362, -1342},
+        {"rn1qk1nr/pppppppp/8/8/8/4B3/PPPPPPPP/RNBQK1NR w KQkq - 0 1", 661, 787, 756},
+        {"r3k2r/pppppppp/8/8/3R4/8/PPPPPPPP/R3K2R w KQkq - 0 1", 510, 522, 540},
+        {"6k1/RR3ppp/8/8/8/8/5PPP/6K1 w - - 0 1", 1050, 1078, 1122},
+        {"r5k1/r4ppp/8/8/8/8/5PPP/R1R3K1 b - - 0 1", 7, 6, -2},
+        {"2r3k1/1P3ppp/8/3p4/8/8/p4PPP/2R3K1 w - - 0 1", -114, -161, -206},
+        {"4k3/8/2b5/8/4b3/8/8/4K3 b - - 0 1", 710, 845, 691},
+        {"1rr1r1k1/1r3ppp/8/3b4/4b3/8/1B3PPP/1R1R2K1 w - - 0 1", -1382, -1403, -1408},
         {"4k3/pP6/8/8/8/8/Pp6/4K3 w - - 0 1", 0, 0, 0},
-        {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 8, 12, 13},
-        {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", -14, -11, 10},
+        {"r1bqkb1r/pp1n1ppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1", 21, 32, 33},
+        {"8/5k2/3p4/1p1Pp2p/pP2Pp1P/P4P1K/8/8 b - - 0 1", -14, 11, 10},
     };
     int (*const evals[3])() = {eval_opening, eval_middlegame, eval_endgame};
     for (const Row& row : rows) {

@@ -403,7 +403,7 @@ TEST(LearnEndToEnd, APositionSearchedDeeplyIsMetInALaterGame) {
     EXPECT_EQ(engine_move(fresh, BEFORE, 3), "h7f6");
     // A first game searches the position after the capture deeply and finds the mate.
     std::string out;
-    EXPECT_EQ(engine_move(taught, AFTER, 7, &out), "e5e7");
+    EXPECT_EQ(engine_move(taught, AFTER, 8, &out), "e5e7");
     EXPECT_TRUE(contains(out, "Learning score: 999994  best: ")) << out;
     // A later game in the same folder meets that result two plies down and keeps the knight.
     std::string second = engine_move(taught, BEFORE, 3, &out);

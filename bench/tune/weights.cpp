@@ -14,6 +14,8 @@ NamedWeight table(const char* name, int* values) { return {name, values, 64, 8, 
 NamedWeight row(const char* name, int* values, int count) { return {name, values, count, count, false}; }
 // scalar: a single value.
 NamedWeight scalar(const char* name, int* value) { return {name, value, 1, 1, false}; }
+// units: a count of king attack units, which picks an entry of KING_ATTACK.
+NamedWeight units(const char* name, int* value) { return {name, value, 1, 1, false, 0, 15}; }
 // rows: a table of rows, each in braces.
 NamedWeight rows(const char* name, int* values, int count, int length) { return {name, values, count, length, true}; }
 
@@ -79,8 +81,9 @@ std::vector<NamedWeight> variant_weights(int which) {
             row("ZH_HAND_BONUS", ZH_HAND_BONUS, 5),
             rows("ZH_DROP_DANGER", &ZH_DROP_DANGER[0][0], 36, 9),
         };
-    // PASSED_PST_TIMES and PASSED_ROOK_FILE_PST_TIMES multiply PAWN_PST: a sum of weights times
-    // factors cannot hold them, and they keep their values.
+    // PASSED_PST_TIMES and PASSED_ROOK_FILE_PST_TIMES multiply PAWN_PST, and KING_TAPER_FULL and
+    // KING_TAPER_EMPTY the king terms: a sum of weights times factors cannot hold them, and they
+    // keep their values.
     if (which == NORMAL) {
         NamedWeight pawn_table = table("PAWN_PST", PAWN_PST);
         pawn_table.low = 0, pawn_table.high = 255;  // the SSE2 sums read its values as bytes
@@ -92,6 +95,10 @@ std::vector<NamedWeight> variant_weights(int which) {
             row("PAWN_TROPISM", PAWN_TROPISM, 9), row("KNIGHT_TROPISM", KNIGHT_TROPISM, 9),
             row("SLIDER_TROPISM", SLIDER_TROPISM, 9), row("QUEEN_TROPISM", QUEEN_TROPISM, 9),
             row("BISHOP_TROPISM_OPENING", BISHOP_TROPISM_OPENING, 9), row("BISHOP_MOBILITY", BISHOP_MOBILITY, 3),
+            row("KNIGHT_MOBILITY", KNIGHT_MOBILITY, 3), row("ROOK_MOBILITY", ROOK_MOBILITY, 3),
+            row("QUEEN_MOBILITY", QUEEN_MOBILITY, 3), units("KNIGHT_ATTACK_UNITS", &KNIGHT_ATTACK_UNITS),
+            units("BISHOP_ATTACK_UNITS", &BISHOP_ATTACK_UNITS), units("ROOK_ATTACK_UNITS", &ROOK_ATTACK_UNITS),
+            units("QUEEN_ATTACK_UNITS", &QUEEN_ATTACK_UNITS), row("KING_ATTACK", KING_ATTACK, 16),
             scalar("IMBALANCE", &IMBALANCE), scalar("UNSTOPPABLE", &UNSTOPPABLE),
             scalar("QUEEN_OUT_EARLY", &QUEEN_OUT_EARLY), row("WEAK_PAWN", WEAK_PAWN, 3),
             row("ISOLATED_PAWN", ISOLATED_PAWN, 3), row("WEAK_PAWN_OPEN_FILE", WEAK_PAWN_OPEN_FILE, 3),
@@ -99,7 +106,11 @@ std::vector<NamedWeight> variant_weights(int which) {
             row("PASSED_PAWN", PASSED_PAWN, 3),
             row("PASSED_NOT_ISOLATED", PASSED_NOT_ISOLATED, 3), row("PASSED_LEFT_FILE_EMPTY", PASSED_LEFT_FILE_EMPTY, 3),
             scalar("PASSED_ROOK_FILE", &PASSED_ROOK_FILE), scalar("CONNECTED_PASSER_RANK", &CONNECTED_PASSER_RANK),
-            scalar("CONNECTED_PASSERS_SEVENTH", &CONNECTED_PASSERS_SEVENTH), row("ROOK_SEVENTH", ROOK_SEVENTH, 3),
+            scalar("CONNECTED_PASSERS_SEVENTH", &CONNECTED_PASSERS_SEVENTH),
+            rows("PASSED_RANK", &PASSED_RANK[0][0], 24, 8), row("PASSED_BLOCKED", PASSED_BLOCKED, 3),
+            row("PASSED_FREE_PATH", PASSED_FREE_PATH, 3), scalar("PASSER_ENEMY_KING", &PASSER_ENEMY_KING),
+            scalar("PASSER_OWN_KING", &PASSER_OWN_KING), row("BISHOP_PAIR", BISHOP_PAIR, 3),
+            row("ROOK_SEVENTH", ROOK_SEVENTH, 3),
             row("ROOKS_ON_SEVENTH", ROOKS_ON_SEVENTH, 3), scalar("ROOK_HALF_OPEN", &ROOK_HALF_OPEN),
             scalar("ROOK_OPEN", &ROOK_OPEN), row("ROOKS_ON_FILE", ROOKS_ON_FILE, 3),
             row("CASTLED_LONG", CASTLED_LONG, 3), row("CASTLED_SHORT", CASTLED_SHORT, 3),
