@@ -24,6 +24,7 @@ constexpr int PONDER_BUDGET = 999999;    // time for move while pondering
 constexpr int MAX_RESTARTS = 10;         // proof-check restarts of one decision
 constexpr int BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3;
 constexpr int PROBE_SHALLOW = 0, PROBE_MISS = 4;
+constexpr int TT_GENERATION_SHIFT = 4, TT_GENERATIONS = 16;  // the generation's place in the flags
 constexpr int POLL_INTERVAL = 8192;      // nodes between two looks at the clock and the input (a power of 2)
 constexpr int HELPER_POLL_SHARE = 16;    // a helper thread looks at its stop signal this much more often
 static_assert((POLL_INTERVAL & (POLL_INTERVAL - 1)) == 0 && POLL_INTERVAL % HELPER_POLL_SHARE == 0);
@@ -33,7 +34,8 @@ constexpr int DEFAULT_HASH_ENTRIES = 300000;  // slots of each hash table withou
 // Types
 // ---------------------------------------------------------------------------
 
-// One slot of a main hash table. flags: bit 0 Black to move, bit 1 threat, bits 2-3 bound kind.
+// One slot of a main hash table. flags: bit 0 Black to move, bit 1 threat, bits 2-3 bound kind,
+// bits 4-7 the generation (the move decision) that stored it.
 // The fields are ordered so that an entry takes 16 bytes and a bucket half a cache line. The move
 // is kept as its index in the position's generated list (as in the quiescence table and the learn
 // files): a change of the generation order changes play and makes the learn files wrong.
@@ -248,6 +250,7 @@ struct HashTables {
     TTSlot* quiet = nullptr;
     uint32_t entries = 0;
     uint64_t magic = 0;  // modulo_magic(entries)
+    uint8_t generation = 0;  // of the decision that stores into them now, below TT_GENERATIONS
 };
 
 // The tables that the searches of this thread probe and store into (the game's on the thread that
@@ -255,6 +258,7 @@ struct HashTables {
 extern thread_local TTBucket* tt_buckets;
 extern thread_local TTSlot* qtt_table;
 extern thread_local uint32_t tt_entries;
+extern thread_local uint8_t tt_generation;
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -370,7 +374,7 @@ void load_learned_positions();
 void set_hash_modulus(int entries);
 bool allocate_hash_tables(Reporter& out);
 void clear_hash_tables();
-void clear_depth_table();
+void tt_new_generation();
 void clear_quiescence_table();
 int tt_hashfull();
 void free_hash_tables();

@@ -290,10 +290,11 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
         s.time_for_move = t;
         s.time_margin = fixed_time && !search_mode.pondering ? fixed_time_margin(fixed_time) : 0;
         s.out->budget(t);
+        // A new decision ages what the tables hold (the restarts belong to the same one).
+        if (restarts == 0) tt_new_generation();
         if (t > LEARN_MIN_BUDGET) load_learned_positions();
-        // 7. First pass: fresh depth table and the proof search of suicide and losers.
+        // 7. First pass: the proof search of suicide and losers.
         if (restarts == 0) {
-            clear_depth_table();
             std::memset(s.root_refuted, 0, sizeof s.root_refuted);
             if (!search_mode.pondering && game_rules->proof_search && (variant != SUICIDE || piece_count > 3)) {
                 pn_time = s.time_for_move / 3;

@@ -8,15 +8,20 @@
 #include "../eval/eval.h"
 #include "search.h"
 
-thread_local TTBucket* tt_buckets;  // per slot: the depth-preferred entry (emptied at every move
-                                   // decision) and the always-replace entry (lives across moves)
+thread_local TTBucket* tt_buckets;  // per slot: the depth-preferred entry (kept while it is deep
+                                   // for its age) and the always-replace entry
 thread_local TTSlot* qtt_table;     // quiescence results, no depth; never cleared
 thread_local uint32_t tt_entries;   // slots of each table
 thread_local uint64_t tt_modulo_magic;  // turns key mod tt_entries into two multiplications
+thread_local uint8_t tt_generation;     // stamped into every main-table store of this decision
 
 namespace {
 
 constexpr int BYTES_PER_ENTRY = 20;  // what the allocation messages count per slot
+// An entry of an earlier decision counts as this many plies shallower per decision of age when a
+// store chooses between it and the depth slot, so that old deep results give way to the tree of
+// the present search.
+constexpr int AGE_PLIES = 8;
 
 // side_bit: 1 when Black is to move, as the flags keep it.
 inline int side_bit() { return white_to_move ? 0 : 1; }
@@ -32,6 +37,12 @@ inline int bound_kind(int score, int alpha, int beta) {
     if (score >= beta) return BOUND_LOWER;
     return BOUND_EXACT;
 }
+
+// generation_flags: the current generation as the flags keep it.
+inline int generation_flags() { return tt_generation << TT_GENERATION_SHIFT; }
+
+// age_of: how many decisions ago the entry was stored (counted modulo TT_GENERATIONS).
+inline int age_of(const TTEntry& e) { return (tt_generation - (e.flags >> TT_GENERATION_SHIFT)) & (TT_GENERATIONS - 1); }
 
 }  // namespace
 
@@ -83,12 +94,14 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
     }
     // 2. Choose the table: deeper results and better kinds go to the depth table. A slot holds
     //    depths up to INT8_MAX; deeper ones (with "sd" above it) are kept as that.
+    //    An entry of an earlier decision weighs AGE_PLIES less per decision of age.
     if (depth > INT8_MAX) depth = INT8_MAX;
     const TTEntry old = decode_entry(b.depth);
+    int old_worth = old.depth - AGE_PLIES * age_of(old);
     bool to_depth;
-    if (old.depth < depth)
+    if (old_worth < depth)
         to_depth = true;
-    else if (old.depth > depth)
+    else if (old_worth > depth)
         to_depth = false;
     else
         to_depth = kind == BOUND_EXACT || (((old.flags >> 2) & 3) == BOUND_UPPER && kind != BOUND_UPPER);
@@ -96,7 +109,7 @@ void tt_store(int score, int alpha, int beta, int move, int threat, int depth) {
     // 3. Overwrite the slot.
     encode_entry(to_depth ? b.depth : b.always,
                  TTEntry{hash_key, hold_hash, score, static_cast<uint16_t>(move), static_cast<int8_t>(depth),
-                         static_cast<uint8_t>(side_bit() + 2 * (threat & 1) + 4 * kind)});
+                         static_cast<uint8_t>(side_bit() + 2 * (threat & 1) + 4 * kind + generation_flags())});
 }
 
 // tt_store_decided: a position the proof search decided, from its side to move's point of view
@@ -132,7 +145,7 @@ void qtt_store(int score, int alpha, int beta, int move) {
 void tt_place(uint32_t key, uint32_t hold, int black_to_move, int depth, int move, int kind, int score) {
     encode_entry(tt_buckets[tt_slot_of(key)].always,
                  TTEntry{key, hold, score, static_cast<uint16_t>(move), static_cast<int8_t>(depth),
-                         static_cast<uint8_t>((black_to_move ? 1 : 0) + 4 * kind)});
+                         static_cast<uint8_t>((black_to_move ? 1 : 0) + 4 * kind + generation_flags())});
 }
 
 // load_learned_positions: every readable record of the game's learn file goes into the
@@ -170,6 +183,7 @@ HashTables make_hash_tables(int entries) {
     }
     t.entries = static_cast<uint32_t>(entries);
     t.magic = modulo_magic(t.entries);
+    t.generation = 0;
     return t;
 }
 
@@ -181,7 +195,7 @@ void release_hash_tables(HashTables& t) {
 }
 
 // hash_tables_in_use: the tables of this thread's searches.
-HashTables hash_tables_in_use() { return HashTables{tt_buckets, qtt_table, tt_entries, tt_modulo_magic}; }
+HashTables hash_tables_in_use() { return HashTables{tt_buckets, qtt_table, tt_entries, tt_modulo_magic, tt_generation}; }
 
 // use_hash_tables: this thread's searches probe and store into t from now on.
 void use_hash_tables(const HashTables& t) {
@@ -189,6 +203,7 @@ void use_hash_tables(const HashTables& t) {
     qtt_table = t.quiet;
     tt_entries = t.entries;
     tt_modulo_magic = t.magic;
+    tt_generation = t.generation;
 }
 
 // allocate_hash_tables: obtains the game's three tables of hash_entries slots, zeroed, for this
@@ -207,16 +222,15 @@ bool allocate_hash_tables(Reporter& out) {
     return true;
 }
 
-// clear_hash_tables: empties both main tables (the quiescence table keeps its entries).
+// clear_hash_tables: empties both main tables and starts their generations afresh (the quiescence
+// table keeps its entries).
 void clear_hash_tables() {
     if (tt_buckets) std::memset(tt_buckets, 0, sizeof(TTBucket) * tt_entries);
+    tt_generation = 0;
 }
 
-// clear_depth_table: empties the depth-preferred table, as every move decision does.
-void clear_depth_table() {
-    if (!tt_buckets) return;
-    for (uint32_t i = 0; i < tt_entries; i++) tt_buckets[i].depth = TTSlot{};
-}
+// tt_new_generation: a new move decision begins: what the earlier ones stored grows older by one.
+void tt_new_generation() { tt_generation = (tt_generation + 1) & (TT_GENERATIONS - 1); }
 
 // clear_quiescence_table: empties the quiescence table.
 void clear_quiescence_table() {

@@ -265,6 +265,18 @@ TEST(Search, TableStoresAndProbes) {
     search_mode.pondering = 0;
     EXPECT_EQ(tt_depth_entry(i).move, 4);
     EXPECT_EQ(tt_always_entry(i).move, 5);
+    // A new decision keeps what the tables hold, but an old deep entry gives way to a shallower
+    // one of the present decision, which then holds the slot against shallower ones.
+    clear_hash_tables();
+    tt_store(60, -MATE, MATE, 6, 0, 9);
+    tt_new_generation();
+    EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 9), BOUND_EXACT);
+    EXPECT_EQ(move, 6);
+    tt_store(70, -MATE, MATE, 7, 0, 5);
+    EXPECT_EQ(tt_depth_entry(i).move, 7);
+    tt_store(80, -MATE, MATE, 8, 0, 4);
+    EXPECT_EQ(tt_depth_entry(i).move, 7);
+    EXPECT_EQ(tt_always_entry(i).move, 8);
     // The other side to move does not match.
     white_to_move ^= 1;
     EXPECT_EQ(tt_probe(&score, 0, 0, &move, &threat, &null_ok, 1), PROBE_MISS);
