@@ -405,9 +405,7 @@ private:
     void stop();
 };
 void collect_helper_counts(SearchState& main);  // the running helpers' published counts into main's
-bool helper_reached_the_end();
-void helper_completed(int depth);   // a helper thread completed that iteration
-int deepest_helper_iteration();     // the deepest iteration a helper completed in this pass  // a helper completed the search's last depth: the main search may stop
+bool helper_reached_the_end();  // a helper completed the search's last depth: the main search may stop
 
 // thinking.cpp
 void print_thinking(SearchState& s, int score);

@@ -185,10 +185,7 @@ bool iterate(SearchState& s, Move& chosen, int& centre) {
                 build_pv_text(s, s.pv_text);
             else
                 keep_adopted_line(s);
-            if (!s.abort_search) {
-                s.completed_depth = s.iteration_depth;
-                if (helper) helper_completed(s.completed_depth);
-            }
+            if (!s.abort_search) s.completed_depth = s.iteration_depth;
             if (s.iteration_depth >= 2 && search_mode.show_thinking && !helper) print_thinking(s, c);
             if (c > MATE_BOUND && MATE - c < s.iteration_depth) break;
         }
@@ -196,12 +193,6 @@ bool iterate(SearchState& s, Move& chosen, int& centre) {
         // 7. Next iteration: killer counts start afresh, the moves stay.
         for (int p = 0; p < MAX_PLY + 2; p++) s.killer1_count[p] = s.killer2_count[p] = s.killer3_count[p] = 0;
         s.iteration_depth++;
-        // The main search goes on beyond the depths that a helper has completed: their results
-        // wait in the hash tables, and the deepest of them is taken if the main search ends first.
-        if (!helper) {
-            int deepest = deepest_helper_iteration();
-            if (deepest >= s.iteration_depth) s.iteration_depth = deepest + 1;
-        }
     }
     centre = c;
     return true;

@@ -38,7 +38,6 @@ struct Team {
     EvalCache cache;
     std::atomic<bool> stop;
     std::atomic<bool> reached_end;  // a helper completed the search's last depth (or found its mate)
-    std::atomic<int> deepest;       // the deepest iteration that a helper completed
     Helper helpers[MAX_SEARCH_THREADS - 1];
     int started;  // helpers running in the current pass
     NullReporter silent;  // what a helper says goes nowhere; the main search reports the decision
@@ -84,7 +83,6 @@ HelperTeam::HelperTeam(SearchState& main, bool wanted) : main_(main) {
     t.cache = eval_cache_in_use();
     t.stop.store(false);
     t.reached_end.store(false);
-    t.deepest.store(0);
     t.started = 0;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return;
@@ -148,19 +146,6 @@ bool HelperTeam::finish(Move& chosen, int& score) {
     main_.root_best_score = score;
     build_pv_text(main_, main_.pv_text);
     return true;
-}
-
-// helper_completed: a helper completed iteration `depth`.
-void helper_completed(int depth) {
-    int deepest = team->deepest.load(std::memory_order_relaxed);
-    while (depth > deepest && !team->deepest.compare_exchange_weak(deepest, depth, std::memory_order_relaxed)) {
-    }
-}
-
-// deepest_helper_iteration: the deepest iteration a helper of the running pass completed (0 for
-// none).
-int deepest_helper_iteration() {
-    return team && team->started > 0 ? team->deepest.load(std::memory_order_relaxed) : 0;
 }
 
 // helper_reached_the_end: whether a helper of the running pass completed its last depth, so that
