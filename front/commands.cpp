@@ -544,24 +544,34 @@ void remove_command() {
 
 // set_level: "level MOVES MINUTES INCREMENT", or with MINUTES:SECONDS. Each value is capped so that
 // the clocks it gives stay within the clock arithmetic's limits; a line without all three values
-// is refused and the old control stays. An increment counts in whole seconds.
+// is refused and the old control stays. An increment counts to the hundredth of a second.
 void set_level(const char* line) {
     const char* p = after(line, 7);
     bool colon = std::strchr(p, ':') != nullptr;
     int64_t moves = 0, minutes = 0, seconds = 0, increment = 0;
-    bool read = next_long(p, &moves) && next_long(p, &minutes) && (!colon || (*p == ':' && next_long(++p, &seconds))) &&
-                next_long(p, &increment);
-    if (read && *p == '.') p += 1 + std::strspn(p + 1, "0123456789");  // an increment's fraction is dropped
+    bool read = next_long(p, &moves) && next_long(p, &minutes) && (!colon || (*p == ':' && next_long(++p, &seconds)));
+    bool negative = read && std::strchr(p, '-') != nullptr;
+    read = read && next_long(p, &increment);
+    // The increment may carry a fraction of a second ("level 0 5 0.05"): hundredths count, what is
+    // finer is dropped.
+    int64_t fraction = 0;
+    if (read && *p == '.') {
+        p++;
+        for (int place = 0; std::isdigit(static_cast<unsigned char>(*p)); p++, place++)
+            if (place < 2) fraction += (*p - '0') * (place == 0 ? 10 : 1);
+    }
     if (!read || !at_end(p)) {
         refuse_value(line, "the time control stays as it was (level MOVES MINUTES[:SECONDS] INCREMENT)");
         return;
     }
-    moves_per_tc = moves, tc_minutes = minutes, tc_seconds = seconds, tc_increment = increment;
     auto cap = [](int64_t& value, int64_t most) { value = value < 0 ? 0 : value > most ? most : value; };
+    cap(increment, MAX_CLOCK / 100);
+    moves_per_tc = moves, tc_minutes = minutes, tc_seconds = seconds;
+    tc_increment_cs = negative ? 0 : increment * 100 + fraction;
     cap(moves_per_tc, MAX_CLOCK);
     cap(tc_minutes, MAX_CLOCK / 6000 / 2);  // minutes and seconds each give at most half the clock
     cap(tc_seconds, MAX_CLOCK / 100 / 2);
-    cap(tc_increment, MAX_CLOCK / 100);
+    cap(tc_increment_cs, MAX_CLOCK);
     time_left = opp_time = tc_minutes * 5900 + tc_seconds * 100;
     fixed_time = 0;
     time_bank = 0;

@@ -386,7 +386,7 @@ void set_clocks(const GoLimits& g) {
         time_left = centis_of(g.time[us], session.move_overhead);
         opp_time = g.time[1 - us] >= 0 ? centis_of(g.time[1 - us], 0) : time_left;
         if (g.time[us] > session.game_base_ms) session.game_base_ms = g.time[us];
-        tc_increment = g.inc[us] / 1000;  // whole seconds, as "level" has them
+        tc_increment_cs = g.inc[us] > 0 ? clamp_clock(g.inc[us] / 10) : 0;
         if (g.movestogo > 0) {
             // A control of movestogo moves in the time that is left.
             moves_per_tc = g.movestogo;

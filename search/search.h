@@ -228,7 +228,7 @@ extern SearchMode search_mode;
 
 // Time control (centiseconds unless noted), set by the clock commands.
 extern int64_t time_left, opp_time;
-extern int64_t moves_per_tc, tc_minutes, tc_seconds, tc_increment;  // increment in seconds
+extern int64_t moves_per_tc, tc_minutes, tc_seconds, tc_increment_cs;  // increment in centiseconds
 extern int64_t fixed_time;   // "st", 0 = off
 extern int max_depth;     // "sd"
 extern int my_rating, opp_rating;

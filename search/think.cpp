@@ -15,7 +15,7 @@ SearchMode search_mode = {0, 0, 0, 1, 0, nullptr, 0};
 
 // Time control, set by the clock commands (centiseconds unless noted).
 int64_t time_left = 30000, opp_time = 0;   // the engine's and the opponent's clock
-int64_t moves_per_tc = 40, tc_minutes = 5, tc_seconds = 0, tc_increment = 0;  // increment in seconds
+int64_t moves_per_tc = 40, tc_minutes = 5, tc_seconds = 0, tc_increment_cs = 0;  // increment in centiseconds
 int64_t fixed_time = 0;                   // "st", 0 = off
 int max_depth = 40;                     // "sd": iterations and the ply of the tree
 int my_rating = 2000, opp_rating = 2000;
@@ -236,7 +236,7 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
         });
         // 4. A single legal move needs no search.
         if (legal == 1 && !search_mode.pondering && variant != BUGHOUSE) {
-            time_bank = clamp_clock(time_bank + tc_increment * 100);
+            time_bank = clamp_clock(time_bank + tc_increment_cs);
             chosen = last_legal;
             return FROM_ONLY_MOVE;
         }
@@ -248,7 +248,7 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
                 char san[16];
                 move_to_san(book, san);
                 s.out->book_move(san);
-                time_bank = clamp_clock(time_bank + tc_increment * 100);
+                time_bank = clamp_clock(time_bank + tc_increment_cs);
                 chosen = book;
                 return FROM_BOOK;
             }
@@ -353,7 +353,7 @@ void end_of_move(SearchState& s, int score, double speed_seconds, const RootVerd
     // 1. Time used.
     long used = elapsed_centis(get_stamp(), s.search_start);
     s.out->used_time(static_cast<int>(used));
-    if (moves_per_tc && !search_mode.pondering) time_bank = clamp_clock(time_bank + s.time_for_move + tc_increment * 100 - used);
+    if (moves_per_tc && !search_mode.pondering) time_bank = clamp_clock(time_bank + s.time_for_move + tc_increment_cs - used);
     // 2. A mate with this move, or a move that loses at once, decides the game.
     if (!search_mode.pondering) {
         if (score == MATE - 2) game_result = win_result(white_to_move);
@@ -399,7 +399,7 @@ int allocate_time() {
     } else {
         // 2. Whole game: a share of the clock that grows when the engine is ahead on time.
         int h = 10;
-        if (!((tc_minutes >= 6 || tc_increment != 0) && base * 4 / 5 <= time_left) && search_mode.xboard) {
+        if (!((tc_minutes >= 6 || tc_increment_cs != 0) && base * 4 / 5 <= time_left) && search_mode.xboard) {
             int64_t d = opp_time - time_left;
             if (d > opp_time / 5)
                 h = 40;
@@ -425,9 +425,9 @@ int allocate_time() {
         // are then played at once from it.
         int64_t usable = time_left;
         int64_t kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
-        if (tc_increment == 0) usable -= kept;
+        if (tc_increment_cs == 0) usable -= kept;
         r = usable > 0 ? static_cast<double>(usable) / l : 1;
-        int64_t inc = tc_increment * 100;
+        int64_t inc = tc_increment_cs;
         if (inc != 0) {
             if (time_left - inc - r > 500)
                 r += inc;

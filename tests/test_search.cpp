@@ -187,7 +187,7 @@ TEST(Search, WholeGameBudgetsLeaveTheClock) {
         moves_per_tc = 0;
         tc_minutes = 1;
         tc_seconds = 0;
-        tc_increment = 0;
+        tc_increment_cs = 0;
         time_left = 6000;
         opp_time = 6000;
         for (int move = 0; move < 300; move++) {
@@ -209,10 +209,10 @@ TEST(Search, WholeGameBudgetsLeaveTheClock) {
     EXPECT_EQ(allocate_time(), 650);
     moves_per_tc = 0;
     tc_minutes = 2;
-    tc_increment = 12;
+    tc_increment_cs = 1200;
     time_left = opp_time = 12000;
     EXPECT_EQ(allocate_time(), 2400);
-    tc_increment = 0;
+    tc_increment_cs = 0;
     search_mode.xboard = 0;
 }
 

@@ -398,6 +398,9 @@ TEST(Uci, ClocksGiveTheBudgetsOfXboard) {
         {nullptr, "go wtime 60000 btime 90000", {"level 0 1 0", "time 6000", "otim 9000"}, 142},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "go wtime 5000 btime 7000 winc 1000 binc 1000",
          {"level 0 0:07 1", "time 700", "otim 500"}, 206},
+        // A fraction of a second of increment counts, to the hundredth.
+        {nullptr, "go wtime 5000 btime 5000 winc 50 binc 50", {"level 0 0:05 0.05", "time 500", "otim 500"}, 53},
+        {nullptr, "go wtime 10000 btime 10000 winc 2500 binc 2500", {"level 0 0:10 2.5", "time 1000", "otim 1000"}, 350},
     };
     int xboard = search_mode.xboard;
     search_mode.xboard = 1;
@@ -415,6 +418,18 @@ TEST(Uci, ClocksGiveTheBudgetsOfXboard) {
         EXPECT_EQ(allocate_time(), c.budget);
     }
     search_mode.xboard = xboard;
+    // What level's increment keeps of its fraction; a negative one is none.
+    const std::pair<const char*, int64_t> increments[] = {
+        {"level 0 5 0.05", 5}, {"level 0 5 0.1", 10}, {"level 0 5 2.999", 299}, {"level 0 5 3", 300},
+        {"level 0 5 0.", 0},   {"level 0 5 -0.5", 0}, {"level 0 5 -2", 0},
+    };
+    for (const auto& [line, centis] : increments) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s", line);
+        dispatch_command(text);
+        EXPECT_EQ(tc_increment_cs, centis) << line;
+    }
+    tc_increment_cs = 0;
 }
 
 // xboard's setboard reads the hands of a ninth row too.
