@@ -1,5 +1,4 @@
 // Move ordering: scores for a fresh move list, best-remaining selection, static exchange evaluation.
-#include <bit>
 #include <cstdlib>
 
 #include "../movegen/movegen.h"
@@ -42,31 +41,15 @@ inline void add_attacker(int code) {
     if (attacker_count[side] < ATTACKER_ROOM) attacker_value[side][attacker_count[side]++] = value_of(code);
 }
 
-// RAY_ORDER[step + 13]: where a direction comes in the scan of its group (orthogonal steps
-// 12, -12, 1, -1 and diagonal steps 11, -11, 13, -13 each count 0..3), plus 4 for the diagonal
-// group; -1 for what is not a step of a line.
-inline constexpr auto RAY_ORDER = [] {
-    struct { int8_t v[27]; } t{};
-    for (auto& x : t.v) x = -1;
-    for (int k = 0; k < 4; k++) {
-        t.v[ORTHOGONAL_STEPS[k] + 13] = static_cast<int8_t>(k);
-        t.v[DIAGONAL_STEPS[k] + 13] = static_cast<int8_t>(4 + k);
-    }
-    return t;
-}();
-
-// collect_attackers: appends the attackers of `square` to the side lists, leaving out the
-// piece number `lifted` (the capturing piece, off the board meanwhile). A king or pawn next to
-// the square hides the other attackers of its group of directions from the directions scanned
-// after it (the orthogonals 12, -12, 1, -1 and the diagonals 11, -11, 13, -13, in that order);
-// there is no x-ray. The lines are looked at only toward the rooks, bishops and queens aligned
-// with the square.
-void collect_attackers(int square, int lifted) {
+// collect_attackers: appends the attackers of `square` to the side lists; the capturing piece is
+// off the board meanwhile. A king or pawn next to the square hides the other attackers of its
+// group of directions from the directions scanned after it (the orthogonals 12, -12, 1, -1 and the
+// diagonals 11, -11, 13, -13, in that order); there is no x-ray.
+void collect_attackers(int square) {
     // 1. Contacts: the first king next to the square orthogonally, and the first king or attacking
     // pawn next to it diagonally (a White pawn attacks from below, a Black one from above), end
-    // the scans of their groups.
-    // A line counts when its RAY_ORDER is below its group's cut.
-    int orthogonal_cut = 4, diagonal_cut = 8;
+    // the scans of their groups: each cut is the number of its group's lines still looked along.
+    int orthogonal_cut = 4, diagonal_cut = 4;
     for (int k = 0; k < 4; k++) {
         int code = board[square + ORTHOGONAL_STEPS[k]];
         if (SEE_CLASS.v[code] & SEE_KING) {
@@ -80,24 +63,19 @@ void collect_attackers(int square, int lifted) {
         unsigned contact = SEE_KING | (step < 0 ? SEE_WHITE_PAWN : SEE_BLACK_PAWN);
         if (SEE_CLASS.v[code] & contact) {
             add_attacker(code);
-            diagonal_cut = 4 + k;
+            diagonal_cut = k;
             break;
         }
     }
-    // 2. Sliders: each aligned one counts when its line is scanned, it moves along that line, and
-    // it is the first piece met from the square.
-    const int8_t* toward = LINE_STEPS.v[square];
-    uint64_t sliders = slider_pieces & ~(uint64_t{1} << lifted);
-    for (; sliders; sliders &= sliders - 1) {
-        int from = piece_list[std::countr_zero(sliders)];
-        int step = toward[from];
-        if (!step) continue;
-        int order = RAY_ORDER.v[step + 13];
-        int code = board[from];
-        bool straight = order < 4;
-        if (order >= (straight ? orthogonal_cut : diagonal_cut)) continue;
-        if (!(SEE_CLASS.v[code] & (straight ? SEE_ORTHOGONAL : SEE_DIAGONAL))) continue;
-        if (first_piece(square, step) == from) add_attacker(code);
+    // 2. Sliders: the first piece met along each line still scanned counts when it moves along
+    // that line (the lifted piece is off the board, so the walk sees past it).
+    for (int k = 0; k < orthogonal_cut; k++) {
+        int code = board[first_piece(square, ORTHOGONAL_STEPS[k])];
+        if (SEE_CLASS.v[code] & SEE_ORTHOGONAL) add_attacker(code);
+    }
+    for (int k = 0; k < diagonal_cut; k++) {
+        int code = board[first_piece(square, DIAGONAL_STEPS[k])];
+        if (SEE_CLASS.v[code] & SEE_DIAGONAL) add_attacker(code);
     }
     // 3. Knights: one test for all eight squares first, as most squares have none.
     unsigned knights = 0;
@@ -162,7 +140,7 @@ int see(int side, int target, int from) {
     attacker_count[0] = attacker_count[1] = 0;
     attacker_value[side][0] = value_of(mover);
     attacker_count[side] = 1;
-    collect_attackers(target, piece_number[from]);
+    collect_attackers(target);
     board[from] = mover;
     int gain = value_of(board[target]);
     int other = side ^ 1;
