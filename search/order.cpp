@@ -1,4 +1,5 @@
 // Move ordering: scores for a fresh move list, best-remaining selection, static exchange evaluation.
+#include <bit>
 #include <cstdlib>
 
 #include "../movegen/movegen.h"
@@ -87,6 +88,9 @@ void collect_attackers(int square) {
     }
 }
 
+// exchange_score: the ordering score of a capture with exchange value v; it never falls as v rises.
+inline int exchange_score(int v) { return v < LOSING_CAPTURE ? v : v + GOOD_CAPTURE; }
+
 // capture_part: the ordering score a capture earns from its exchange value.
 inline int capture_part(const Move& m, int* ex, int i) {
     if (m.captured == EMPTY) {
@@ -95,7 +99,19 @@ inline int capture_part(const Move& m, int* ex, int i) {
     }
     int v = see(white_to_move ? 0 : 1, m.target, m.from);
     ex[i] = v;
-    return v < LOSING_CAPTURE ? v : v + GOOD_CAPTURE;
+    return exchange_score(v);
+}
+
+// best_index: the index of the highest score above -MATE (lowest index on ties), -1 when none is
+// left. The highest score is found first, in a loop without branches that the compiler
+// vectorises, then the first move that has it.
+inline int best_index(const int* scores, int count) {
+    int best_score = -MATE;
+    for (int i = 0; i < count; i++) best_score = scores[i] > best_score ? scores[i] : best_score;
+    if (best_score == -MATE) return -1;
+    int best = 0;
+    while (scores[best] != best_score) best++;
+    return best;
 }
 
 // move_key: from, target and promoted in one word, so that moves compare as same_move does.
@@ -175,8 +191,13 @@ int see(int side, int target, int from) {
 }
 
 // order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
-// follow_pv kept true only while the list holds the previous variation's move of this ply.
-void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index) {
+// follow_pv kept true only while the list holds the previous variation's move of this ply. Off the
+// variation, with `unscored` given, a capture other than the hash move gets for now the score of
+// the best exchange it can be, its victim won outright, and its bit in `unscored` (bit i of word
+// i / 64); the MovePicker works the exchange out only when that bound would be picked, and a node
+// that ends at its first moves never pays for the others.
+void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index,
+                 uint64_t* unscored) {
     assert(count >= 0 && count <= MOVE_LIST_SIZE && hash_index >= -1 && hash_index < count);
     const QuietScore quiet_part(s);
     if (s.follow_pv) {
@@ -200,26 +221,67 @@ void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int cou
         }
         return;
     }
+    if (!unscored) {
+        for (int i = 0; i < count; i++) {
+            const Move& m = list[i];
+            int e = capture_part(m, ex, i);
+            if (hash_index == i) e = PV_SCORE;
+            scores[i] = e + quiet_part(m);
+        }
+        return;
+    }
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
-        int e = capture_part(m, ex, i);
-        if (hash_index == i) e = PV_SCORE;
-        scores[i] = e + quiet_part(m);
+        if (hash_index == i) {
+            capture_part(m, ex, i);
+            scores[i] = PV_SCORE + quiet_part(m);
+        } else if (m.captured == EMPTY) {
+            ex[i] = 0;
+            scores[i] = quiet_part(m);
+        } else {
+            scores[i] = exchange_score(value_of(board[m.target]));
+            unscored[i / 64] |= uint64_t{1} << (i % 64);
+        }
     }
 }
 
 // pick_move: the index of the highest score above -MATE (lowest index on ties), marked as taken;
 // -1 when none is left.
-// The highest score is found first, in a loop without branches that the compiler vectorises,
-// then the first move that has it.
 int pick_move(int* scores, int count) {
-    int best_score = -MATE;
-    for (int i = 0; i < count; i++) best_score = scores[i] > best_score ? scores[i] : best_score;
-    if (best_score == -MATE) return -1;
-    int best = 0;
-    while (scores[best] != best_score) best++;
-    scores[best] = -MATE;
+    int best = best_index(scores, count);
+    if (best >= 0) scores[best] = -MATE;
     return best;
+}
+
+// MovePicker::pick: pick_move over the scores as they would be with every exchange worked out. A
+// bound on top is replaced by its capture's own score until a score of a worked out move is on
+// top, lowest index among its equals: no bound, and so no capture behind it, beats that score or
+// ties it from a lower index. A bound that holds is at once such a score.
+int MovePicker::pick() {
+    for (;;) {
+        int best = best_index(scores_, count_);
+        if (best < 0) return -1;
+        uint64_t bit = uint64_t{1} << (best % 64);
+        if (unscored_[best / 64] & bit) {
+            unscored_[best / 64] &= ~bit;
+            int bound = scores_[best];
+            scores_[best] = capture_part(list_[best], ex_, best);
+            if (scores_[best] < bound) continue;
+        }
+        scores_[best] = -MATE;
+        return best;
+    }
+}
+
+// MovePicker::score_all: every exchange still unscored worked out.
+void MovePicker::score_all() {
+    for (int w = 0; w < UNSCORED_WORDS; w++) {
+        for (uint64_t left = unscored_[w]; left; left &= left - 1) {
+            int i = 64 * w + std::countr_zero(left);
+            scores_[i] = capture_part(list_[i], ex_, i);
+        }
+        unscored_[w] = 0;
+    }
 }
 
 // sort_rest: the moves not taken yet, by falling score and, among equal scores, by index; an
