@@ -103,9 +103,20 @@ inline int capture_part(const Move& m, int* ex, int i) {
 }
 
 // best_index: the index of the highest score above -MATE (lowest index on ties), -1 when none is
-// left. The highest score is found first, in a loop without branches that the compiler
-// vectorises, then the first move that has it.
+// left. A short list takes one pass whose choices are conditional moves; a long one is first
+// searched for the highest score, in a loop without branches that the compiler vectorises, then
+// for the first move that has it.
 inline int best_index(const int* scores, int count) {
+    constexpr int SHORT_LIST = 16;
+    if (count < SHORT_LIST) {
+        int best = -1, best_score = -MATE;
+        for (int i = 0; i < count; i++) {
+            bool higher = scores[i] > best_score;
+            best = higher ? i : best;
+            best_score = higher ? scores[i] : best_score;
+        }
+        return best;
+    }
     int best_score = -MATE;
     for (int i = 0; i < count; i++) best_score = scores[i] > best_score ? scores[i] : best_score;
     if (best_score == -MATE) return -1;
