@@ -42,31 +42,15 @@ inline void add_attacker(int code) {
     if (attacker_count[side] < ATTACKER_ROOM) attacker_value[side][attacker_count[side]++] = value_of(code);
 }
 
-// RAY_ORDER[step + 13]: where a direction comes in the scan of its group (orthogonal steps
-// 12, -12, 1, -1 and diagonal steps 11, -11, 13, -13 each count 0..3), plus 4 for the diagonal
-// group; -1 for what is not a step of a line.
-inline constexpr auto RAY_ORDER = [] {
-    struct { int8_t v[27]; } t{};
-    for (auto& x : t.v) x = -1;
-    for (int k = 0; k < 4; k++) {
-        t.v[ORTHOGONAL_STEPS[k] + 13] = static_cast<int8_t>(k);
-        t.v[DIAGONAL_STEPS[k] + 13] = static_cast<int8_t>(4 + k);
-    }
-    return t;
-}();
-
-// collect_attackers: appends the attackers of `square` to the side lists, leaving out the
-// piece number `lifted` (the capturing piece, off the board meanwhile). A king or pawn next to
-// the square hides the other attackers of its group of directions from the directions scanned
-// after it (the orthogonals 12, -12, 1, -1 and the diagonals 11, -11, 13, -13, in that order);
-// there is no x-ray. The lines are looked at only toward the rooks, bishops and queens aligned
-// with the square.
-void collect_attackers(int square, int lifted) {
+// collect_attackers: appends the attackers of `square` to the side lists; the capturing piece is
+// off the board meanwhile. A king or pawn next to the square hides the other attackers of its
+// group of directions from the directions scanned after it (the orthogonals 12, -12, 1, -1 and the
+// diagonals 11, -11, 13, -13, in that order); there is no x-ray.
+void collect_attackers(int square) {
     // 1. Contacts: the first king next to the square orthogonally, and the first king or attacking
     // pawn next to it diagonally (a White pawn attacks from below, a Black one from above), end
-    // the scans of their groups.
-    // A line counts when its RAY_ORDER is below its group's cut.
-    int orthogonal_cut = 4, diagonal_cut = 8;
+    // the scans of their groups: each cut is the number of its group's lines still looked along.
+    int orthogonal_cut = 4, diagonal_cut = 4;
     for (int k = 0; k < 4; k++) {
         int code = board[square + ORTHOGONAL_STEPS[k]];
         if (SEE_CLASS.v[code] & SEE_KING) {
@@ -80,24 +64,19 @@ void collect_attackers(int square, int lifted) {
         unsigned contact = SEE_KING | (step < 0 ? SEE_WHITE_PAWN : SEE_BLACK_PAWN);
         if (SEE_CLASS.v[code] & contact) {
             add_attacker(code);
-            diagonal_cut = 4 + k;
+            diagonal_cut = k;
             break;
         }
     }
-    // 2. Sliders: each aligned one counts when its line is scanned, it moves along that line, and
-    // it is the first piece met from the square.
-    const int8_t* toward = LINE_STEPS.v[square];
-    uint64_t sliders = slider_pieces & ~(uint64_t{1} << lifted);
-    for (; sliders; sliders &= sliders - 1) {
-        int from = piece_list[std::countr_zero(sliders)];
-        int step = toward[from];
-        if (!step) continue;
-        int order = RAY_ORDER.v[step + 13];
-        int code = board[from];
-        bool straight = order < 4;
-        if (order >= (straight ? orthogonal_cut : diagonal_cut)) continue;
-        if (!(SEE_CLASS.v[code] & (straight ? SEE_ORTHOGONAL : SEE_DIAGONAL))) continue;
-        if (first_piece(square, step) == from) add_attacker(code);
+    // 2. Sliders: the first piece met along each line still scanned counts when it moves along
+    // that line (the lifted piece is off the board, so the walk sees past it).
+    for (int k = 0; k < orthogonal_cut; k++) {
+        int code = board[first_piece(square, ORTHOGONAL_STEPS[k])];
+        if (SEE_CLASS.v[code] & SEE_ORTHOGONAL) add_attacker(code);
+    }
+    for (int k = 0; k < diagonal_cut; k++) {
+        int code = board[first_piece(square, DIAGONAL_STEPS[k])];
+        if (SEE_CLASS.v[code] & SEE_DIAGONAL) add_attacker(code);
     }
     // 3. Knights: one test for all eight squares first, as most squares have none.
     unsigned knights = 0;
@@ -109,6 +88,9 @@ void collect_attackers(int square, int lifted) {
     }
 }
 
+// exchange_score: the ordering score of a capture with exchange value v; it never falls as v rises.
+inline int exchange_score(int v) { return v < LOSING_CAPTURE ? v : v + GOOD_CAPTURE; }
+
 // capture_part: the ordering score a capture earns from its exchange value.
 inline int capture_part(const Move& m, int* ex, int i) {
     if (m.captured == EMPTY) {
@@ -117,7 +99,30 @@ inline int capture_part(const Move& m, int* ex, int i) {
     }
     int v = see(white_to_move ? 0 : 1, m.target, m.from);
     ex[i] = v;
-    return v < LOSING_CAPTURE ? v : v + GOOD_CAPTURE;
+    return exchange_score(v);
+}
+
+// best_index: the index of the highest score above -MATE (lowest index on ties), -1 when none is
+// left. A short list takes one pass whose choices are conditional moves; a long one is first
+// searched for the highest score, in a loop without branches that the compiler vectorises, then
+// for the first move that has it.
+inline int best_index(const int* scores, int count) {
+    constexpr int SHORT_LIST = 16;
+    if (count < SHORT_LIST) {
+        int best = -1, best_score = -MATE;
+        for (int i = 0; i < count; i++) {
+            bool higher = scores[i] > best_score;
+            best = higher ? i : best;
+            best_score = higher ? scores[i] : best_score;
+        }
+        return best;
+    }
+    int best_score = -MATE;
+    for (int i = 0; i < count; i++) best_score = scores[i] > best_score ? scores[i] : best_score;
+    if (best_score == -MATE) return -1;
+    int best = 0;
+    while (scores[best] != best_score) best++;
+    return best;
 }
 
 // move_key: from, target and promoted in one word, so that moves compare as same_move does.
@@ -162,7 +167,7 @@ int see(int side, int target, int from) {
     attacker_count[0] = attacker_count[1] = 0;
     attacker_value[side][0] = value_of(mover);
     attacker_count[side] = 1;
-    collect_attackers(target, piece_number[from]);
+    collect_attackers(target);
     board[from] = mover;
     int gain = value_of(board[target]);
     int other = side ^ 1;
@@ -197,8 +202,13 @@ int see(int side, int target, int from) {
 }
 
 // order_moves: ordering scores for every move of a fresh list, exchange values for captures, and
-// follow_pv kept true only while the list holds the previous variation's move of this ply.
-void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index) {
+// follow_pv kept true only while the list holds the previous variation's move of this ply. Off the
+// variation, with `unscored` given, a capture other than the hash move gets for now the score of
+// the best exchange it can be, its victim won outright, and its bit in `unscored` (bit i of word
+// i / 64); the MovePicker works the exchange out only when that bound would be picked, and a node
+// that ends at its first moves never pays for the others.
+void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index,
+                 uint64_t* unscored) {
     assert(count >= 0 && count <= MOVE_LIST_SIZE && hash_index >= -1 && hash_index < count);
     const QuietScore quiet_part(s);
     if (s.follow_pv) {
@@ -222,26 +232,67 @@ void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int cou
         }
         return;
     }
+    if (!unscored) {
+        for (int i = 0; i < count; i++) {
+            const Move& m = list[i];
+            int e = capture_part(m, ex, i);
+            if (hash_index == i) e = PV_SCORE;
+            scores[i] = e + quiet_part(m);
+        }
+        return;
+    }
     for (int i = 0; i < count; i++) {
         const Move& m = list[i];
-        int e = capture_part(m, ex, i);
-        if (hash_index == i) e = PV_SCORE;
-        scores[i] = e + quiet_part(m);
+        if (hash_index == i) {
+            capture_part(m, ex, i);
+            scores[i] = PV_SCORE + quiet_part(m);
+        } else if (m.captured == EMPTY) {
+            ex[i] = 0;
+            scores[i] = quiet_part(m);
+        } else {
+            scores[i] = exchange_score(value_of(board[m.target]));
+            unscored[i / 64] |= uint64_t{1} << (i % 64);
+        }
     }
 }
 
 // pick_move: the index of the highest score above -MATE (lowest index on ties), marked as taken;
 // -1 when none is left.
-// The highest score is found first, in a loop without branches that the compiler vectorises,
-// then the first move that has it.
 int pick_move(int* scores, int count) {
-    int best_score = -MATE;
-    for (int i = 0; i < count; i++) best_score = scores[i] > best_score ? scores[i] : best_score;
-    if (best_score == -MATE) return -1;
-    int best = 0;
-    while (scores[best] != best_score) best++;
-    scores[best] = -MATE;
+    int best = best_index(scores, count);
+    if (best >= 0) scores[best] = -MATE;
     return best;
+}
+
+// MovePicker::pick: pick_move over the scores as they would be with every exchange worked out. A
+// bound on top is replaced by its capture's own score until a score of a worked out move is on
+// top, lowest index among its equals: no bound, and so no capture behind it, beats that score or
+// ties it from a lower index. A bound that holds is at once such a score.
+int MovePicker::pick() {
+    for (;;) {
+        int best = best_index(scores_, count_);
+        if (best < 0) return -1;
+        uint64_t bit = uint64_t{1} << (best % 64);
+        if (unscored_[best / 64] & bit) {
+            unscored_[best / 64] &= ~bit;
+            int bound = scores_[best];
+            scores_[best] = capture_part(list_[best], ex_, best);
+            if (scores_[best] < bound) continue;
+        }
+        scores_[best] = -MATE;
+        return best;
+    }
+}
+
+// MovePicker::score_all: every exchange still unscored worked out.
+void MovePicker::score_all() {
+    for (int w = 0; w < UNSCORED_WORDS; w++) {
+        for (uint64_t left = unscored_[w]; left; left &= left - 1) {
+            int i = 64 * w + std::countr_zero(left);
+            scores_[i] = capture_part(list_[i], ex_, i);
+        }
+        unscored_[w] = 0;
+    }
 }
 
 // sort_rest: the moves not taken yet, by falling score and, among equal scores, by index; an

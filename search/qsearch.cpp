@@ -61,11 +61,11 @@ int qsearch(SearchState& s, int alpha, int beta, int qdepth) {
     // 6. Order the captures while their children's slots load.
     for (int i = 0; i < count; i++) prefetch_child(key_after(list[i]), 0);
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
-    order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1);
+    MovePicker picker(list, scores, ex, count);
+    order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1, picker.unscored());
     // 7. Try the captures that can matter, best first.
     int best_index = -1;
     bool searched = false;
-    MovePicker picker(scores, count);
     for (int i; (i = picker.next()) >= 0;) {
         const Move& m = list[i];
         if (!worth_trying(m, ex[i], delta)) continue;

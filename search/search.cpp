@@ -360,7 +360,8 @@ int search(SearchState& s, int alpha, int beta, int depth) {
     }
     // 12. Ordering.
     int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
-    order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1);
+    MovePicker picker(list, scores, ex, count);
+    order_moves(s, list, scores, ex, count, hash_move < count ? hash_move : -1, picker.unscored());
     // 13. Move loop.
     int capture_factor = game_rules->drops ? 2 : 1;
     int best_index = -1, tried = 0, legal_found = 0, first = 1, quiets = 0, quiets_kept = 0;
@@ -368,7 +369,6 @@ int search(SearchState& s, int alpha, int beta, int depth) {
     bool pv_node = beta - alpha > 1;
     bool may_prune_late = !pv_node && !node_in_check && depth <= LMP_MAX_DEPTH &&
                           game_rules->captures == CAPTURES_FREE;
-    MovePicker picker(scores, count);
     int loading = -1;  // the move whose child's slots are already on their way
     for (int i; (i = picker.next()) >= 0;) {
         const Move& m = list[i];

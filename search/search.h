@@ -296,17 +296,23 @@ void add_history(SearchState& s, const Move& move, int depth);
 int qsearch(SearchState& s, int alpha, int beta, int qdepth);
 
 // order.cpp
-void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index);
+constexpr int UNSCORED_WORDS = MOVE_LIST_SIZE / 64;  // words of a set of list indices
+void order_moves(SearchState& s, const Move* list, int* scores, int* ex, int count, int hash_index,
+                 uint64_t* unscored = nullptr);
 int see(int side, int target, int from);
 int pick_move(int* scores, int count);
 
-// MovePicker: hands out the moves of a scored list in the order of repeated pick_move calls
-// (highest score first, lowest index on ties). The first picks select; a node that goes on past
-// them sorts what is left once, since most nodes end at their first or second move. peek tells
-// the move after the current one early, so that its child's table slots can start loading.
+// MovePicker: hands out the moves of a list that order_moves scored, with its set of unscored
+// captures, in the order of repeated pick_move calls on the full scores (highest score first,
+// lowest index on ties). The first picks select; a node that goes on past them sorts what is left
+// once, since most nodes end at their first or second move. peek tells the move after the current
+// one early, so that its child's table slots can start loading. The exchanges still unscored are
+// worked out on the way, so the position must be the node's whenever a move is asked for.
 class MovePicker {
 public:
-    MovePicker(int* scores, int count) : scores_(scores), count_(count) {}
+    MovePicker(const Move* list, int* scores, int* ex, int count)
+        : list_(list), scores_(scores), ex_(ex), count_(count) {}
+    uint64_t* unscored() { return unscored_; }
     int next() {
         int i = peek();
         pending_ = UNKNOWN;
@@ -322,14 +328,22 @@ private:
     int take() {
         if (picks_ < SELECTED_PICKS) {
             picks_++;
-            return pick_move(scores_, count_);
+            return pick();
         }
-        if (sorted_ < 0) sort_rest();
+        if (sorted_ < 0) {
+            score_all();
+            sort_rest();
+        }
         return at_ < sorted_ ? order_[at_++] : -1;
     }
+    int pick();
+    void score_all();
     void sort_rest();
+    const Move* list_;
     int* scores_;
+    int* ex_;
     int count_;
+    uint64_t unscored_[UNSCORED_WORDS] = {};
     int picks_ = 0, sorted_ = -1, at_ = 0, pending_ = UNKNOWN;
     int order_[MOVE_LIST_SIZE];
 };

@@ -309,11 +309,68 @@ TEST(Search, ExchangeValues) {
         {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", text_square('e', '4'), text_square('d', '5'), 312},
         // A queen takes a pawn defended by a pawn.
         {"4k3/8/4p3/3p4/8/8/3Q4/4K3 w - - 0 1", text_square('d', '2'), text_square('d', '5'), -800},
+        // The same with a rook behind the queen, which takes back once the queen has gone.
+        {"4k3/8/4p3/3p4/8/8/3Q4/3RK3 w - - 0 1", text_square('d', '2'), text_square('d', '5'), -700},
+        // A rook takes a knight that the king guards, another rook behind it.
+        {"8/8/4k3/r3n3/8/8/4R3/4R1K1 w - - 0 1", text_square('e', '2'), text_square('e', '5'), -188},
+        // A pawn takes a rook held by a bishop and a queen behind it, itself backed by a knight,
+        // a bishop and a rook.
+        {"6k1/2q5/2b5/3r4/4P3/2N2B2/8/3R2K1 w - - 0 1", text_square('e', '4'), text_square('d', '5'), 500},
+        // A knight takes a rook that two knights hold, a queen behind the capture.
+        {"6k1/4n3/1n6/3r4/2N1P3/8/8/3Q2K1 w - - 0 1", text_square('c', '4'), text_square('d', '5'), 500},
     };
     for (const Case& c : cases) {
         set_up(NORMAL, c.fen);
         EXPECT_EQ(see(0, c.target, c.from), c.expected) << c.fen;
     }
+}
+
+// The move picker hands out the moves of a node in the order of pick_move over the full scores,
+// with the same exchange values, although it works out the exchanges only as it needs them: with
+// and without a hash move, for whole lists and for captures alone.
+TEST(Search, PickerOrderIsThatOfTheFullScores) {
+    struct Case {
+        int variant;
+        const char* fen;
+        const char* holding;
+    };
+    const Case cases[] = {
+        {NORMAL, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", ""},
+        {NORMAL, "6k1/2q5/2b5/3r4/4P3/2N2B2/8/3R2K1 w - - 0 1", ""},
+        {NORMAL, "rnbqkb1r/ppp1p1pp/8/3pPp2/8/2n5/PPPP1PPP/R1BQKBNR w KQkq f6 0 5", ""},
+        {CRAZYHOUSE, "r2qkb1r/ppp2ppp/2np1n2/4p3/2B1P1b1/2NP1N2/PPP2PPP/R1BQK2R w KQkq - 0 6", "[PN] [pb]"},
+    };
+    for (const Case& c : cases) {
+        set_up(c.variant, c.fen);
+        if (c.holding[0]) {
+            ASSERT_TRUE(set_holdings_text(c.holding, false, console_reporter())) << c.fen;
+        }
+        ply = 1;
+        search_state.follow_pv = 0;
+        for (GenMode mode : {ALL_MOVES, CAPTURES_ONLY}) {
+            Move list[MOVE_LIST_SIZE];
+            int count = gen_moves(list, mode);
+            int captures = 0;
+            for (int i = 0; i < count; i++) captures += list[i].captured != EMPTY;
+            ASSERT_GE(captures, 2) << c.fen;
+            for (int hash_index : {-1, 0, count - 1}) {
+                int full[MOVE_LIST_SIZE], full_ex[MOVE_LIST_SIZE];
+                order_moves(search_state, list, full, full_ex, count, hash_index);
+                int scores[MOVE_LIST_SIZE], ex[MOVE_LIST_SIZE];
+                MovePicker picker(list, scores, ex, count);
+                order_moves(search_state, list, scores, ex, count, hash_index, picker.unscored());
+                int handed = 0;
+                for (int i; (i = picker.next()) >= 0; handed++) {
+                    int expected = pick_move(full, count);
+                    ASSERT_EQ(i, expected) << c.fen << " move " << handed << " hash " << hash_index;
+                    EXPECT_EQ(ex[i], full_ex[i]) << c.fen << " move " << handed;
+                }
+                EXPECT_EQ(handed, count) << c.fen;
+                EXPECT_EQ(pick_move(full, count), -1) << c.fen;
+            }
+        }
+    }
+    ply = 0;
 }
 
 // ---------------------------------------------------------------------------
