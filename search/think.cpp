@@ -37,6 +37,16 @@ constexpr double ITERATION_SHARE = 2.1 / 3;  // no new iteration once this share
 constexpr int FAST_MODE_CAP = 40;
 constexpr int LEARN_MIN_BUDGET = 50;          // shorter searches do not load the learn file
 constexpr int MIN_DIVISOR = 5;                // whole-game budgets never take more than a fifth
+// Whole-game controls: the moves the clock must still last (see moves_to_go), and their scale by
+// variant and by the clocks' difference.
+constexpr double MOVES_TO_GO_START = 32, MOVES_TO_GO_FALL = 4, MOVES_TO_GO_FLOOR = 18;
+constexpr double SUICIDE_TO_GO_SHARE = 0.5, LOSERS_TO_GO_SHARE = 0.7;
+constexpr double BUGHOUSE_TO_GO = 10;  // a steady figure: bughouse's budget is cut again below
+constexpr double FAR_BEHIND_SCALE = 1.5, BEHIND_SCALE = 1.25, AHEAD_SCALE = 0.8;
+// The share of the increment a budget takes, and the lesser share once the clock holds less than
+// INCREMENT_ROOM centiseconds beyond the budget and the increment.
+constexpr double INCREMENT_SHARE = 0.85, LOW_INCREMENT_SHARE = 0.5;
+constexpr int INCREMENT_ROOM = 300;
 constexpr int CLOCK_RESERVE = 30;             // centiseconds a budget always leaves on the clock
 constexpr double MAX_BUDGET = 1e8;            // keeps budget sums far from overflowing an int
 constexpr int SUDDEN_DEATH_FLOOR = 20;        // 1/20 of the base time is kept for a long game
@@ -81,6 +91,44 @@ int fixed_time_margin(int64_t t) {
     if (margin > 20) margin = 20;
     if (margin < 2) margin = t > 2 ? 2 : 0;
     return static_cast<int>(margin);
+}
+
+// moves_to_go: how many more moves the clock of a whole-game control must last: MOVES_TO_GO_START
+// at the start, one less every MOVES_TO_GO_FALL moves played, never below MOVES_TO_GO_FLOOR.
+// Suicide and losers games end sooner and spend their clock faster; bughouse, which plays fast,
+// cuts its budgets from a steady BUGHOUSE_TO_GO. A side behind the opponent on time spreads its
+// clock over more moves, one ahead over fewer.
+double moves_to_go() {
+    double to_go = MOVES_TO_GO_START - static_cast<double>(game_length / 2) / MOVES_TO_GO_FALL;
+    if (to_go < MOVES_TO_GO_FLOOR) to_go = MOVES_TO_GO_FLOOR;
+    if (variant == SUICIDE)
+        to_go *= SUICIDE_TO_GO_SHARE;
+    else if (variant == LOSERS)
+        to_go *= LOSERS_TO_GO_SHARE;
+    else if (variant == BUGHOUSE)
+        to_go = BUGHOUSE_TO_GO;
+    if (search_mode.xboard && opp_time > 0) {
+        int64_t behind = opp_time - time_left;
+        if (behind > opp_time / 5)
+            to_go *= FAR_BEHIND_SCALE;
+        else if (behind > opp_time / 10)
+            to_go *= BEHIND_SCALE;
+        else if (-behind > time_left / 5)
+            to_go *= AHEAD_SCALE;
+    }
+    return to_go < MIN_DIVISOR ? MIN_DIVISOR : to_go;
+}
+
+// whole_game_share: the clock's share of this move in a whole-game control, before the increment.
+// Without increment a part of the base time is never shared out: the moves of a long game are then
+// played at once from it.
+int64_t whole_game_share() {
+    int64_t base = tc_minutes * 6000 + tc_seconds * 100;
+    int64_t usable = time_left;
+    int64_t kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
+    if (tc_increment_cs == 0) usable -= kept;
+    double share = usable > 0 ? usable / moves_to_go() : 1;
+    return share < MAX_BUDGET ? static_cast<int64_t>(share) : static_cast<int64_t>(MAX_BUDGET);
 }
 
 // mark_refuted: marks the root move equal to m as losing; 1 when every legal root move is marked.
@@ -397,42 +445,14 @@ int allocate_time() {
         double share = static_cast<double>(time_left) / to_go;
         if (r > share) r = share;
     } else {
-        // 2. Whole game: a share of the clock that grows when the engine is ahead on time.
-        int h = 10;
-        if (!((tc_minutes >= 6 || tc_increment_cs != 0) && base * 4 / 5 <= time_left) && search_mode.xboard) {
-            int64_t d = opp_time - time_left;
-            if (d > opp_time / 5)
-                h = 40;
-            else if (d > opp_time / 10)
-                h = 30;
-            else if (d > opp_time / 20)
-                h = 25;
-        }
-        int l = h;
-        if (variant == SUICIDE) {
-            l = h - 10;
-        } else if (variant == LOSERS) {
-            l = h - 5;
-        } else if (search_mode.xboard) {
-            int64_t e = time_left - opp_time;
-            if (e > time_left / 5)
-                l = h - 10;
-            else if (e > time_left / 10)
-                l = h - 5;
-        }
-        if (l < MIN_DIVISOR) l = MIN_DIVISOR;
-        // Without increment a part of the base time is never budgeted: the moves of a long game
-        // are then played at once from it.
-        int64_t usable = time_left;
-        int64_t kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
-        if (tc_increment_cs == 0) usable -= kept;
-        r = usable > 0 ? static_cast<double>(usable) / l : 1;
+        // 2. Whole game: the clock shared over the moves it must still last, plus most of the increment.
+        r = static_cast<double>(whole_game_share());
         int64_t inc = tc_increment_cs;
         if (inc != 0) {
-            if (time_left - inc - r > 500)
-                r += inc;
-            else if (time_left - r - 2.0 * inc / 3 > 100)
-                r += 2.0 * inc / 3;
+            if (time_left - inc - r > INCREMENT_ROOM)
+                r += INCREMENT_SHARE * inc;
+            else if (time_left - r - LOW_INCREMENT_SHARE * inc > CLOCK_RESERVE)
+                r += LOW_INCREMENT_SHARE * inc;
         }
     }
     // 3. Bughouse plays fast.

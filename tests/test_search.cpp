@@ -178,18 +178,23 @@ TEST(Search, MoveArrivesInTime) {
     }
 }
 
+// start_one_minute_game: a fresh whole-game control of one minute with this increment in variant v,
+// both clocks full.
+void start_one_minute_game(int v, int64_t increment_cs) {
+    set_variant(v, giveaway_mode);
+    moves_per_tc = 0;
+    tc_minutes = 1;
+    tc_seconds = 0;
+    tc_increment_cs = increment_cs;
+    time_left = opp_time = 6000;
+}
+
 // A one-minute game without increment lasts 300 moves, whatever the variant, even when every
 // search overruns its budget by a tenth and the interface adds 5 ms to every move.
 TEST(Search, WholeGameBudgetsLeaveTheClock) {
     search_mode.xboard = 1;
     for (int v : {NORMAL, CRAZYHOUSE, BUGHOUSE, SUICIDE, LOSERS}) {
-        set_variant(v, giveaway_mode);
-        moves_per_tc = 0;
-        tc_minutes = 1;
-        tc_seconds = 0;
-        tc_increment_cs = 0;
-        time_left = 6000;
-        opp_time = 6000;
+        start_one_minute_game(v, 0);
         for (int move = 0; move < 300; move++) {
             int budget = allocate_time();
             ASSERT_GE(budget, 1);
@@ -211,7 +216,33 @@ TEST(Search, WholeGameBudgetsLeaveTheClock) {
     tc_minutes = 2;
     tc_increment_cs = 1200;
     time_left = opp_time = 12000;
-    EXPECT_EQ(allocate_time(), 2400);
+    EXPECT_EQ(allocate_time(), 1395);
+    tc_increment_cs = 0;
+    search_mode.xboard = 0;
+}
+
+// An incremental game spreads its clock over the whole game instead of playing on the increment
+// from the middlegame: spending every budget in full, a 60+1 game of normal chess or crazyhouse
+// still has a third of its base time at move 30, and no variant flags in 200 moves.
+TEST(Search, IncrementalBudgetsLastTheGame) {
+    search_mode.xboard = 1;
+    const int saved_length = game_length;
+    for (int v : {NORMAL, CRAZYHOUSE, BUGHOUSE, SUICIDE, LOSERS}) {
+        start_one_minute_game(v, 100);
+        for (int move = 0; move < 200; move++) {
+            game_length = 2 * move;
+            int budget = allocate_time();
+            ASSERT_LT(budget, time_left) << "variant " << v << " move " << move;
+            if (move == 30 && (v == NORMAL || v == CRAZYHOUSE)) {
+                EXPECT_GT(time_left, 2000) << "variant " << v;
+            }
+            time_left += tc_increment_cs - budget - 1;
+            opp_time = time_left;
+            ASSERT_GT(time_left, 0) << "variant " << v << " flagged at move " << move;
+        }
+    }
+    game_length = saved_length;
+    set_variant(NORMAL, giveaway_mode);
     tc_increment_cs = 0;
     search_mode.xboard = 0;
 }

@@ -393,14 +393,14 @@ TEST(Uci, ClocksGiveTheBudgetsOfXboard) {
     };
     const Case cases[] = {
         {nullptr, "go wtime 120000 btime 120000 winc 12000 binc 12000", {"level 0 2 12", "time 12000", "otim 12000"},
-         2400},
+         1395},
         {nullptr, "go wtime 300000 btime 300000 movestogo 40", {"level 40 5 0", "time 30000", "otim 30000"}, 650},
-        {nullptr, "go wtime 60000 btime 90000", {"level 0 1 0", "time 6000", "otim 9000"}, 142},
+        {nullptr, "go wtime 60000 btime 90000", {"level 0 1 0", "time 6000", "otim 9000"}, 118},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "go wtime 5000 btime 7000 winc 1000 binc 1000",
-         {"level 0 0:07 1", "time 700", "otim 500"}, 206},
+         {"level 0 0:07 1", "time 700", "otim 500"}, 112},
         // A fraction of a second of increment counts, to the hundredth.
-        {nullptr, "go wtime 5000 btime 5000 winc 50 binc 50", {"level 0 0:05 0.05", "time 500", "otim 500"}, 53},
-        {nullptr, "go wtime 10000 btime 10000 winc 2500 binc 2500", {"level 0 0:10 2.5", "time 1000", "otim 1000"}, 350},
+        {nullptr, "go wtime 5000 btime 5000 winc 50 binc 50", {"level 0 0:05 0.05", "time 500", "otim 500"}, 19},
+        {nullptr, "go wtime 10000 btime 10000 winc 2500 binc 2500", {"level 0 0:10 2.5", "time 1000", "otim 1000"}, 243},
     };
     int xboard = search_mode.xboard;
     search_mode.xboard = 1;
