@@ -97,6 +97,16 @@ inline bool null_move_in_phase(int depth) {
     return depth <= NULL_ENDGAME_DEPTH && !(variant == NORMAL && only_pawns());
 }
 
+// hanging_drop_check: the check on the side to move comes from a piece just dropped on a square
+// that the side to move attacks and the dropper does not defend: it is taken at once, and the
+// check is not worth a ply.
+inline bool hanging_drop_check(const SearchState& s) {
+    const Move& m = s.current_path[ply];
+    if (m.from != 0 || !game_rules->drops) return false;
+    int checked = white_to_move ? 1 : 0, dropper = !checked;  // colour arguments of the attack tests
+    return is_attacked(m.target, checked) && !is_attacked(m.target, dropper);
+}
+
 // is_repeated: a repetition that the search scores as a draw (see is_repetition).
 inline bool is_repeated() { return fifty >= 4 && is_repetition(); }
 
@@ -237,7 +247,7 @@ int search(SearchState& s, int alpha, int beta, int depth) {
     int node_in_check = s.in_check_at[ply];
     int extended = 0;
     if (ply <= ply_cap) {
-        if (node_in_check && (ply <= 2 * s.iteration_depth || depth == 0)) {
+        if (node_in_check && (ply <= 2 * s.iteration_depth || depth == 0) && !hanging_drop_check(s)) {
             depth++;
             s.check_extensions++;
             extended = 1;

@@ -22,7 +22,7 @@ int my_rating = 2000, opp_rating = 2000;
 int64_t time_bank;                       // saved time of conventional controls
 
 // Search switches the configuration may change.
-int razoring = 1, razor_drops = 1, drop_pruning = 0, recapture_extension = 0, single_reply_flag = 0;
+int razoring = 1, razor_drops = 0, drop_pruning = 0, recapture_extension = 0, single_reply_flag = 0;
 int hash_entries = DEFAULT_HASH_ENTRIES;  // slots of each of the three hash tables
 
 // The hash tables' counters since the last decision began.

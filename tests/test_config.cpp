@@ -96,13 +96,13 @@ TEST(Config, TheExampleHoldsTheBuiltInSettings) {
     std::string printed = load(example_file(), &opened);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(std::string(config_signature), "111");
+    EXPECT_EQ(std::string(config_signature), "103");
     EXPECT_EQ(hash_entries, DEFAULT_HASH_ENTRIES);
     EXPECT_EQ(ecache_size, DEFAULT_ECACHE_SIZE);
     EXPECT_EQ(pn_pool_nodes, PN_DEFAULT_POOL);
     EXPECT_EQ(eval_table_scale, 1.0);
-    EXPECT_EQ(razoring + razor_drops + zh_hand_scaling + zh_king_patterns, 4);
-    EXPECT_EQ(drop_pruning + learning_on + single_reply_flag + recapture_extension + zh_king_safety, 0);
+    EXPECT_EQ(razoring + zh_hand_scaling + zh_king_patterns, 3);
+    EXPECT_EQ(razor_drops + drop_pruning + learning_on + single_reply_flag + recapture_extension + zh_king_safety, 0);
     EXPECT_EQ(std::memcmp(b.tropism, ZH_TROPISM, sizeof b.tropism), 0);
     EXPECT_EQ(std::memcmp(b.safety, ZH_KING_SAFETY, sizeof b.safety), 0);
     // Without a file: the built-in settings and the signature "110".
@@ -159,7 +159,7 @@ TEST(Config, TheThreadCountIsTheLastValueAndOptional) {
         search_threads = 7;  // what a file must not leave behind
         EXPECT_EQ(load(c.text), c.printed) << c.threads;
         EXPECT_EQ(search_threads, c.threads);
-        EXPECT_EQ(std::string(config_signature), "111");
+        EXPECT_EQ(std::string(config_signature), "103");
     }
     search_threads = 1;
 }
@@ -168,7 +168,7 @@ TEST(Config, TheScaleTruncatesEveryTableEntryTowardZero) {
     std::string printed = load(with_values({{4, "0.5"}, {14, "3 -3 7 -7 1 -1 0"}}));
     EXPECT_EQ(printed, "");
     EXPECT_EQ(eval_table_scale, 0.5);
-    EXPECT_EQ(std::string(config_signature), "107");
+    EXPECT_EQ(std::string(config_signature), "99");
     const int pawn_row[8] = {0, 1, -1, 3, -3, 0, 0, 0};
     for (int d = 0; d < 8; d++) EXPECT_EQ(ZH_TROPISM[ZH_PAWN][d], pawn_row[d]) << d;
     const Tables& b = builtin_tables();
@@ -215,7 +215,7 @@ TEST(Config, BadValuesAreReportedByLineAndKeepTheirDefaults) {
         std::string printed = load(replace_value(c.value, c.text));
         EXPECT_EQ(printed, "vekna.rc line " + std::to_string(line_of_value(c.value)) + ": " + c.message) << c.text;
         // Every setting is as built in: the file otherwise holds the defaults.
-        EXPECT_EQ(std::string(config_signature), "111") << c.text;
+        EXPECT_EQ(std::string(config_signature), "103") << c.text;
         EXPECT_EQ(hash_entries, DEFAULT_HASH_ENTRIES);
         EXPECT_EQ(ecache_size, DEFAULT_ECACHE_SIZE);
         EXPECT_EQ(pn_pool_nodes, PN_DEFAULT_POOL);
@@ -316,14 +316,14 @@ TEST(ConfigEndToEnd, TheFileSizesTheTablesAndSignsTheEngine) {
     EXPECT_TRUE(contains(out, "Allocated 2*300000 hash entries, totalling 12000000 bytes.\n"
                               "Allocated 300000 quiescenthash entries, totalling 6000000 bytes.\n"
                               "Allocated 200000 eval cache entries, totalling 2400000 bytes.\n"));
-    EXPECT_TRUE(contains(out, "tellics set 1 Vekna 11.2SE QZ (2001-12-28/111)\n"));
+    EXPECT_TRUE(contains(out, "tellics set 1 Vekna 11.2SE QZ (2001-12-28/103)\n"));
     // Larger tables, and a scale that drops the unscaled bit.
     out = run_in("# a bigger machine\n" + with_values({{1, "1000000"}, {2, "500000"}}), "xboard\nnew\nquit\n");
     EXPECT_TRUE(contains(out, "Allocated 2*1000000 hash entries, totalling 40000000 bytes.\n"
                               "Allocated 1000000 quiescenthash entries, totalling 20000000 bytes.\n"
                               "Allocated 500000 eval cache entries, totalling 6000000 bytes.\n"));
     out = run_in(replace_value(4, "0.5"), "xboard\nnew\nquit\n");
-    EXPECT_TRUE(contains(out, "(2001-12-28/107)\n"));
+    EXPECT_TRUE(contains(out, "(2001-12-28/99)\n"));
 }
 
 // net_tropism: what the built-in closeness table adds to the crazyhouse score of a position, for
