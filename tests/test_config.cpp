@@ -108,6 +108,10 @@ TEST(Config, TheExampleHoldsTheBuiltInSettings) {
     // Without a file: the built-in settings and the signature "110".
     EXPECT_EQ(load_config_file("/nonexistent/vekna.rc"), 0);
     EXPECT_EQ(std::string(config_signature), "110");
+    // A file of the earlier defaults, quiet drops a ply shallower, signs as it always did.
+    EXPECT_EQ(load(with_values({{6, "1"}})), "");
+    EXPECT_EQ(razor_drops, 1);
+    EXPECT_EQ(std::string(config_signature), "111");
 }
 
 TEST(Config, ValuesReachTheirSettings) {
