@@ -771,7 +771,7 @@ const Command COMMANDS[] = {
          if (!search_mode.analyzing) shutdown_engine();
          search_mode.analyzing = 0;
          search_mode.pondering = 0;
-         game_search.time_for_move = 0;
+         game_search.time_for_move = game_search.time_hard = 0;
      }},
     {"diagram", EXACT, [](char*) { loop.diagram_on ^= 1; }},
     {"d", EXACT, [](char*) { loop.diagram_on ^= 1; }},

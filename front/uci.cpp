@@ -221,7 +221,7 @@ bool same_name(const std::string& a, const std::string& b) {
 // would end those with no move at all).
 void apply_stop() {
     if (search_mode.pondering) {
-        game_search.time_for_move = 0;
+        game_search.time_for_move = game_search.time_hard = 0;
         game_search.time_margin = 0;
         game_search.time_extended = 1;  // no extension brings the budget back
     }

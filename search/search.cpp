@@ -136,15 +136,24 @@ int poll_clock_and_input(SearchState& s) {
     }
     // 3. The clock.
     long elapsed = elapsed_centis(get_stamp(), s.search_start);
-    if (elapsed < s.time_for_move - s.time_margin || s.iteration_depth <= 1) return 0;
-    // 4. One extension for a failing root, when the clock can afford it.
+    if (elapsed < s.time_hard - s.time_margin || s.iteration_depth <= 1) return 0;
+    // 4. One extension for a failing root, when the clock can afford it; a scaled budget's hard
+    //    limit moves by as much, within a third of the clock.
     long four_budgets = 4L * s.time_for_move > 1000 ? 4L * s.time_for_move : 1000;
     if (s.root_fail_low && !s.time_extended && !fixed_time && !search_mode.fast && variant != BUGHOUSE &&
         four_budgets < time_left) {
         s.time_extended = 1;
-        int old_budget = s.time_for_move;
-        s.time_for_move += allocate_time();
-        s.out->budget_extended(old_budget, s.time_for_move, static_cast<int>(time_left));
+        int old_limit = s.time_hard;
+        int extra = allocate_time();
+        s.time_for_move += extra;
+        if (s.time_scaled) {
+            int64_t most = time_left / 3 > old_limit ? time_left / 3 : old_limit;
+            int64_t limit = static_cast<int64_t>(old_limit) + extra;
+            s.time_hard = static_cast<int>(limit < most ? limit : most);
+        } else {
+            s.time_hard = s.time_for_move;
+        }
+        s.out->budget_extended(old_limit, s.time_hard, static_cast<int>(time_left));
         return 0;
     }
     s.abort_search = 1;

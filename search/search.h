@@ -154,6 +154,9 @@ struct SearchState {
     int time_for_move;              // budget of the current move
     int time_margin;                // kept back from the budget so that the move arrives in time
     int time_extended;              // the budget was extended once during this move
+    int time_scaled;                // the move's stability scales the budget (a timed move of a game)
+    double time_scale;              // that scale of the budget (1 where the budget holds as it is)
+    int time_hard;                  // the search stops here, however its iteration goes
     int abort_search;               // the search must stop: time is up or input waits
     // Root status, as the analysis line shows it.
     int iteration_depth, root_moves_left, root_moves_total;
@@ -268,6 +271,9 @@ extern thread_local uint8_t tt_generation;
 // think: chooses the engine's move for the current position (the empty move when none).
 Decision think(SearchState& s, Reporter& out);
 int allocate_time();
+double stability_time_scale(int stable_iterations, int score_drop);
+int hard_time_limit(int budget, int64_t clock);
+int64_t sparable_clock();
 // helper_search: a helper thread's part of a decision (see threads.cpp); its last adopted move and
 // score go into chosen and score.
 void helper_search(SearchState& h, Move& chosen, int& score);

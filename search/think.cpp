@@ -52,6 +52,18 @@ constexpr double MAX_BUDGET = 1e8;            // keeps budget sums far from over
 constexpr int SUDDEN_DEATH_FLOOR = 20;        // 1/20 of the base time is kept for a long game
 constexpr int QUICK_MOVE = 3;                 // a budget this small plays the first iteration only
 constexpr int HELPER_MIN_BUDGET = 10;         // a timed move of less is searched by the main thread alone
+// A timed move of a game stretches and shrinks its budget with the stability of its best move:
+// after an iteration of at least STABILITY_MIN_DEPTH the scale is STABILITY_SCALE by the iterations
+// in a row that kept the move (0: it changed), raised by a falling score (as much again for a drop
+// of SCORE_DROP_UNIT), within MIN_TIME_SCALE and MAX_TIME_SCALE. No iteration starts past
+// ITERATION_SHARE of the scaled budget; the search itself runs on to HARD_BUDGETS budgets, at most a
+// HARD_CLOCK_DIVISOR-th of the clock, so that the last iteration it starts mostly ends.
+constexpr int STABILITY_MIN_DEPTH = 4;
+constexpr double STABILITY_SCALE[] = {1.6, 1.3, 1.1, 1.0, 0.9, 0.8, 0.7};
+constexpr int STABILITY_STEPS = sizeof STABILITY_SCALE / sizeof STABILITY_SCALE[0];
+constexpr int SCORE_DROP_MIN = 15, SCORE_DROP_UNIT = 100;
+constexpr double MIN_TIME_SCALE = 0.5, MAX_TIME_SCALE = 2.0;
+constexpr int HARD_BUDGETS = 3, HARD_CLOCK_DIVISOR = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -123,13 +135,23 @@ double moves_to_go() {
 // Without increment a part of the base time is never shared out: the moves of a long game are then
 // played at once from it.
 int64_t whole_game_share() {
-    int64_t base = tc_minutes * 6000 + tc_seconds * 100;
-    int64_t usable = time_left;
-    int64_t kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
-    if (tc_increment_cs == 0) usable -= kept;
+    int64_t usable = sparable_clock();
     double share = usable > 0 ? usable / moves_to_go() : 1;
     return share < MAX_BUDGET ? static_cast<int64_t>(share) : static_cast<int64_t>(MAX_BUDGET);
 }
+
+}  // namespace
+
+// sparable_clock: the clock that budgets share out: all of it, but in a whole-game control without
+// increment the part kept for the moves of a long game.
+int64_t sparable_clock() {
+    if (moves_per_tc != 0 || tc_increment_cs != 0) return time_left;
+    int64_t base = tc_minutes * 6000 + tc_seconds * 100;
+    int64_t kept = base / SUDDEN_DEATH_FLOOR > CLOCK_RESERVE ? base / SUDDEN_DEATH_FLOOR : CLOCK_RESERVE;
+    return time_left - kept;
+}
+
+namespace {
 
 // mark_refuted: marks the root move equal to m as losing; 1 when every legal root move is marked.
 int mark_refuted(SearchState& s, const Move& m) {
@@ -170,13 +192,18 @@ bool iterate(SearchState& s, Move& chosen, int& centre) {
     int widen = variant == NORMAL ? WIDENING_NORMAL : WIDENING_OTHER;
     int cap = search_ply_cap();
     bool helper = s.helper_index > 0;
+    int stable = 0;  // iterations in a row that kept the best move, whose score was adopted_score
+    Move adopted{};
+    int adopted_score = 0;
     for (s.iteration_depth = 1; s.iteration_depth <= max_depth && s.iteration_depth <= cap;) {
         if (helper && helper_skips(s.helper_index, s.iteration_depth)) {
             s.iteration_depth++;
             continue;
         }
-        // 1. No new iteration once most of the budget is gone; a clock nearly run out moves at once.
-        if (elapsed_centis(get_stamp(), s.search_start) > s.time_for_move * ITERATION_SHARE && s.iteration_depth > 2) break;
+        // 1. No new iteration once most of the scaled budget is gone; a clock nearly run out moves at once.
+        if (elapsed_centis(get_stamp(), s.search_start) > s.time_for_move * s.time_scale * ITERATION_SHARE &&
+            s.iteration_depth > 2)
+            break;
         if (s.iteration_depth > 1 && s.time_for_move <= QUICK_MOVE && !fixed_time && !search_mode.pondering) break;
         // 2. Aspiration window around the last score.
         s.root_fail_low = 0;
@@ -224,11 +251,17 @@ bool iterate(SearchState& s, Move& chosen, int& centre) {
             if (search_mode.pondering) return false;
             if (!search_mode.fast) break;
         }
-        // 6. Adopt the iteration.
+        // 6. Adopt the iteration; the stability of the move scales the budget.
         if (!s.root_incomplete && !s.root_fail_low) {
+            if (s.time_scaled && !helper && !s.abort_search && s.root_best_score != NO_SCORE) {
+                stable = s.iteration_depth > 1 && same_move(result, adopted) ? stable + 1 : 0;
+                if (s.iteration_depth >= STABILITY_MIN_DEPTH)
+                    s.time_scale = stability_time_scale(stable, adopted_score - s.root_best_score);
+            }
             c = s.root_best_score;
             if (c == NO_SCORE) return false;
-            chosen = result;
+            chosen = adopted = result;
+            adopted_score = c;
             if (!helper)
                 build_pv_text(s, s.pv_text);
             else
@@ -327,6 +360,12 @@ DecisionSource decide(SearchState& s, Move& chosen, int& score, double& speed_se
             }
         }
         s.time_for_move = t;
+        // A budget from the clock follows the move's stability and may run on to a hard limit (not
+        // a fixed time per move, pondering, the partner's fast moves, bughouse or the restarts,
+        // which share what is left).
+        s.time_scaled = !search_mode.pondering && !fixed_time && !search_mode.fast && variant != BUGHOUSE && restarts == 0;
+        s.time_scale = 1.0;
+        s.time_hard = s.time_scaled ? hard_time_limit(t, sparable_clock()) : t;
         s.time_margin = fixed_time && !search_mode.pondering ? fixed_time_margin(fixed_time) : 0;
         s.out->budget(t);
         // A new decision ages what the tables hold (the restarts belong to the same one).
@@ -469,6 +508,27 @@ int allocate_time() {
     return static_cast<int>(r);
 }
 
+// stability_time_scale: the share of the budget a search asks for after `stable_iterations` in a
+// row that kept its best move, when the score of the last one fell by `score_drop`.
+double stability_time_scale(int stable_iterations, int score_drop) {
+    if (stable_iterations < 0) stable_iterations = 0;
+    if (stable_iterations >= STABILITY_STEPS) stable_iterations = STABILITY_STEPS - 1;
+    double scale = STABILITY_SCALE[stable_iterations];
+    if (score_drop >= SCORE_DROP_MIN) {
+        int drop = score_drop < SCORE_DROP_UNIT ? score_drop : SCORE_DROP_UNIT;
+        scale *= 1.0 + static_cast<double>(drop) / SCORE_DROP_UNIT;
+    }
+    return scale < MIN_TIME_SCALE ? MIN_TIME_SCALE : scale > MAX_TIME_SCALE ? MAX_TIME_SCALE : scale;
+}
+
+// hard_time_limit: where a scaled search of `budget` stops: HARD_BUDGETS budgets, at most a
+// HARD_CLOCK_DIVISOR-th of the clock, never below the budget.
+int hard_time_limit(int budget, int64_t clock) {
+    int64_t limit = static_cast<int64_t>(budget) * HARD_BUDGETS, most = clock / HARD_CLOCK_DIVISOR;
+    if (limit > most) limit = most;
+    return static_cast<int>(limit > budget ? limit : budget);
+}
+
 // think: chooses the engine's move for the current position (the empty move when it has none) with
 // the search state s, telling `out` what it does.
 Decision think(SearchState& s, Reporter& out) {
@@ -498,7 +558,9 @@ void helper_search(SearchState& h, Move& chosen, int& score) {
     clear_search_tables(h);
     h.time_extended = 0;
     h.time_margin = 0;
-    h.time_for_move = PONDER_BUDGET;
+    h.time_for_move = h.time_hard = PONDER_BUDGET;
+    h.time_scaled = 0;
+    h.time_scale = 1.0;
     h.search_start = get_stamp();
     h.completed_depth = 0;
     h.root_best_index = -1;

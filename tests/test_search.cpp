@@ -247,6 +247,54 @@ TEST(Search, IncrementalBudgetsLastTheGame) {
     search_mode.xboard = 0;
 }
 
+// The share of the budget a timed search asks for: more when the best move just changed or the
+// score fell, less the longer the move holds, always within half and twice the budget.
+TEST(Search, StabilityScalesTheBudget) {
+    struct Case {
+        int stable, drop;
+        double scale;
+    };
+    const Case cases[] = {
+        {0, 0, 1.6},     // the move changed in the last iteration
+        {1, 0, 1.3},   {3, 0, 1.0},  {6, 0, 0.7}, {40, 0, 0.7},  // the longer it holds, the less
+        {6, 10, 0.7},    // a small drop is noise
+        {6, 50, 1.05},   // half a pawn lost asks for half as much again
+        {3, 400, 2.0},   // a collapse doubles the budget, no more
+        {0, 100, 2.0},   {-2, -300, 1.6},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(stability_time_scale(c.stable, c.drop), c.scale, 1e-9) << c.stable << " " << c.drop;
+}
+
+// The hard limit is three budgets, at most a quarter of the clock it may spend, and never below the
+// budget; spending it at every move, a one-minute game with or without increment lasts 300 moves in
+// every variant.
+TEST(Search, HardLimitsLeaveTheClock) {
+    EXPECT_EQ(hard_time_limit(100, 6000), 300);
+    EXPECT_EQ(hard_time_limit(1000, 6000), 1500);
+    EXPECT_EQ(hard_time_limit(1000, 2000), 1000);
+    EXPECT_EQ(hard_time_limit(5, -100), 5);
+    search_mode.xboard = 1;
+    const int saved_length = game_length;
+    for (int64_t increment : {0, 10, 100})
+        for (int v : {NORMAL, CRAZYHOUSE, SUICIDE, LOSERS}) {
+            start_one_minute_game(v, increment);
+            for (int move = 0; move < 300; move++) {
+                game_length = 2 * move;
+                int budget = allocate_time();
+                int hard = hard_time_limit(budget, sparable_clock());
+                int searched = budget > 3 ? hard + 1 : 0;  // a tiny budget moves at once
+                time_left += tc_increment_cs - searched;
+                opp_time = time_left;
+                ASSERT_GT(time_left, 0) << "variant " << v << " increment " << increment << " flagged at move " << move;
+            }
+        }
+    game_length = saved_length;
+    set_variant(NORMAL, giveaway_mode);
+    tc_increment_cs = 0;
+    search_mode.xboard = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Hash tables
 // ---------------------------------------------------------------------------
